@@ -1,0 +1,39 @@
+// quarro-cli: the scan runs, the space tree and report printing from a
+// terminal. Every command shares the options and the drive table below.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/drives.h"
+
+namespace quarro::cli {
+
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailed = 1,     // a run failed: its error number and description were printed
+  kExitUsage = 2,
+  kExitNoData = 3,     // the drive has no snapshot yet
+  kExitCancelled = 130 // Ctrl-C
+};
+
+enum class ColorMode { Auto, Always, Never };
+
+struct Context {
+  std::string homePath;  // the program folder, with its closing separator
+  std::vector<Drive> drives;
+  bool quiet = false;
+  ColorMode color = ColorMode::Auto;
+};
+
+// Prints the usage text to stderr and returns kExitUsage.
+int UsageError(const std::string& problem);
+
+// The drive a command names ("c:" or "c"), or nullptr after printing why not.
+const Drive* DriveArgument(const Context& ctx, const std::string& arg);
+
+int RunDrives(Context& ctx, const std::vector<std::string>& args);
+int RunInit(Context& ctx, const std::vector<std::string>& args);
+int RunUpdate(Context& ctx, const std::vector<std::string>& args);
+
+}  // namespace quarro::cli

@@ -1,0 +1,73 @@
+#include "cli/cli_host.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace quarro::cli {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr std::string_view kCancelledText = "Operation Canceled at User Request";
+
+}  // namespace
+
+void WatchInterrupts() { std::signal(SIGINT, OnInterrupt); }
+bool Interrupted() { return g_interrupted != 0; }
+
+CliHost::~CliHost() { EndProgress(); }
+
+void CliHost::SetStatus(std::string_view text) {
+  if (!progress_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (progressShown_ && now - lastProgress_ < kProgressInterval) return;
+  lastProgress_ = now;
+  std::string line = "\r\x1b[K";
+  line.append(text.substr(0, 160));
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  progressShown_ = true;
+}
+
+void CliHost::EndProgress() {
+  if (!progressShown_) return;
+  std::fputs("\r\x1b[K", stderr);
+  progressShown_ = false;
+}
+
+void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
+  ++previewLines_;
+  std::string line;
+  if (colour_ && colour) {
+    line = "\x1b[38;2;" + std::to_string(colour->r) + ";" + std::to_string(colour->g) + ";" +
+           std::to_string(colour->b) + "m";
+    line += text;
+    line += "\x1b[0m\n";
+  } else {
+    line.assign(text);
+    line += '\n';
+  }
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void CliHost::LetEventsRun() {
+  if (!Interrupted() || !state_.Is(kTagGoing)) return;
+  // Ctrl-C is the Exit click: it closes every file and cancels the run.
+  if (QuitClicked(state_, files_) == QuitAction::CancelScan) {
+    EndProgress();
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledText.size()), kCancelledText.data());
+    MarkScanCancelled(state_, values_);
+  }
+}
+
+void CliHost::ShowMessage(std::string_view text) {
+  EndProgress();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace quarro::cli

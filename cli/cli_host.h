@@ -1,0 +1,48 @@
+// The terminal stand-in for the main window during a run: preview lines go
+// to stdout (coloured when asked), the status line to stderr as progress,
+// and Ctrl-C acts as the Exit click at the walk's next pause.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "engine/engine.h"
+#include "runs/run_state.h"
+#include "runs/scan_runs.h"
+
+namespace quarro::cli {
+
+// Installs the Ctrl-C handler; true once Ctrl-C was pressed.
+void WatchInterrupts();
+bool Interrupted();
+
+class CliHost final : public RunHost {
+ public:
+  CliHost(RunState& state, OpenFiles& files, RunValues& values, bool progress, bool colour)
+      : state_(state), files_(files), values_(values), progress_(progress), colour_(colour) {}
+  ~CliHost() override;
+
+  void SetStatus(std::string_view text) override;
+  void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) override;
+  std::size_t PreviewLineCount() const override { return previewLines_; }
+  void ScrollPreviewToLast() override {}
+  void LetEventsRun() override;
+  bool CancelRequested() const override { return state_.IsCancel(); }
+  void ShowMessage(std::string_view text) override;
+
+  // Ends the progress line so that later output starts on a line of its own.
+  void EndProgress();
+
+ private:
+  RunState& state_;
+  OpenFiles& files_;
+  RunValues& values_;
+  bool progress_;
+  bool colour_;
+  std::size_t previewLines_ = 0;
+  bool progressShown_ = false;
+  std::chrono::steady_clock::time_point lastProgress_{};
+};
+
+}  // namespace quarro::cli

@@ -1,0 +1,121 @@
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "cli/cli_host.h"
+
+namespace quarro::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: quarro-cli [--home DIR] [--drive L=DIR]... [--quiet] [--color auto|always|never] COMMAND\n"
+    "  drives                       one line per drive: drive text, a tab, root folder\n"
+    "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
+    "  update L: --report FILE [--info-only] [--no-size-date] [--no-adds-deletes]\n"
+    "                               update run; writes FILE as the report and prints the\n"
+    "                               preview lines to stdout\n";
+
+using Command = int (*)(Context&, const std::vector<std::string>&);
+
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> commands = {
+      {"drives", RunDrives},
+      {"init", RunInit},
+      {"update", RunUpdate},
+  };
+  return commands;
+}
+
+std::string WithClosingSeparator(std::string path) {
+  if (path.empty()) return "./";
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  return path;
+}
+
+}  // namespace
+
+int UsageError(const std::string& problem) {
+  if (!problem.empty()) std::fprintf(stderr, "quarro-cli: %s\n", problem.c_str());
+  std::fputs(kUsage, stderr);
+  return kExitUsage;
+}
+
+const Drive* DriveArgument(const Context& ctx, const std::string& arg) {
+  const auto letter = ParseDriveLetter(arg);
+  if (!letter) {
+    UsageError("not a drive letter: " + arg);
+    return nullptr;
+  }
+  const Drive* drive = FindDrive(ctx.drives, *letter);
+  if (drive == nullptr) std::fprintf(stderr, "quarro-cli: there is no drive %c:\n", *letter);
+  return drive;
+}
+
+int Main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Context ctx;
+  std::string home;
+  std::vector<DriveMapping> mappings;
+  std::vector<std::string> rest;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* option) -> const char* {
+      if (i + 1 >= argc) {
+        UsageError(std::string(option) + " needs a value");
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (!rest.empty()) {
+      rest.push_back(arg);
+    } else if (arg == "--home") {
+      const char* v = value("--home");
+      if (v == nullptr) return kExitUsage;
+      home = v;
+    } else if (arg == "--drive") {
+      const char* v = value("--drive");
+      if (v == nullptr) return kExitUsage;
+      const auto mapping = ParseDriveMapping(v);
+      if (!mapping) return UsageError(std::string("--drive takes L=DIR, not ") + v);
+      mappings.push_back(*mapping);
+    } else if (arg == "--quiet") {
+      ctx.quiet = true;
+    } else if (arg == "--color") {
+      const char* v = value("--color");
+      if (v == nullptr) return kExitUsage;
+      const std::string mode = v;
+      if (mode == "auto") ctx.color = ColorMode::Auto;
+      else if (mode == "always") ctx.color = ColorMode::Always;
+      else if (mode == "never") ctx.color = ColorMode::Never;
+      else return UsageError("--color takes auto, always or never");
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return UsageError("unknown option " + arg);
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (rest.empty()) return UsageError("no command given");
+  const auto command = Commands().find(rest.front());
+  if (command == Commands().end()) return UsageError("unknown command " + rest.front());
+
+  if (home.empty()) home = QCoreApplication::applicationDirPath().toStdString();
+  ctx.homePath = WithClosingSeparator(QDir(QString::fromStdString(home)).absolutePath().toStdString());
+  ctx.drives = DiscoverDrives(ctx.homePath, mappings);
+
+  rest.erase(rest.begin());
+  return command->second(ctx, rest);
+}
+
+}  // namespace quarro::cli
+
+int main(int argc, char** argv) { return quarro::cli::Main(argc, argv); }

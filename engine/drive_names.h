@@ -1,0 +1,23 @@
+// The names of a drive's own files, all formed from its drive text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarro {
+
+struct DriveNames {
+  int ckpos = 0;         // position (from 1) of the first ":" in the drive text
+  std::string DDF;       // the drive tag: "c: [data]" gives "cX"
+  std::string DDFName;   // the drive's snapshot: HomePath + "Ddf" + DDF + "Dir.ddf"
+  std::string TempName;  // the one temporary snapshot: HomePath + "ddf.tmp"
+};
+
+// A drive text without a colon (none of ours) is tagged as if the colon
+// followed its whole text.
+DriveNames GetDrvName(std::string_view driveText, std::string_view homePath);
+
+// The report name a save dialog offers for a drive: DDF + "Report.rpt".
+std::string DefaultReportName(const DriveNames& names);
+
+}  // namespace quarro

@@ -1,0 +1,47 @@
+// What the snapshot engine asks of the window that hosts a run (or of the
+// terminal front end that stands in for it).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quarro {
+
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The text colours of the preview list.
+inline constexpr Rgb kColourAdded{0, 0, 128};
+inline constexpr Rgb kColourDeleted{0, 128, 0};
+inline constexpr Rgb kColourResized{128, 0, 0};
+inline constexpr Rgb kColourRedated{128, 128, 0};
+inline constexpr Rgb kColourNegativeNet{255, 0, 0};
+
+class EngineHost {
+ public:
+  virtual ~EngineHost() = default;
+
+  // The one line of status text.
+  virtual void SetStatus(std::string_view text) = 0;
+
+  // Appends a line to the preview list; without a colour it takes the list's
+  // default text colour.
+  virtual void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) = 0;
+  virtual std::size_t PreviewLineCount() const = 0;
+  // Scrolls the preview list so that its last line is its first visible one.
+  virtual void ScrollPreviewToLast() = 0;
+
+  // Lets pending window events run; the Exit click may run inside it.
+  virtual void LetEventsRun() = 0;
+  // True once the run state reads "cancel".
+  virtual bool CancelRequested() const = 0;
+
+  // A message box with an OK button.
+  virtual void ShowMessage(std::string_view text) = 0;
+};
+
+}  // namespace quarro

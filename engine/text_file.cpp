@@ -1,0 +1,120 @@
+#include "engine/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/system_error.h"
+
+namespace quarro {
+namespace {
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  std::FILE* f = std::fopen(path.c_str(), mode);
+  if (f == nullptr) throw ErrnoError(errno, path);
+  return f;
+}
+
+constexpr size_t kReadChunk = 1 << 20;
+
+}  // namespace
+
+TextWriter::TextWriter(const std::string& path) : path_(path), file_(OpenFile(path, "wb")) {
+  buffer_.reserve(kCapacity);
+}
+
+TextWriter::~TextWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void TextWriter::Drain() {
+  if (buffer_.empty()) return;
+  if (file_ == nullptr) throw SystemError(52, "Bad file name or number: " + path_);
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    throw ErrnoError(errno != 0 ? errno : EIO, path_);
+  }
+  buffer_.clear();
+}
+
+void TextWriter::Close() {
+  if (file_ == nullptr) return;
+  Drain();
+  std::FILE* f = std::exchange(file_, nullptr);
+  if (std::fclose(f) != 0) throw ErrnoError(errno != 0 ? errno : EIO, path_);
+}
+
+TextReader::TextReader(const std::string& path) : path_(path), file_(OpenFile(path, "rb")) {
+  buffer_.resize(kReadChunk);
+}
+
+TextReader::~TextReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool TextReader::Fill() {
+  if (eof_) return false;
+  pos_ = end_ = 0;
+  const size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  if (n == 0) {
+    if (std::ferror(file_)) throw ErrnoError(errno != 0 ? errno : EIO, path_);
+    eof_ = true;
+    return false;
+  }
+  end_ = n;
+  return true;
+}
+
+ItemEnd TextReader::ConsumeDelimiter() {
+  const int c = Peek();
+  if (c < 0) return ItemEnd::FileEnd;
+  ++pos_;
+  if (c == ',') return ItemEnd::Comma;
+  if (c == '\r' && Peek() == '\n') ++pos_;
+  return ItemEnd::LineEnd;
+}
+
+bool TextReader::ReadItem(std::string& item, ItemEnd& end) {
+  item.clear();
+  int c = Peek();
+  while (c == ' ' || c == '\t') {
+    ++pos_;
+    c = Peek();
+  }
+  if (c < 0) return false;
+
+  if (c == '"') {
+    ++pos_;
+    for (;;) {
+      if (pos_ == end_ && !Fill()) return false;  // the file ends inside the quotes
+      const char* start = buffer_.data() + pos_;
+      const void* quote = std::memchr(start, '"', end_ - pos_);
+      if (quote != nullptr) {
+        const size_t n = static_cast<size_t>(static_cast<const char*>(quote) - start);
+        item.append(start, n);
+        pos_ += n + 1;
+        break;
+      }
+      item.append(start, end_ - pos_);
+      pos_ = end_;
+    }
+    // Whatever stands between the closing quote and the delimiter is dropped.
+    for (c = Peek(); c >= 0 && c != ',' && c != '\r' && c != '\n'; c = Peek()) ++pos_;
+    end = ConsumeDelimiter();
+    return true;
+  }
+
+  for (;;) {
+    if (pos_ == end_ && !Fill()) break;
+    const char* start = buffer_.data() + pos_;
+    const char* stop = start;
+    const char* limit = buffer_.data() + end_;
+    while (stop != limit && *stop != ',' && *stop != '\r' && *stop != '\n') ++stop;
+    item.append(start, static_cast<size_t>(stop - start));
+    pos_ += static_cast<size_t>(stop - start);
+    if (stop != limit) break;
+  }
+  end = ConsumeDelimiter();
+  return true;
+}
+
+}  // namespace quarro

@@ -1,0 +1,80 @@
+// Sequential text files as the program writes and reads them: lines ended by
+// carriage return and line feed, written through a large buffer; read back by
+// the free-format item reader that serves both snapshot records and, for
+// printing, report lines.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarro {
+
+class TextWriter {
+ public:
+  // Creates the file, or empties it when it exists. Throws SystemError.
+  explicit TextWriter(const std::string& path);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  void Write(std::string_view text) {
+    if (buffer_.size() + text.size() > kCapacity) Drain();
+    buffer_.append(text);
+  }
+  void WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+  }
+  // Hands everything written to the system and closes the file. Throws
+  // SystemError when the data cannot be written.
+  void Close();
+  const std::string& Path() const { return path_; }
+
+ private:
+  static constexpr size_t kCapacity = 1 << 20;
+  void Drain();
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::string buffer_;
+};
+
+// How an item ended.
+enum class ItemEnd { Comma, LineEnd, FileEnd };
+
+class TextReader {
+ public:
+  // Opens the file for reading. Throws SystemError.
+  explicit TextReader(const std::string& path);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // True when nothing but the end of the file follows what was read.
+  bool AtEnd() { return pos_ == end_ && !Fill(); }
+
+  // Reads one item: blanks in front are skipped; an item that begins with a
+  // double quote runs to the next double quote (commas and blanks belong to
+  // it, the quotes do not); any other item runs to the next comma or line
+  // end. The comma or line break that ends it is consumed. Returns false when
+  // the file ended before an item could begin or a quoted item was closed.
+  bool ReadItem(std::string& item, ItemEnd& end);
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  bool Fill();  // reads more of the file; false at its end
+  int Peek() { return (pos_ < end_ || Fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
+  ItemEnd ConsumeDelimiter();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace quarro

@@ -1,0 +1,54 @@
+// The one text order of the snapshot engine.
+//
+// Folder lists, file lists and the merge of the walk with the old snapshot all
+// rank texts by this order; if any two of them disagreed, the merge would
+// report changes that never happened. Three rules define it:
+//   - letter case is ignored (ASCII letters; other bytes compare as they are),
+//   - a text ranks before every longer text that begins with it,
+//   - the backslash ranks before every character that can stand in a name, so
+//     everything below c:\a\ ranks before everything below c:\ab\.
+// It is a strict weak order: texts that differ only in letter case are
+// equivalent, every other pair is ordered.
+#pragma once
+
+#include <compare>
+#include <string>
+#include <string_view>
+
+namespace quarro {
+
+// <0, 0 or >0 as a ranks before, with or after b.
+int CompareText(std::string_view a, std::string_view b) noexcept;
+
+inline bool TextLess(std::string_view a, std::string_view b) noexcept { return CompareText(a, b) < 0; }
+inline bool TextEqual(std::string_view a, std::string_view b) noexcept { return CompareText(a, b) == 0; }
+
+// Sorting a listing: the text order first; names that differ only in letter
+// case (possible on case-sensitive file systems) are then put in byte order, so
+// the walk delivers them in the same sequence on every run.
+inline bool ListingLess(std::string_view a, std::string_view b) noexcept {
+  const int c = CompareText(a, b);
+  return c != 0 ? c < 0 : a < b;
+}
+
+// The character a record carries instead of one it cannot hold.
+inline constexpr char kSubstituteChar = '?';
+
+// True for the characters a snapshot record cannot carry: the double quote
+// ends a field and a line break ends the record.
+inline bool IsUnrecordable(char c) noexcept { return c == '"' || c == '\r' || c == '\n'; }
+
+// Replaces every unrecordable character (and, where the folder separator of
+// the engine is not the system's, the backslash) by the substitute, so that a
+// record always reads back as exactly four fields and the same file always
+// gives the same text.
+void SubstituteUnrecordable(std::string& name, bool backslashToo);
+
+}  // namespace quarro
+
+namespace quarro {
+
+// a1 + a2 equals b1 + b2 under the text order, without joining them.
+bool TextEqualJoined(std::string_view a1, std::string_view a2, std::string_view b1, std::string_view b2) noexcept;
+
+}  // namespace quarro

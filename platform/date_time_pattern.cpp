@@ -1,0 +1,217 @@
+#include "platform/date_time_pattern.h"
+
+#include <ctime>
+
+namespace quarro {
+namespace {
+
+CivilTime FromTm(const std::tm& tm) {
+  CivilTime t;
+  t.year = tm.tm_year + 1900;
+  t.month = tm.tm_mon + 1;
+  t.day = tm.tm_mday;
+  t.hour = tm.tm_hour;
+  t.minute = tm.tm_min;
+  t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
+  t.weekday = tm.tm_wday;
+  return t;
+}
+
+void AppendNumber(int value, int minDigits, std::string& out) {
+  char digits[16];
+  int n = 0;
+  unsigned v = value < 0 ? static_cast<unsigned>(-value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && n < 15);
+  if (value < 0) out += '-';
+  for (int i = n; i < minDigits; ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
+size_t RunLength(std::string_view s, size_t i) {
+  size_t j = i;
+  while (j < s.size() && s[j] == s[i]) ++j;
+  return j - i;
+}
+
+}  // namespace
+
+CivilTime ToLocalTime(std::int64_t epochSeconds) {
+  const std::time_t t = static_cast<std::time_t>(epochSeconds);
+  std::tm tm{};
+#if defined(_WIN32)
+  if (localtime_s(&tm, &t) != 0) return CivilTime{};
+#else
+  if (localtime_r(&t, &tm) == nullptr) return CivilTime{};
+#endif
+  return FromTm(tm);
+}
+
+CivilTime ToUtcTime(std::int64_t epochSeconds) {
+  const std::time_t t = static_cast<std::time_t>(epochSeconds);
+  std::tm tm{};
+#if defined(_WIN32)
+  if (gmtime_s(&tm, &t) != 0) return CivilTime{};
+#else
+  if (gmtime_r(&t, &tm) == nullptr) return CivilTime{};
+#endif
+  return FromTm(tm);
+}
+
+DateTimePattern::DateTimePattern(std::string_view p, CalendarNames names) : names_(std::move(names)) {
+  auto literal = [this](std::string_view text) {
+    if (!tokens_.empty() && tokens_.back().field == Field::Literal) {
+      tokens_.back().literal += text;
+    } else {
+      tokens_.push_back({Field::Literal, std::string(text)});
+    }
+  };
+  auto field = [this](Field f) { tokens_.push_back({f, {}}); };
+
+  bool twelveHour = false;
+  size_t i = 0;
+  while (i < p.size()) {
+    const char c = p[i];
+    const size_t run = RunLength(p, i);
+    switch (c) {
+      case '\'': {
+        if (i + 1 < p.size() && p[i + 1] == '\'') {  // '' is one quote
+          literal("'");
+          i += 2;
+          break;
+        }
+        const size_t end = p.find('\'', i + 1);
+        literal(p.substr(i + 1, (end == std::string_view::npos ? p.size() : end) - i - 1));
+        i = end == std::string_view::npos ? p.size() : end + 1;
+        break;
+      }
+      case 'd': {
+        const size_t n = run > 4 ? 4 : run;
+        field(n == 1 ? Field::Day : n == 2 ? Field::Day2 : n == 3 ? Field::DayShortName : Field::DayLongName);
+        i += n;
+        break;
+      }
+      case 'M': {
+        const size_t n = run > 4 ? 4 : run;
+        field(n == 1 ? Field::Month : n == 2 ? Field::Month2 : n == 3 ? Field::MonthShortName : Field::MonthLongName);
+        i += n;
+        break;
+      }
+      case 'y':
+        if (run >= 4) {
+          field(Field::Year4);
+          i += 4;
+        } else if (run >= 2) {
+          field(Field::Year2);
+          i += 2;
+        } else {
+          literal("y");
+          i += 1;
+        }
+        break;
+      case 'h':
+      case 'H': {
+        const size_t n = run >= 2 ? 2 : 1;
+        if (c == 'h') {
+          field(n == 1 ? Field::Hour12 : Field::Hour12_2);  // 24-hour unless the pattern shows AM/PM
+        } else {
+          field(n == 1 ? Field::Hour24 : Field::Hour24_2);
+        }
+        i += n;
+        break;
+      }
+      case 'm':
+        field(run >= 2 ? Field::Minute2 : Field::Minute);
+        i += run >= 2 ? 2 : 1;
+        break;
+      case 's':
+        field(run >= 2 ? Field::Second2 : Field::Second);
+        i += run >= 2 ? 2 : 1;
+        break;
+      case 'z':
+        field(run >= 3 ? Field::Millis3 : Field::Millis);
+        i += run >= 3 ? 3 : 1;
+        break;
+      case 'A':
+      case 'a': {
+        const bool pair = i + 1 < p.size() && (p[i + 1] == 'P' || p[i + 1] == 'p');
+        const bool upper = c == 'A' && (!pair || p[i + 1] == 'P');
+        const bool lower = c == 'a' && (!pair || p[i + 1] == 'p');
+        field(upper ? Field::AmPmUpper : lower ? Field::AmPmLower : Field::AmPmAsIs);
+        twelveHour = true;
+        i += pair ? 2 : 1;
+        break;
+      }
+      default:
+        literal(std::string_view(&p[i], 1));
+        i += 1;
+        break;
+    }
+  }
+  if (!twelveHour) {
+    for (Token& t : tokens_) {
+      if (t.field == Field::Hour12) t.field = Field::Hour24;
+      if (t.field == Field::Hour12_2) t.field = Field::Hour24_2;
+    }
+  }
+}
+
+void DateTimePattern::Append(const CivilTime& t, std::string& out) const {
+  const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+  for (const Token& token : tokens_) {
+    switch (token.field) {
+      case Field::Literal: out += token.literal; break;
+      case Field::Day: AppendNumber(t.day, 1, out); break;
+      case Field::Day2: AppendNumber(t.day, 2, out); break;
+      case Field::DayShortName: out += names_.shortDays[static_cast<size_t>(t.weekday % 7)]; break;
+      case Field::DayLongName: out += names_.longDays[static_cast<size_t>(t.weekday % 7)]; break;
+      case Field::Month: AppendNumber(t.month, 1, out); break;
+      case Field::Month2: AppendNumber(t.month, 2, out); break;
+      case Field::MonthShortName: out += names_.shortMonths[static_cast<size_t>((t.month + 11) % 12)]; break;
+      case Field::MonthLongName: out += names_.longMonths[static_cast<size_t>((t.month + 11) % 12)]; break;
+      case Field::Year2: AppendNumber(((t.year % 100) + 100) % 100, 2, out); break;
+      case Field::Year4: AppendNumber(t.year, 4, out); break;
+      case Field::Hour12: AppendNumber(hour12, 1, out); break;
+      case Field::Hour12_2: AppendNumber(hour12, 2, out); break;
+      case Field::Hour24: AppendNumber(t.hour, 1, out); break;
+      case Field::Hour24_2: AppendNumber(t.hour, 2, out); break;
+      case Field::Minute: AppendNumber(t.minute, 1, out); break;
+      case Field::Minute2: AppendNumber(t.minute, 2, out); break;
+      case Field::Second: AppendNumber(t.second, 1, out); break;
+      case Field::Second2: AppendNumber(t.second, 2, out); break;
+      case Field::Millis: AppendNumber(0, 1, out); break;  // file times are whole seconds
+      case Field::Millis3: AppendNumber(0, 3, out); break;
+      case Field::AmPmUpper:
+      case Field::AmPmAsIs: out += t.hour < 12 ? names_.am : names_.pm; break;
+      case Field::AmPmLower: {
+        std::string s = t.hour < 12 ? names_.am : names_.pm;
+        for (char& ch : s) {
+          if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        }
+        out += s;
+        break;
+      }
+    }
+  }
+}
+
+std::string WithoutTimeZone(std::string_view timePattern) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < timePattern.size(); ++i) {
+    const char c = timePattern[i];
+    if (c == '\'') quoted = !quoted;
+    if (c == 't' && !quoted) {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      while (i + 1 < timePattern.size() && timePattern[i + 1] == 't') ++i;
+      continue;
+    }
+    out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+}  // namespace quarro

@@ -1,0 +1,140 @@
+#include "platform/drives.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace quarro {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+std::string FolderOwnName(std::string_view folder) {
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.remove_suffix(1);
+  const size_t slash = folder.find_last_of("/\\");
+  std::string_view name = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+  if (name.size() == 2 && name[1] == ':') return {};  // a Windows drive root has no name of its own
+  return std::string(name);
+}
+
+#if !defined(_WIN32)
+// /proc/self/mounts writes blanks and a few other characters as \ooo.
+std::string DecodeMountField(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size()) {
+      const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+      if (octal(s[i + 1]) && octal(s[i + 2]) && octal(s[i + 3])) {
+        out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+        i += 3;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+bool IsRealFileSystem(const std::string& device, const std::string& type) {
+  static const char* const kNetworkOrPooled[] = {"nfs", "nfs4", "cifs", "smb3", "btrfs", "zfs", "virtiofs", "9p", "fuseblk"};
+  if (device.rfind("/dev/", 0) == 0 && type != "squashfs") return true;
+  return std::find(std::begin(kNetworkOrPooled), std::end(kNetworkOrPooled), type) != std::end(kNetworkOrPooled);
+}
+
+bool IsSystemArea(const std::string& mountPoint) {
+  for (const char* prefix : {"/proc", "/sys", "/dev", "/run", "/boot/efi", "/snap"}) {
+    const std::string p = prefix;
+    if (mountPoint == p || mountPoint.rfind(p + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> MountedRealFileSystems() {
+  std::vector<std::string> roots;
+  std::ifstream mounts("/proc/self/mounts");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string device, mountPoint, type;
+    if (!(fields >> device >> mountPoint >> type)) continue;
+    mountPoint = DecodeMountField(mountPoint);
+    if (mountPoint == "/" || IsSystemArea(mountPoint) || !IsRealFileSystem(device, type)) continue;
+    if (std::find(roots.begin(), roots.end(), mountPoint) == roots.end()) roots.push_back(mountPoint);
+  }
+  return roots;
+}
+#endif
+
+void ReadDriveMapFile(const std::string& path, std::map<char, std::string>& into) {
+  std::ifstream file(path);
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    if (auto mapping = ParseDriveMapping(text)) into[mapping->letter] = mapping->folder;
+  }
+}
+
+}  // namespace
+
+std::optional<char> ParseDriveLetter(std::string_view text) {
+  text = Trim(text);
+  if (text.size() == 2 && text[1] == ':') text.remove_suffix(1);
+  if (text.size() != 1) return std::nullopt;
+  const char c = Lower(text[0]);
+  if (c < 'a' || c > 'z') return std::nullopt;
+  return c;
+}
+
+std::optional<DriveMapping> ParseDriveMapping(std::string_view text) {
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  const auto letter = ParseDriveLetter(text.substr(0, eq));
+  const std::string_view folder = Trim(text.substr(eq + 1));
+  if (!letter || folder.empty()) return std::nullopt;
+  return DriveMapping{*letter, std::string(folder)};
+}
+
+std::string DriveText(char letter, std::string_view folder) {
+  std::string text{letter, ':'};
+  const std::string name = FolderOwnName(folder);
+  if (!name.empty() && name != "/") text.append(" [").append(name).append("]");
+  return text;
+}
+
+std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra) {
+  std::map<char, std::string> roots;
+#if defined(_WIN32)
+  // Windows drives are found by the Windows layer; only mappings apply here.
+#else
+  roots['c'] = "/";
+  char next = 'd';
+  for (const std::string& mount : MountedRealFileSystems()) {
+    if (next > 'z') break;
+    roots[next++] = mount;
+  }
+#endif
+  ReadDriveMapFile(homePath + kDriveMapFileName, roots);
+  for (const DriveMapping& m : extra) roots[m.letter] = m.folder;
+
+  std::vector<Drive> drives;
+  for (const auto& [letter, root] : roots) drives.push_back(Drive{letter, DriveText(letter, root), root});
+  return drives;
+}
+
+const Drive* FindDrive(const std::vector<Drive>& drives, char letter) {
+  letter = Lower(letter);
+  for (const Drive& d : drives) {
+    if (d.letter == letter) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace quarro

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace quarro {
+
+// The file system of a POSIX system. Names holding a backslash (the engine's
+// folder separator) or a character a record cannot carry are listed with the
+// substitute character in its place.
+class PosixFileSystem final : public FileSystem {
+ public:
+  void List(const std::string& native, FolderListing& out) override;
+  std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
+  void ReplaceWithCopy(const std::string& from, const std::string& to) override;
+};
+
+}  // namespace quarro

@@ -1,0 +1,22 @@
+#include "tests/support/recording_host.h"
+
+namespace quarro::test {
+
+void RecordingHost::LetEventsRun() {
+  ++pauses;
+  if (pauses != cancelAtPause) return;
+  if (QuitClicked(state_, files_) == QuitAction::CancelScan) {
+    // What the window's cancel shows: every preview line blanked, the count kept.
+    for (PreviewLine& line : preview) line = PreviewLine{};
+    SetStatus("Operation Canceled at User Request");
+    MarkScanCancelled(state_, values_);
+  }
+}
+
+std::vector<std::string> RecordingHost::PreviewTexts() const {
+  std::vector<std::string> texts;
+  for (const PreviewLine& line : preview) texts.push_back(line.text);
+  return texts;
+}
+
+}  // namespace quarro::test

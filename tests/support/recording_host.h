@@ -1,0 +1,61 @@
+// A run host that records everything a run shows, and can "click" the Exit
+// button at a chosen pause of the walk.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runs/run_state.h"
+#include "runs/scan_runs.h"
+
+namespace quarro::test {
+
+struct PreviewLine {
+  std::string text;
+  std::optional<Rgb> colour;
+  friend bool operator==(const PreviewLine&, const PreviewLine&) = default;
+};
+
+class RecordingHost final : public RunHost {
+ public:
+  RecordingHost(RunState& state, OpenFiles& files, RunValues& values)
+      : state_(state), files_(files), values_(values) {}
+
+  void SetStatus(std::string_view text) override { statuses.emplace_back(text); }
+  void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) override {
+    preview.push_back({std::string(text), colour});
+  }
+  std::size_t PreviewLineCount() const override { return preview.size(); }
+  void ScrollPreviewToLast() override { ++scrolls; }
+  void LetEventsRun() override;
+  bool CancelRequested() const override { return state_.IsCancel(); }
+  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+
+  void PlayCue(std::string_view wav) override { cues.emplace_back(wav); }
+  void EnableCurrentReport() override { currentReportEnabled = true; }
+  void EndInfoOnly() override { infoOnlyEnded = true; }
+  void SetOutcome(std::string_view word) override { outcome = word; }
+
+  // The Exit click happens at this pause (counting from 1); 0 for never.
+  int cancelAtPause = 0;
+
+  std::vector<std::string> statuses;
+  std::vector<PreviewLine> preview;
+  std::vector<std::string> messages;
+  std::vector<std::string> cues;
+  std::string outcome;
+  int pauses = 0;
+  int scrolls = 0;
+  bool currentReportEnabled = false;
+  bool infoOnlyEnded = false;
+
+  std::vector<std::string> PreviewTexts() const;
+
+ private:
+  RunState& state_;
+  OpenFiles& files_;
+  RunValues& values_;
+};
+
+}  // namespace quarro::test
