@@ -1,5 +1,6 @@
 #include "tests/support/temp_tree.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
