@@ -1,0 +1,41 @@
+// Message boxes and file dialogs. The window program uses the Qt
+// implementation; tests use a scripted double that answers as told.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarro {
+
+inline constexpr const char* kMessageTitle = "Quarro";
+
+enum class Answer { Yes, No };
+
+struct FileDialogRequest {
+  std::string title;
+  std::string filter;         // "Quarro Report Files|*.rpt": description, bar, patterns
+  std::string defaultExtension;  // "rpt", added when the chosen name has none
+  std::string initialName;    // empty: whatever the dialog's previous use left in it
+  std::string initialFolder;
+};
+
+struct FileChoice {
+  std::string path;   // the full path
+  std::string title;  // the file's name without its folder
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // A message box titled "Quarro" with an OK button.
+  virtual void Message(std::string_view text) = 0;
+  // A message box titled "Quarro" with the buttons Yes and No.
+  virtual Answer AskYesNo(std::string_view text) = 0;
+  // nullopt when the user cancels. The save dialog does not ask before an
+  // existing file is replaced.
+  virtual std::optional<FileChoice> SaveFile(const FileDialogRequest& request) = 0;
+  virtual std::optional<FileChoice> OpenFile(const FileDialogRequest& request) = 0;
+};
+
+}  // namespace quarro

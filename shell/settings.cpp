@@ -1,0 +1,111 @@
+#include "shell/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/system_error.h"
+
+namespace quarro {
+namespace {
+
+void PutInt64(std::uint8_t* out, std::int64_t value) {
+  auto u = static_cast<std::uint64_t>(value);
+  for (int i = 0; i < 8; ++i) {
+    out[i] = static_cast<std::uint8_t>(u & 0xFF);
+    u >>= 8;
+  }
+}
+
+std::int64_t GetInt64(const std::uint8_t* in) {
+  std::uint64_t u = 0;
+  for (int i = 7; i >= 0; --i) u = (u << 8) | in[i];
+  return static_cast<std::int64_t>(u);
+}
+
+class RecordFile {
+ public:
+  // Opens for reading and writing, creating the file empty when it is missing.
+  explicit RecordFile(const std::string& path) : path_(path) {
+    file_ = std::fopen(path.c_str(), "r+b");
+    if (file_ == nullptr && errno == ENOENT) file_ = std::fopen(path.c_str(), "w+b");
+    if (file_ == nullptr) throw ErrnoError(errno, path);
+  }
+  ~RecordFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  SettingsRec Read() {
+    std::uint8_t bytes[kSettingsRecordSize] = {};
+    std::rewind(file_);
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, file_);
+    if (n < sizeof bytes && std::ferror(file_)) throw ErrnoError(errno, path_);
+    return DecodeSettings(bytes, n);
+  }
+
+  void Write(const SettingsRec& rec) {
+    const auto bytes = EncodeSettings(rec);
+    std::rewind(file_);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw ErrnoError(errno, path_);
+    if (std::fflush(file_) != 0) throw ErrnoError(errno, path_);
+  }
+
+  void Close() {
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) throw ErrnoError(errno, path_);
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace
+
+std::array<std::uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRec& rec) {
+  std::array<std::uint8_t, kSettingsRecordSize> b{};
+  b[0] = rec.SoundFlag;
+  PutInt64(&b[1], rec.TopMarg);
+  PutInt64(&b[9], rec.LeftMarg);
+  for (std::size_t i = 0; i < 8; ++i) b[17 + i] = rec.Reserved[i];
+  return b;
+}
+
+SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count) {
+  std::uint8_t b[kSettingsRecordSize] = {};
+  for (std::size_t i = 0; i < count && i < kSettingsRecordSize; ++i) b[i] = bytes[i];
+  SettingsRec rec;
+  rec.SoundFlag = b[0];
+  rec.TopMarg = GetInt64(&b[1]);
+  rec.LeftMarg = GetInt64(&b[9]);
+  for (std::size_t i = 0; i < 8; ++i) rec.Reserved[i] = b[17 + i];
+  return rec;
+}
+
+SettingsRec LoadSettings(const std::string& settingsPath) {
+  RecordFile file(settingsPath);
+  SettingsRec rec = file.Read();
+  file.Close();
+  return rec;
+}
+
+void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec) {
+  RecordFile file(settingsPath);
+  rec = file.Read();
+  rec.SoundFlag = on ? 1 : 0;
+  file.Write(rec);
+  file.Close();
+}
+
+void StoreMargins(const std::string& settingsPath, SettingsRec& rec) {
+  RecordFile file(settingsPath);
+  const SettingsRec stored = file.Read();
+  rec.SoundFlag = stored.SoundFlag;
+  rec.Reserved = stored.Reserved;
+  file.Write(rec);
+  file.Close();
+}
+
+}  // namespace quarro

@@ -1,0 +1,44 @@
+// The settings file "bstr.bin" in the program folder: one 25-byte record,
+// little-endian and packed: the sound flag (1 byte; 1 is on, anything else
+// off), the top and left margins (8 bytes each: inches x 10,000, signed) and
+// 8 reserved bytes that are written back exactly as they were read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quarro {
+
+inline constexpr const char* kSettingsFileName = "bstr.bin";
+inline constexpr std::size_t kSettingsRecordSize = 25;
+inline constexpr std::int64_t kMarginScale = 10000;  // margins are fixed-point with 4 decimals
+
+struct SettingsRec {
+  std::uint8_t SoundFlag = 0;
+  std::int64_t TopMarg = 0;   // inches x 10,000
+  std::int64_t LeftMarg = 0;  // inches x 10,000
+  std::array<std::uint8_t, 8> Reserved{};
+  friend bool operator==(const SettingsRec&, const SettingsRec&) = default;
+};
+
+std::array<std::uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRec& rec);
+// Reads as many bytes as there are (up to 25); fields past them read as zero.
+SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count);
+
+// Reads the record from the file, creating the file empty when it does not
+// exist. A missing or short file gives zeros for what it lacks. Throws
+// SystemError when the file can be neither read nor created.
+SettingsRec LoadSettings(const std::string& settingsPath);
+
+// Reloads the record from the file into `rec` (all four fields), sets its
+// sound flag to 1 or 0 and writes the 25 bytes back over the first 25 bytes
+// of the file; the rest of a longer file stays as it was. Throws SystemError.
+void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec);
+
+// Writes the margins of `rec` into the file, keeping the stored sound flag
+// and reserved bytes; `rec` takes the stored flag and reserved bytes. Throws
+// SystemError.
+void StoreMargins(const std::string& settingsPath, SettingsRec& rec);
+
+}  // namespace quarro
