@@ -1,7 +1,11 @@
 #include "cli/cli_host.h"
 
-#include <atomic>
 #include <csignal>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <signal.h>
+#endif
 
 namespace quarro::cli {
 namespace {
@@ -15,7 +19,16 @@ constexpr std::string_view kCancelledText = "Operation Canceled at User Request"
 
 }  // namespace
 
-void WatchInterrupts() { std::signal(SIGINT, OnInterrupt); }
+void WatchInterrupts() {
+  std::signal(SIGINT, OnInterrupt);
+#if !defined(_WIN32)
+  // A Ctrl-C that arrived while it was blocked (e.g. by a parent) is seen now.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+#endif
+}
 bool Interrupted() { return g_interrupted != 0; }
 
 CliHost::~CliHost() { EndProgress(); }

@@ -82,9 +82,22 @@ DateTimePattern::DateTimePattern(std::string_view p, CalendarNames names) : name
           i += 2;
           break;
         }
-        const size_t end = p.find('\'', i + 1);
-        literal(p.substr(i + 1, (end == std::string_view::npos ? p.size() : end) - i - 1));
-        i = end == std::string_view::npos ? p.size() : end + 1;
+        // Quoted text runs to the next lone quote; '' inside it is one quote.
+        std::string text;
+        size_t j = i + 1;
+        while (j < p.size()) {
+          if (p[j] != '\'') {
+            text += p[j++];
+          } else if (j + 1 < p.size() && p[j + 1] == '\'') {
+            text += '\'';
+            j += 2;
+          } else {
+            ++j;
+            break;
+          }
+        }
+        literal(text);
+        i = j;
         break;
       }
       case 'd': {

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_harness.h"
+
+namespace quarro {
+namespace {
+
+using test::kTime1998;
+using test::kTime2001;
+using test::PreviewLine;
+using test::Rec;
+using test::RunHarness;
+
+void SetModifiedTime(const std::string& path, std::int64_t t) {
+  struct timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The change lines of an update run: the preview without its header line and
+// its five closing lines.
+std::vector<std::string> ChangeLines(const test::RecordingHost& host) {
+  std::vector<std::string> texts = host.PreviewTexts();
+  if (texts.size() < 6) return {};
+  return {texts.begin() + 1, texts.end() - 5};
+}
+
+TEST(Compare, TheWorkedExampleGivesItsLinesTotalsAndSnapshot) {
+  RunHarness h;
+  h.WriteSnapshot(Rec(2048, "c:\\beta\\", "e.txt") + Rec(100, "c:\\beta\\", "c.txt") +
+                  Rec(1536, "c:\\alpha\\", "c.txt") + Rec(512, "c:\\", "a.txt"));
+  SetModifiedTime(h.Names().DDFName, kTime2001);
+  h.tree.File("beta/gamma/f.txt", 3000);
+  h.tree.File("beta/d.txt", 10);
+  h.tree.File("b.txt", 0);
+  h.tree.File("beta/e.txt", 3072);  // grew, same date-time
+  h.tree.File("alpha/c.txt", 1536);
+  h.tree.File("a.txt", 512);
+
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+
+  const std::optional<Rgb> none;
+  const std::vector<PreviewLine> expected = {
+      {"Disk Activity on c: [t] Since 2/3/01 4:05:06 AM", none},
+      {" ", none},
+      {"In c:\\beta\\gamma\\", none},
+      {"     Added f.txt (2.9K)", kColourAdded},
+      {" ", none},
+      {"In c:\\beta\\", none},
+      {"     e.txt Grew from 2.000K to 3.000K", kColourResized},
+      {"     Added d.txt (.0K)", kColourAdded},
+      {"     Deleted c.txt (.1K)", kColourDeleted},
+      {" ", none},
+      {"In c:\\", none},
+      {"     Added b.txt (.0K)", kColourAdded},
+      {" ", none},
+      {"Total of Files Added = 2.94K", none},
+      {"Total of Files Deleted = 0.10K", none},
+      {"Changes to Existing Files = 1.00K", none},
+      {"Net Change = 3.84", none},
+  };
+  EXPECT_EQ(h.host.preview, expected);
+  EXPECT_EQ(h.Report(),
+            "Disk Activity on c: [t] Since 2/3/01 4:05:06 AM\r\n"
+            " \r\nIn c:\\beta\\gamma\\\r\n.   Added f.txt (2.9K)\r\n"
+            " \r\nIn c:\\beta\\\r\n.     e.txt Grew from 2.000K to 3.000K\r\n"
+            ".   Added d.txt (.0K)\r\n.   Deleted c.txt (.1K)\r\n"
+            " \r\nIn c:\\\r\n.   Added b.txt (.0K)\r\n"
+            " \r\nTotal of Files Added = 2.94K\r\nTotal of Files Deleted = 0.10K\r\n"
+            "Changes to Existing Files = 1.00K\r\nNet Change = 3.84K\r\n");
+  EXPECT_EQ(h.values.TotAdded, 3010);
+  EXPECT_EQ(h.values.TotDeleted, 100);
+  EXPECT_EQ(h.values.TotChanged, 1024);
+  // The repeated step after the Deleted verdict does not write c.txt twice.
+  EXPECT_EQ(h.Snapshot(), Rec(3000, "c:\\beta\\gamma\\", "f.txt") + Rec(3072, "c:\\beta\\", "e.txt") +
+                              Rec(10, "c:\\beta\\", "d.txt") + Rec(1536, "c:\\alpha\\", "c.txt") +
+                              Rec(0, "c:\\", "b.txt") + Rec(512, "c:\\", "a.txt"));
+  EXPECT_TRUE(h.host.currentReportEnabled);
+  EXPECT_EQ(h.host.statuses.back(), "Finished Updating");
+  EXPECT_EQ(h.host.outcome, "Finished");
+}
+
+struct MergeCase {
+  const char* what;
+  std::string oldSnapshot;
+  std::vector<std::pair<const char*, std::int64_t>> files;  // all dated kTime1998
+  std::vector<std::string> lines;
+  std::int64_t totDeleted;
+};
+
+TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
+  const std::vector<MergeCase> cases = {
+      {"empty old snapshot: everything is added", "", {{"b.txt", 1}, {"a.txt", 2}},
+       {" ", "In c:\\", "     Added b.txt (.0K)", "     Added a.txt (.0K)"}, 0},
+      {"old snapshot ends after a match: later files are added", Rec(5, "c:\\z\\", "y.txt"),
+       {{"z/y.txt", 5}, {"a.txt", 0}}, {" ", "In c:\\", "     Added a.txt (.0K)"}, 0},
+      {"old snapshot ends with a Deleted verdict", Rec(5, "c:\\z\\", "y.txt"), {{"a/x.txt", 7}},
+       {" ", "In c:\\z\\", "     Deleted y.txt (.0K)", " ", "In c:\\a\\", "     Added x.txt (.0K)"}, 5},
+      {"old records ranking before the last file are never reached",
+       Rec(1, "c:\\", "b.txt") + Rec(9, "c:\\", "a.txt"), {{"b.txt", 1}}, {}, 0},
+      {"three deletions before one file",
+       Rec(1, "c:\\", "d") + Rec(2, "c:\\", "c") + Rec(3, "c:\\", "b") + Rec(4, "c:\\", "a"), {{"a", 4}},
+       {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"}, 6},
+      {"a change of letter case only", Rec(3, "c:\\DOCS\\", "README.TXT"), {{"docs/readme.txt", 3}}, {}, 0},
+      {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}},
+       {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
+      {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}},
+       {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
+      {"date-time texts differing in letter case only", Rec(1, "c:\\", "f", "1/5/98 3:04:05 pm   "), {{"f", 1}},
+       {}, 0},
+      {"a whole folder removed", Rec(1, "c:\\old\\", "b") + Rec(1, "c:\\old\\", "a") + Rec(1, "c:\\", "x"),
+       {{"x", 1}}, {" ", "In c:\\old\\", "     Deleted b (.0K)", "     Deleted a (.0K)"}, 2},
+  };
+  for (const MergeCase& c : cases) {
+    RunHarness h;
+    h.WriteSnapshot(c.oldSnapshot);
+    h.tree.Folder("");
+    for (const auto& [rel, size] : c.files) h.tree.File(rel, size);
+    ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
+    EXPECT_EQ(ChangeLines(h.host), c.lines) << c.what;
+    EXPECT_EQ(h.values.TotDeleted, c.totDeleted) << c.what;
+    // Whatever the old snapshot held, the new one is exactly the walk.
+    RunHarness fresh;
+    for (const auto& [rel, size] : c.files) fresh.tree.File(rel, size);
+    fresh.Init();
+    EXPECT_EQ(h.Snapshot(), fresh.Snapshot()) << c.what;
+  }
+}
+
+TEST(Compare, SizeLineComesBeforeTheDateLineUnderOneHeader) {
+  RunHarness h;
+  h.WriteSnapshot(Rec(10, "c:\\", "f"));
+  h.tree.File("f", 20, kTime2001);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(ChangeLines(h.host),
+            (std::vector<std::string>{" ", "In c:\\", "     f Grew from .010K to .020K",
+                                      "     f Time changed from 1/5/98 3:04:05 PM    to 2/3/01 4:05:06 AM   "}));
+  EXPECT_EQ(h.host.preview[4].colour, kColourRedated);
+}
+
+TEST(Compare, WithoutSizeDateChecksOnlyAddsAndDeletesAreReported) {
+  RunHarness h;
+  h.options.sizeDate = false;
+  h.WriteSnapshot(Rec(1, "c:\\", "h") + Rec(10, "c:\\", "f"));
+  h.tree.File("g", 2048);
+  h.tree.File("f", 20, kTime2001);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(ChangeLines(h.host),
+            (std::vector<std::string>{" ", "In c:\\", "     Deleted h (.0K)", "     Added g (2.0K)"}));
+  EXPECT_EQ(h.values.TotChanged, 0);
+  EXPECT_EQ(h.totals.changed, "0.00");
+}
+
+TEST(Compare, WithoutAddsDeletesTheirLinesAreLeftOutButStillCounted) {
+  RunHarness h;
+  h.options.addsDeletes = false;
+  h.WriteSnapshot(Rec(2048, "c:\\", "h") + Rec(10, "c:\\", "f"));
+  h.tree.File("g", 1024);
+  h.tree.File("f", 20);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(ChangeLines(h.host), (std::vector<std::string>{" ", "In c:\\", "     f Grew from .010K to .020K"}));
+  EXPECT_EQ(h.totals.added, "1.00");
+  EXPECT_EQ(h.totals.deleted, "2.00");
+  EXPECT_NE(h.Snapshot().find("\"g\""), std::string::npos);
+}
+
+TEST(Compare, ADamagedOldSnapshotIsReportedOnceAndThenCountsAsEnded) {
+  RunHarness h;
+  h.WriteSnapshot(Rec(1, "c:\\", "d") + "garbage without fields\r\n" + Rec(1, "c:\\", "b"));
+  h.tree.File("d", 1);
+  h.tree.File("c", 1);
+  h.tree.File("b", 1);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(h.host.messages, (std::vector<std::string>{"oops, read past end"}));
+  EXPECT_EQ(ChangeLines(h.host), (std::vector<std::string>{" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}));
+  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "d") + Rec(1, "c:\\", "c") + Rec(1, "c:\\", "b"));  // healed
+}
+
+}  // namespace
+}  // namespace quarro

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/snapshot_record.h"
+#include "tests/support/temp_tree.h"
+
+namespace quarro {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempTree;
+using test::WriteFileBytes;
+
+TEST(SnapshotRecord, IsWrittenCharacterForCharacter) {
+  TempTree tmp;
+  const std::string path = tmp.Path("out.ddf");
+  {
+    TextWriter out(path);
+    WriteRecord(out, 2048, PadStamp("1/5/98 3:04:05 PM"), "c:\\beta\\", "e.txt");
+    WriteRecord(out, 0, PadStamp("12/31/99 11:59:59 PM"), "c:\\", "a, b.txt");
+    WriteRecord(out, 5LL * 1024 * 1024 * 1024, PadStamp("1/5/98 3:04:05 PM"), "c:\\big\\", "disk.img");
+    out.Close();
+  }
+  EXPECT_EQ(ReadFileBytes(path),
+            "2048,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\",\"e.txt\"\r\n"
+            "0,\"12/31/99 11:59:59 PM\",\"c:\\\",\"a, b.txt\"\r\n"
+            "5368709120,\"1/5/98 3:04:05 PM   \",\"c:\\big\\\",\"disk.img\"\r\n");
+}
+
+TEST(SnapshotRecord, PadsShortStampsAndKeepsLongOnesWhole) {
+  EXPECT_EQ(PadStamp("1/5/98 3:04:05 PM"), "1/5/98 3:04:05 PM   ");
+  EXPECT_EQ(PadStamp("12/31/99 11:59:59 PM"), "12/31/99 11:59:59 PM");
+  EXPECT_EQ(PadStamp("Wednesday 12/31/1999 11:59:59 PM"), "Wednesday 12/31/1999 11:59:59 PM");
+}
+
+TEST(SnapshotRecord, ReadsBackWhatWasWrittenIncludingCommasBlanksAndBigSizes) {
+  TempTree tmp;
+  const std::string path = tmp.Path("rt.ddf");
+  const std::vector<SnapshotRecord> records = {
+      {3072, "1/5/98 3:04:05 PM   ", "c:\\beta\\", "e.txt"},
+      {0, "1/5/98 3:04:05 PM   ", "c:\\my docs, old\\", " lead, and trail "},
+      {-1, "x", "c:\\", "minus"},
+      {9000000000LL, "12/31/99 11:59:59 PM", "c:\\", "huge"},
+  };
+  {
+    TextWriter out(path);
+    for (const auto& r : records) WriteRecord(out, r.size, r.stamp, r.dir, r.name);
+    out.Close();
+  }
+  TextReader in(path);
+  for (const auto& expected : records) {
+    ASSERT_FALSE(in.AtEnd());
+    SnapshotRecord got;
+    ASSERT_EQ(ReadRecord(in, got), RecordRead::Ok);
+    EXPECT_EQ(got.size, expected.size);
+    EXPECT_EQ(got.stamp, expected.stamp);
+    EXPECT_EQ(got.dir, expected.dir);
+    EXPECT_EQ(got.name, expected.name);
+  }
+  EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(SnapshotRecord, AnEmptySnapshotIsAtItsEndAtOnce) {
+  TempTree tmp;
+  WriteFileBytes(tmp.Path("empty.ddf"), "");
+  TextReader in(tmp.Path("empty.ddf"));
+  EXPECT_TRUE(in.AtEnd());
+}
+
+TEST(SnapshotRecord, DamagedRecordsAreRecognised) {
+  const char* damaged[] = {
+      "100,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\",\"c.t",   // ends inside the name
+      "100,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\"\r\n",      // three fields only
+      "1x0,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",      // size is not a number
+      ",\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",         // no size at all
+      "100,\"s\",\"c:\\\",\"a\",\"extra\"\r\n",               // five fields
+      "100",                                                  // ends after the size
+  };
+  TempTree tmp;
+  for (const char* bytes : damaged) {
+    WriteFileBytes(tmp.Path("bad.ddf"), bytes);
+    TextReader in(tmp.Path("bad.ddf"));
+    SnapshotRecord r;
+    EXPECT_EQ(ReadRecord(in, r), RecordRead::Damaged) << bytes;
+  }
+}
+
+// The item reader that printing uses: an item ends at a comma or a line end,
+// blanks in front are dropped, quotes hold commas, an empty line is an item.
+TEST(ItemReader, SplitsReportLinesIntoItems) {
+  TempTree tmp;
+  WriteFileBytes(tmp.Path("r.rpt"),
+                 "Disk Activity on c: Since 1/5/98\r\n"
+                 " \r\n"
+                 ".     e.txt Grew from 2.000K to 3.000K\r\n"
+                 "Total of Files Added = 1,234.50K\r\n"
+                 "\"quoted, kept\" \r\n"
+                 "last");
+  TextReader in(tmp.Path("r.rpt"));
+  std::vector<std::string> items;
+  std::string item;
+  ItemEnd end{};
+  while (!in.AtEnd() && in.ReadItem(item, end)) items.push_back(item);
+  EXPECT_EQ(items, (std::vector<std::string>{"Disk Activity on c: Since 1/5/98", "",
+                                              ".     e.txt Grew from 2.000K to 3.000K", "Total of Files Added = 1",
+                                              "234.50K", "quoted, kept", "last"}));
+}
+
+}  // namespace
+}  // namespace quarro

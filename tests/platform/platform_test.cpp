@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/drive_names.h"
+#include "platform/date_time_pattern.h"
+#include "platform/drives.h"
+#include "platform/fixed_us_settings.h"
+#include "tests/support/temp_tree.h"
+
+namespace quarro {
+namespace {
+
+TEST(DateTimePattern, FormatsTheUsGeneralDateTime) {
+  const FixedUsSettings us;
+  EXPECT_EQ(us.DateTimeText(test::kTime1998), "1/5/98 3:04:05 PM");
+  EXPECT_EQ(us.DateTimeText(test::kTime2001), "2/3/01 4:05:06 AM");
+  EXPECT_EQ(us.DateTimeText(0), "1/1/70 12:00:00 AM");          // midnight is 12 AM
+  EXPECT_EQ(us.DateTimeText(12 * 3600 + 59), "1/1/70 12:00:59 PM");  // noon is 12 PM
+  EXPECT_EQ(us.DateTimeText(946684799), "12/31/99 11:59:59 PM");
+}
+
+TEST(DateTimePattern, UnderstandsTheRegionalNotation) {
+  const CivilTime t{2026, 3, 7, 9, 5, 3, 6};
+  const struct {
+    const char* pattern;
+    const char* text;
+  } cases[] = {
+      {"dd.MM.yy HH:mm:ss", "07.03.26 09:05:03"},
+      {"yyyy/MM/dd H:mm", "2026/03/07 9:05"},
+      {"d MMM yyyy", "7 Mar 2026"},
+      {"dddd, MMMM d", "Saturday, March 7"},
+      {"h 'o''clock' ap", "9 o'clock am"},
+      {"hh:mm", "09:05"},  // no AM/PM in the pattern: a 24-hour clock
+  };
+  for (const auto& c : cases) EXPECT_EQ(DateTimePattern(c.pattern, CalendarNames{}).Format(t), c.text) << c.pattern;
+  EXPECT_EQ(WithoutTimeZone("h:mm:ss AP t"), "h:mm:ss AP");
+  EXPECT_EQ(WithoutTimeZone("HH:mm:ss t"), "HH:mm:ss");
+  EXPECT_EQ(WithoutTimeZone("'at' HH:mm"), "'at' HH:mm");
+}
+
+TEST(DriveNames, AreFormedFromTheDriveText) {
+  const DriveNames c = GetDrvName("c: [SYSTEM]", "/opt/q/");
+  EXPECT_EQ(c.ckpos, 2);
+  EXPECT_EQ(c.DDF, "cX");
+  EXPECT_EQ(c.DDFName, "/opt/q/DdfcXDir.ddf");
+  EXPECT_EQ(c.TempName, "/opt/q/ddf.tmp");
+  EXPECT_EQ(DefaultReportName(c), "cXReport.rpt");
+  EXPECT_EQ(GetDrvName("a:", "/opt/q/").DDFName, "/opt/q/DdfaXDir.ddf");
+  EXPECT_EQ(GetDrvName("D: [data]", "/").DDFName, "/DdfDXDir.ddf");  // the letter keeps its case
+  EXPECT_EQ(GetDrvName("a:", "/opt/q/").TempName, GetDrvName("c: [x]", "/opt/q/").TempName);
+}
+
+TEST(Drives, LettersAndMappingsAreRead) {
+  EXPECT_EQ(ParseDriveLetter("c:"), 'c');
+  EXPECT_EQ(ParseDriveLetter("D"), 'd');
+  EXPECT_EQ(ParseDriveLetter("cd"), std::nullopt);
+  EXPECT_EQ(ParseDriveLetter("1:"), std::nullopt);
+  const auto m = ParseDriveMapping("e:=/srv/my data");
+  ASSERT_TRUE(m.has_value());
+  EXPECT_EQ(m->letter, 'e');
+  EXPECT_EQ(m->folder, "/srv/my data");
+  EXPECT_FALSE(ParseDriveMapping("e=").has_value());
+  EXPECT_FALSE(ParseDriveMapping("/srv").has_value());
+  EXPECT_EQ(DriveText('d', "/srv/data/"), "d: [data]");
+  EXPECT_EQ(DriveText('c', "/"), "c:");
+}
+
+TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
+  test::TempTree home;
+  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=/srv/queue\nc = /home/me\nnonsense\n");
+  const auto drives = DiscoverDrives(home.Root() + "/", {DriveMapping{'q', "/tmp/elsewhere"}});
+  const Drive* c = FindDrive(drives, 'C');
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->root, "/home/me");
+  EXPECT_EQ(c->text, "c: [me]");
+  const Drive* q = FindDrive(drives, 'q');
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->root, "/tmp/elsewhere");
+  for (size_t i = 1; i < drives.size(); ++i) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
+}
+
+}  // namespace
+}  // namespace quarro

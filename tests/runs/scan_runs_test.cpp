@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/system_error.h"
+#include "tests/support/run_harness.h"
+
+namespace quarro {
+namespace {
+
+using test::kTime2001;
+using test::Rec;
+using test::RunHarness;
+
+std::int64_t MTimeNs(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+std::vector<std::string> Closing(const test::RecordingHost& host) {
+  const auto texts = host.PreviewTexts();
+  return {texts.end() - 5, texts.end()};
+}
+
+TEST(UpdateRun, ADriveWithoutChangesReportsZeroTotals) {
+  RunHarness h;
+  h.tree.File("a.txt", 100);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.ClearDisplay();
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+
+  EXPECT_EQ(h.host.preview.size(), 6u);
+  EXPECT_EQ(Closing(h.host), (std::vector<std::string>{" ", "Total of Files Added = 0.00K",
+                                                       "Total of Files Deleted = 0.00K",
+                                                       "Changes to Existing Files = 0.00K", "Net Change = 0.00"}));
+  EXPECT_FALSE(h.host.preview.back().colour.has_value());
+  const std::string report = h.Report();
+  EXPECT_EQ(report.substr(report.size() - 20), "Net Change = 0.00K\r\n");
+}
+
+TEST(UpdateRun, TheNetChangeIsMadeFromTheRoundedFigures) {
+  const struct {
+    const char* what;
+    std::string oldSnapshot;
+    std::vector<std::pair<const char*, std::int64_t>> files;
+    std::vector<std::string> closing;
+    bool red;
+  } cases[] = {
+      {"five bytes added and five grown", Rec(10, "c:\\", "g"), {{"g", 15}, {"a", 5}},
+       {" ", "Total of Files Added = 0.00K", "Total of Files Deleted = 0.00K", "Changes to Existing Files = 0.00K",
+        "Net Change = 0.00"},
+       false},
+      {"a mebibyte added", "", {{"m", 1024 * 1024}},
+       {" ", "Total of Files Added = 1,024.00K", "Total of Files Deleted = 0.00K",
+        "Changes to Existing Files = 0.00K", "Net Change = 1,024.00"},
+       false},
+      {"only shrunk files", Rec(8192, "c:\\", "s"), {{"s", 1024}},
+       {" ", "Total of Files Added = 0.00K", "Total of Files Deleted = 0.00K", "Changes to Existing Files = -7.00K",
+        "Net Change = -7.00"},
+       true},
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    h.WriteSnapshot(c.oldSnapshot);
+    for (const auto& [rel, size] : c.files) h.tree.File(rel, size);
+    ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
+    EXPECT_EQ(Closing(h.host), c.closing) << c.what;
+    EXPECT_EQ(h.host.preview.back().colour == std::optional<Rgb>(kColourNegativeNet), c.red) << c.what;
+    EXPECT_NE(h.Report().find(c.closing.back() + "K\r\n"), std::string::npos) << c.what;
+  }
+}
+
+TEST(UpdateRun, ViewInfoOnlyLeavesTheSnapshotAsItWas) {
+  RunHarness h;
+  h.tree.File("a.txt", 100);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  const std::int64_t stamp = MTimeNs(h.Names().DDFName);
+  h.tree.File("b.txt", 3000);
+
+  for (int run = 0; run < 2; ++run) {  // the second run reports the same change again
+    h.ClearDisplay();
+    ASSERT_EQ(h.Update(/*infoOnly=*/true), RunOutcome::Finished);
+    EXPECT_TRUE(h.host.infoOnlyEnded);
+    EXPECT_EQ(h.Snapshot(), before);
+    EXPECT_EQ(MTimeNs(h.Names().DDFName), stamp);
+    const auto texts = h.host.PreviewTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "     Added b.txt (2.9K)"), texts.end());
+  }
+}
+
+TEST(UpdateRun, ACancelLeavesTheReportWithoutTotalsAndCommitsNothing) {
+  RunHarness h;
+  for (int i = 0; i < 300; ++i) h.tree.File("d/f" + std::to_string(1000 + i), 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  const std::int64_t stamp = MTimeNs(h.Names().DDFName);
+  for (int i = 0; i < 300; i += 2) h.tree.File("d/f" + std::to_string(1000 + i), 2, kTime2001);
+  h.ClearDisplay();
+  h.host.cancelAtPause = 3;  // root, d, then the pause after 151 files of d
+
+  ASSERT_EQ(h.Update(), RunOutcome::Cancelled);
+
+  EXPECT_EQ(h.Snapshot(), before);
+  EXPECT_EQ(MTimeNs(h.Names().DDFName), stamp);
+  const std::string report = h.Report();
+  EXPECT_EQ(report.rfind("Disk Activity on c: [t] Since ", 0), 0u);
+  EXPECT_NE(report.find("Grew from"), std::string::npos);
+  EXPECT_EQ(report.find("Total of Files"), std::string::npos);
+  EXPECT_FALSE(h.host.currentReportEnabled);
+  EXPECT_FALSE(h.files.IsOpen(kSlotOldSnapshot));
+  EXPECT_FALSE(h.files.IsOpen(kSlotReport));
+  EXPECT_FALSE(h.files.IsOpen(kSlotTempSnapshot));
+  EXPECT_EQ(h.values.actcode, ReaderState::Hold);
+  for (const auto& line : h.host.preview) EXPECT_EQ(line.text, "");  // blanked, count kept
+}
+
+TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
+  RunHarness h;
+  h.tree.File("a.txt", 100);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  h.tree.File("b.txt", 1);
+
+  ScanRuns runs(*h.fs, h.us, h.files, h.values, h.host, h.HomePath());
+  const UpdateRequest badReport{h.home.Path("no/such/folder/r.rpt"), 0, false};
+  try {
+    runs.UpdateInfo(h.drive, h.Names(), badReport, h.options);
+    FAIL() << "the report could not be created";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.Code(), ENOENT);
+    EXPECT_EQ(e.Message().rfind(std::to_string(ENOENT) + " : ", 0), 0u);
+  }
+  for (int slot : {kSlotOldSnapshot, kSlotTempSnapshot, kSlotReport}) EXPECT_FALSE(h.files.IsOpen(slot));
+  EXPECT_EQ(h.Snapshot(), before);
+  EXPECT_FALSE(h.host.currentReportEnabled);
+
+  h.ClearDisplay();  // a later run can open its files again
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_NE(h.Snapshot(), before);
+}
+
+TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
+  RunHarness h;
+  SnapshotLookup none = LookUpSnapshot(h.drive, h.HomePath(), h.posix);
+  EXPECT_FALSE(none.fileExists);
+  EXPECT_TRUE(none.error.empty());
+  EXPECT_EQ(none.names.DDFName, h.HomePath() + "DdfcXDir.ddf");
+  EXPECT_EQ(NoDataFileText(h.drive.text), "Quarro Has No Data File for c: [t] yet.");
+
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  SnapshotLookup some = LookUpSnapshot(h.drive, h.HomePath(), h.posix);
+  EXPECT_TRUE(some.fileExists);
+  ASSERT_TRUE(some.timeStamp.has_value());
+}
+
+TEST(InitializeRun, IgnoresTheOldSnapshotAndReplacesIt) {
+  RunHarness h;
+  h.WriteSnapshot("not a snapshot at all");
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
+  EXPECT_TRUE(h.host.preview.empty());
+  EXPECT_TRUE(h.host.messages.empty());
+  EXPECT_EQ(h.host.outcome, "Done");
+}
+
+}  // namespace
+}  // namespace quarro
