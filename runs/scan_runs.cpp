@@ -1,6 +1,7 @@
 #include "runs/scan_runs.h"
 
 #include "engine/k_figures.h"
+#include "platform/listing_prefetcher.h"
 #include "platform/system_error.h"
 
 namespace quarro {
@@ -24,7 +25,8 @@ SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, F
 }
 
 void ScanRuns::Walk(const Drive& drive, CompareOptions options) {
-  SnapshotEngine engine(v_, files_, fs_, regional_, host_, options);
+  ListingPrefetcher ahead(fs_, drive.root);
+  SnapshotEngine engine(v_, files_, ahead, regional_, host_, options);
   engine.ScanDir(WalkFolder{DriveRootPath(drive.text), drive.root});
 }
 
