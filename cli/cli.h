@@ -2,6 +2,7 @@
 // terminal. Every command shares the options and the drive table below.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Context {
   bool quiet = false;
   ColorMode color = ColorMode::Auto;
 };
+
+// True when the stream goes to a terminal.
+bool IsTerminal(std::FILE* stream);
 
 // Prints the usage text to stderr and returns kExitUsage.
 int UsageError(const std::string& problem);

@@ -1,11 +1,9 @@
 // init and update: the two scan runs.
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "platform/qt_regional_settings.h"
 #include "platform/system_error.h"
 #include "runs/scan_runs.h"
@@ -23,13 +21,14 @@ struct UpdateArgs {
 // Everything one run needs, wired as the main window wires it.
 struct RunSetup {
   explicit RunSetup(const Context& ctx)
-      : host(state, files, values, !ctx.quiet && isatty(STDERR_FILENO) != 0,
-             ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && isatty(STDOUT_FILENO) != 0)),
-        runs(fs, regional, files, values, host, ctx.homePath) {
+      : fs(MakeSystemFileSystem()),
+        host(state, files, values, !ctx.quiet && IsTerminal(stderr),
+             ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout))),
+        runs(*fs, regional, files, values, host, ctx.homePath) {
     state.SetTag(kTagGoing);
     WatchInterrupts();
   }
-  PosixFileSystem fs;
+  std::unique_ptr<FileSystem> fs;
   QtRegionalSettings regional;
   OpenFiles files;
   RunValues values;
@@ -92,7 +91,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   if (drive == nullptr) return kExitUsage;
 
   RunSetup setup(ctx);
-  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, setup.fs);
+  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *setup.fs);
   if (!lookup.error.empty()) std::fprintf(stderr, "%s\n", lookup.error.c_str());
   if (!lookup.fileExists) {
     std::fprintf(stderr, "%s\n", NoDataFileText(drive->text).c_str());

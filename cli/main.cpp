@@ -2,6 +2,11 @@
 #include <QDir>
 
 #include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,6 +44,14 @@ std::string WithClosingSeparator(std::string path) {
 }
 
 }  // namespace
+
+bool IsTerminal(std::FILE* stream) {
+#if defined(_WIN32)
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
 
 int UsageError(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "quarro-cli: %s\n", problem.c_str());

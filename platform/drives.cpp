@@ -5,6 +5,11 @@
 #include <map>
 #include <sstream>
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace quarro {
 namespace {
 
@@ -72,6 +77,41 @@ std::vector<std::string> MountedRealFileSystems() {
 }
 #endif
 
+#if defined(_WIN32)
+std::string Utf8(const wchar_t* w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string s(static_cast<size_t>(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// The real drives, each with its volume label as the drive lists show it.
+// Removable drives are not asked for a label, so an empty floppy or CD
+// drive stays quiet.
+std::vector<Drive> WindowsDrives() {
+  std::vector<Drive> drives;
+  wchar_t roots[512] = {};
+  const DWORD n = GetLogicalDriveStringsW(511, roots);
+  if (n == 0 || n > 511) return drives;
+  const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  for (const wchar_t* root = roots; *root != L'\0'; root += wcslen(root) + 1) {
+    const char letter = Lower(static_cast<char>(root[0]));
+    if (letter < 'a' || letter > 'z') continue;
+    std::string text{letter, ':'};
+    const UINT type = GetDriveTypeW(root);
+    wchar_t label[MAX_PATH + 1] = {};
+    if (type != DRIVE_REMOVABLE && type != DRIVE_CDROM &&
+        GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) && label[0] != L'\0') {
+      text += " [" + Utf8(label) + "]";
+    }
+    drives.push_back(Drive{letter, text, Utf8(root)});
+  }
+  SetErrorMode(oldMode);
+  return drives;
+}
+#endif
+
 void ReadDriveMapFile(const std::string& path, std::map<char, std::string>& into) {
   std::ifstream file(path);
   std::string line;
@@ -110,23 +150,28 @@ std::string DriveText(char letter, std::string_view folder) {
 }
 
 std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra) {
-  std::map<char, std::string> roots;
+  std::map<char, Drive> drives;
 #if defined(_WIN32)
-  // Windows drives are found by the Windows layer; only mappings apply here.
+  for (Drive& d : WindowsDrives()) drives[d.letter] = std::move(d);
 #else
-  roots['c'] = "/";
-  char next = 'd';
-  for (const std::string& mount : MountedRealFileSystems()) {
-    if (next > 'z') break;
-    roots[next++] = mount;
+  std::vector<std::string> roots = {"/"};
+  const std::vector<std::string> mounts = MountedRealFileSystems();
+  roots.insert(roots.end(), mounts.begin(), mounts.end());
+  char letter = 'c';
+  for (const std::string& root : roots) {
+    if (letter > 'z') break;
+    drives[letter] = Drive{letter, DriveText(letter, root), root};
+    ++letter;
   }
 #endif
-  ReadDriveMapFile(homePath + kDriveMapFileName, roots);
-  for (const DriveMapping& m : extra) roots[m.letter] = m.folder;
+  std::map<char, std::string> mapped;
+  ReadDriveMapFile(homePath + kDriveMapFileName, mapped);
+  for (const DriveMapping& m : extra) mapped[m.letter] = m.folder;
+  for (const auto& [l, folder] : mapped) drives[l] = Drive{l, DriveText(l, folder), folder};
 
-  std::vector<Drive> drives;
-  for (const auto& [letter, root] : roots) drives.push_back(Drive{letter, DriveText(letter, root), root});
-  return drives;
+  std::vector<Drive> sorted;
+  for (auto& [l, d] : drives) sorted.push_back(std::move(d));
+  return sorted;
 }
 
 const Drive* FindDrive(const std::vector<Drive>& drives, char letter) {

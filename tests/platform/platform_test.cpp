@@ -125,3 +125,38 @@ TEST(ListingPrefetcher, GivesTheSameListingsInTheWalksOrderAndDirectlyOutOfIt) {
 
 }  // namespace
 }  // namespace quarro
+
+#include "platform/std_file_system.h"
+
+namespace quarro {
+namespace {
+
+// The portable implementation (the one Windows builds use) lists exactly
+// what the POSIX one does.
+TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
+  test::TempTree t;
+  t.File("Beta/x.txt", 10, test::kTime1998);
+  t.File("alpha", 0, test::kTime2001);
+  t.File("a b,c.txt", 4096);
+  t.Folder("empty");
+  PosixFileSystem posix;
+  StdFileSystem portable;
+  FolderListing a, b;
+  posix.List(t.Root(), a);
+  portable.List(t.Root(), b);
+  EXPECT_EQ(Names(a), Names(b));
+  ASSERT_EQ(a.files.size(), b.files.size());
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    EXPECT_EQ(a.files[i].size, b.files[i].size) << a.files[i].name;
+    EXPECT_EQ(a.files[i].mtime, b.files[i].mtime) << a.files[i].name;
+  }
+  EXPECT_EQ(portable.ModifiedTime(t.Path("alpha")), test::kTime2001);
+  EXPECT_EQ(portable.ModifiedTime(t.Path("nothing")), std::nullopt);
+  portable.ReplaceWithCopy(t.Path("a b,c.txt"), t.Path("copy"));
+  EXPECT_EQ(test::ReadFileBytes(t.Path("copy")).size(), 4096u);
+  portable.List(t.Path("no such folder"), b);
+  EXPECT_TRUE(b.files.empty() && b.folders.empty());
+}
+
+}  // namespace
+}  // namespace quarro

@@ -1,0 +1,101 @@
+#include "platform/std_file_system.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/text_order.h"
+#include "platform/system_error.h"
+
+namespace quarro {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ToPath(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string ToUtf8(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+}
+
+std::int64_t ToEpochSeconds(fs::file_time_type t) {
+  const auto sys = std::chrono::file_clock::to_sys(t);
+  return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
+}
+
+SystemError ToError(const std::error_code& ec, const std::string& path) {
+  return SystemError(ec.value(), ec.message() + ": " + path);
+}
+
+// Folders we may not enter, or that vanished, are walked as empty.
+bool IsUnlistable(const std::error_code& ec) {
+  return ec == std::errc::permission_denied || ec == std::errc::no_such_file_or_directory ||
+         ec == std::errc::not_a_directory || ec == std::errc::operation_not_permitted;
+}
+
+}  // namespace
+
+void StdFileSystem::List(const std::string& native, FolderListing& out) {
+  out.Clear();
+  std::error_code ec;
+  fs::directory_iterator it(ToPath(native), ec);
+  if (ec) {
+    if (IsUnlistable(ec)) return;
+    throw ToError(ec, native);
+  }
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    std::error_code entryError;
+    const fs::file_status status = entry.symlink_status(entryError);
+    if (entryError) continue;  // gone since the folder was read
+    std::string name = ToUtf8(entry.path().filename());
+    SubstituteUnrecordable(name, false);
+    if (fs::is_directory(status)) {
+      out.folders.push_back(SubfolderInfo{std::move(name), ToUtf8(entry.path())});
+      continue;
+    }
+    FileInfo file;
+    file.name = std::move(name);
+    if (fs::is_regular_file(status)) {
+      const auto size = entry.file_size(entryError);
+      if (entryError) continue;
+      file.size = static_cast<std::int64_t>(size);
+    }
+    const auto written = entry.last_write_time(entryError);
+    if (entryError) continue;
+    file.mtime = ToEpochSeconds(written);
+    out.files.push_back(std::move(file));
+  }
+  if (ec && !IsUnlistable(ec)) throw ToError(ec, native);
+  std::sort(out.folders.begin(), out.folders.end(),
+            [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
+  std::sort(out.files.begin(), out.files.end(),
+            [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
+}
+
+std::optional<std::int64_t> StdFileSystem::ModifiedTime(const std::string& native) {
+  std::error_code ec;
+  const auto t = fs::last_write_time(ToPath(native), ec);
+  if (ec == std::errc::no_such_file_or_directory) return std::nullopt;
+  if (ec) throw ToError(ec, native);
+  return ToEpochSeconds(t);
+}
+
+void StdFileSystem::ReplaceWithCopy(const std::string& from, const std::string& to) {
+  const fs::path part = ToPath(to + ".new");
+  std::error_code ec;
+  fs::copy_file(ToPath(from), part, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(part, ToPath(to), ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(part, ignored);
+    throw ToError(ec, to);
+  }
+}
+
+}  // namespace quarro

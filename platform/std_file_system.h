@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace quarro {
+
+// The file system through the standard library alone: the implementation
+// for systems without the POSIX calls (Windows), where names cannot hold a
+// backslash or a double quote anyway. Paths are UTF-8.
+class StdFileSystem final : public FileSystem {
+ public:
+  void List(const std::string& native, FolderListing& out) override;
+  std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
+  void ReplaceWithCopy(const std::string& from, const std::string& to) override;
+};
+
+}  // namespace quarro
