@@ -27,16 +27,14 @@ DateTimePattern SystemPattern() {
   return DateTimePattern(date + " " + time, std::move(names));
 }
 
+NumberSigns SystemNumbers() {
+  const QLocale locale = QLocale::system();
+  return NumberSigns{Utf8(locale.groupSeparator()), Utf8(locale.decimalPoint())};
+}
+
 }  // namespace
 
-QtRegionalSettings::QtRegionalSettings() : pattern_(SystemPattern()) {
-  const QLocale locale = QLocale::system();
-  numbers_.thousands = Utf8(locale.groupSeparator());
-  numbers_.decimal = Utf8(locale.decimalPoint());
-}
-
-std::string QtRegionalSettings::DateTimeText(std::int64_t epochSeconds) const {
-  return pattern_.Format(ToLocalTime(epochSeconds));
-}
+QtRegionalSettings::QtRegionalSettings()
+    : PatternRegionalSettings(SystemPattern(), SystemNumbers(), Zone::Local) {}
 
 }  // namespace quarro

@@ -1,21 +1,14 @@
 #pragma once
 
-#include "platform/date_time_pattern.h"
-#include "platform/regional_settings.h"
+#include "platform/pattern_regional_settings.h"
 
 namespace quarro {
 
 // The settings of the system locale, read once through QLocale; moments are
 // shown in the system's local time zone.
-class QtRegionalSettings final : public RegionalSettings {
+class QtRegionalSettings final : public PatternRegionalSettings {
  public:
   QtRegionalSettings();
-  std::string DateTimeText(std::int64_t epochSeconds) const override;
-  const NumberSigns& Numbers() const override { return numbers_; }
-
- private:
-  DateTimePattern pattern_;
-  NumberSigns numbers_;
 };
 
 }  // namespace quarro
