@@ -79,6 +79,8 @@ TEST(Compare, TheWorkedExampleGivesItsLinesTotalsAndSnapshot) {
   EXPECT_EQ(h.Snapshot(), Rec(3000, "c:\\beta\\gamma\\", "f.txt") + Rec(3072, "c:\\beta\\", "e.txt") +
                               Rec(10, "c:\\beta\\", "d.txt") + Rec(1536, "c:\\alpha\\", "c.txt") +
                               Rec(0, "c:\\", "b.txt") + Rec(512, "c:\\", "a.txt"));
+  // Each folder's files end with a scroll to the last line, and so do the totals.
+  EXPECT_EQ(h.host.scrolls, 5);
   EXPECT_TRUE(h.host.currentReportEnabled);
   EXPECT_EQ(h.host.statuses.back(), "Finished Updating");
   EXPECT_EQ(h.host.outcome, "Finished");

@@ -76,6 +76,7 @@ TEST(Walk, PausesEvery151stFileStepOfAFolder) {
     for (int i = 0; i < c.files; ++i) h.tree.File("f" + std::to_string(1000 + i), 1);
     ASSERT_EQ(h.Init(), RunOutcome::Finished);
     EXPECT_EQ(h.host.pauses, c.pauses) << c.files << " files";
+    EXPECT_EQ(h.host.scrolls, 0);  // an initialize run has no preview lines to scroll
   }
 }
 

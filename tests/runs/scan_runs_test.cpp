@@ -144,6 +144,20 @@ TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
   EXPECT_NE(h.Snapshot(), before);
 }
 
+TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  std::filesystem::create_symlink("/dev/full", h.Names().TempName);  // every write finds the disk full
+  try {
+    h.Init();
+    FAIL() << "the snapshot could not be written";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.Code(), ENOSPC);
+  }
+  EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName));
+  EXPECT_FALSE(h.files.IsOpen(kSlotTempSnapshot));
+}
+
 TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
   RunHarness h;
   SnapshotLookup none = LookUpSnapshot(h.drive, h.HomePath(), h.posix);
