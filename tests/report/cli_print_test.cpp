@@ -1,14 +1,18 @@
 // quarro-cli print end to end: reports printed to PDF files and read back
 // with pdftotext.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "shell/settings.h"
