@@ -39,5 +39,6 @@ const Drive* DriveArgument(const Context& ctx, const std::string& arg);
 int RunDrives(Context& ctx, const std::vector<std::string>& args);
 int RunInit(Context& ctx, const std::vector<std::string>& args);
 int RunUpdate(Context& ctx, const std::vector<std::string>& args);
+int RunPrint(Context& ctx, const std::vector<std::string>& args);
 
 }  // namespace quarro::cli

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <cstdio>
 #if defined(_WIN32)
@@ -9,6 +10,7 @@
 #endif
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,10 @@ constexpr const char* kUsage =
     "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
     "  update L: --report FILE [--info-only] [--no-size-date] [--no-adds-deletes]\n"
     "                               update run; writes FILE as the report and prints the\n"
-    "                               preview lines to stdout\n";
+    "                               preview lines to stdout\n"
+    "  print REPORT --pdf OUT [--title T] [--top IN] [--left IN]\n"
+    "                               prints the report file to the PDF file OUT; margins in\n"
+    "                               inches (default: the settings file's)\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
@@ -33,8 +38,22 @@ const std::map<std::string, Command>& Commands() {
       {"drives", RunDrives},
       {"init", RunInit},
       {"update", RunUpdate},
+      {"print", RunPrint},
   };
   return commands;
+}
+
+// Printing draws text, which takes a GUI application; with no display to
+// talk to, it runs on the offscreen platform.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv, const std::string& command) {
+  if (command != "print") return std::make_unique<QCoreApplication>(argc, argv);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+#endif
+  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 std::string WithClosingSeparator(std::string path) {
@@ -71,7 +90,6 @@ const Drive* DriveArgument(const Context& ctx, const std::string& arg) {
 }
 
 int Main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   Context ctx;
   std::string home;
   std::vector<DriveMapping> mappings;
@@ -120,6 +138,7 @@ int Main(int argc, char** argv) {
   if (rest.empty()) return UsageError("no command given");
   const auto command = Commands().find(rest.front());
   if (command == Commands().end()) return UsageError("unknown command " + rest.front());
+  const auto app = MakeApplication(argc, argv, rest.front());
 
   if (home.empty()) home = QCoreApplication::applicationDirPath().toStdString();
   ctx.homePath = WithClosingSeparator(QDir(QString::fromStdString(home)).absolutePath().toStdString());

@@ -1,0 +1,88 @@
+// print: a report file printed to a PDF file through the same PrintRep as
+// the window's Print menu.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "cli/cli.h"
+#include "engine/open_files.h"
+#include "platform/system_error.h"
+#include "report/margin_text.h"
+#include "report/print_rep.h"
+#include "report/qt_printers.h"
+#include "shell/settings.h"
+
+namespace quarro::cli {
+namespace {
+
+struct PrintArgs {
+  std::string report;
+  std::string pdf;
+  std::optional<std::string> title;
+  std::optional<std::int64_t> top;
+  std::optional<std::int64_t> left;
+};
+
+// Margins on the command line are written with a full stop, whatever the
+// locale says.
+std::optional<std::int64_t> InchesArgument(const std::string& text) { return ParseMargin(text, NumberSigns{",", "."}); }
+
+// The margins of the settings file; a missing file gives 0 and is not created.
+SettingsRec StoredSettings(const Context& ctx) {
+  const std::string path = ctx.homePath + kSettingsFileName;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return SettingsRec{};
+  return LoadSettings(path);
+}
+
+}  // namespace
+
+int RunPrint(Context& ctx, const std::vector<std::string>& args) {
+  PrintArgs p;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    if (a == "--pdf" || a == "--title" || a == "--top" || a == "--left") {
+      const std::string* v = value();
+      if (v == nullptr) return UsageError(a + " needs a value");
+      if (a == "--pdf") {
+        p.pdf = *v;
+      } else if (a == "--title") {
+        p.title = *v;
+      } else {
+        const auto inches = InchesArgument(*v);
+        if (!inches) return UsageError(a + " takes inches, such as 0.5, not " + *v);
+        (a == "--top" ? p.top : p.left) = inches;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("unknown option " + a);
+    } else if (p.report.empty()) {
+      p.report = a;
+    } else {
+      return UsageError("print takes one report file");
+    }
+  }
+  if (p.report.empty()) return UsageError("print needs a report file");
+  if (p.pdf.empty()) return UsageError("print needs --pdf FILE");
+
+  OpenFiles files;
+  try {
+    SettingsRec settings = StoredSettings(ctx);
+    if (p.top) settings.TopMarg = *p.top;
+    if (p.left) settings.LeftMarg = *p.left;
+    const std::string title = p.title.value_or(std::filesystem::path(p.report).filename().string());
+    TextReader& report = files.OpenForReading(kSlotPrintReport, p.report);
+    const auto job = OpenPdfJob(p.pdf);
+    PrintRep(report, title, settings, *job, [&ctx](std::string_view status) {
+      if (!ctx.quiet) std::fprintf(stderr, "%.*s\n", static_cast<int>(status.size()), status.data());
+    });
+    files.CloseAll();
+  } catch (const SystemError& e) {
+    files.CloseAllQuietly();
+    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace quarro::cli

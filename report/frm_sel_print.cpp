@@ -1,0 +1,170 @@
+#include "report/frm_sel_print.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/system_error.h"
+#include "report/margin_text.h"
+
+namespace quarro {
+namespace {
+
+constexpr double kTwipsPerInchScreen = 1440.0;
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QFont Font(const char* family, double points, bool bold = false) {
+  QFont font(QString::fromLatin1(family));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+// Places and sizes are laid out in twips; the screen's resolution gives
+// the pixels.
+class Twips {
+ public:
+  explicit Twips(const QWidget* owner) {
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    dpi_ = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+  }
+  int Px(int twips) const { return qRound(twips * dpi_ / kTwipsPerInchScreen); }
+  QRect Rect(int left, int top, int width, int height) const {
+    return QRect(Px(left), Px(top), Px(width), Px(height));
+  }
+
+ private:
+  double dpi_ = 96.0;
+};
+
+template <typename W>
+W* Place(QWidget* parent, const char* name, const Twips& twips, QRect twipRect) {
+  W* widget = new W(parent);
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(twips.Rect(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height()));
+  return widget;
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const Twips& twips, QRect twipRect, const char* text,
+                   Qt::Alignment alignment) {
+  QLabel* label = Place<QLabel>(parent, name, twips, twipRect);
+  label->setText(QString::fromLatin1(text));
+  label->setAlignment(alignment | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const RegionalSettings& regional,
+                         std::string settingsPath, Dialogs& dialogs, QWidget* owner)
+    : QDialog(owner),
+      printers_(printers),
+      settings_(settings),
+      regional_(regional),
+      settingsPath_(std::move(settingsPath)),
+      dialogs_(dialogs),
+      openingTop_(settings.TopMarg),
+      openingLeft_(settings.LeftMarg) {
+  setObjectName(QStringLiteral("frmSelPrint"));
+  setWindowTitle(QStringLiteral(" Quarro's Printer Selection"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(Font("Arial", 11.25));
+  const Twips twips(owner);
+  // The frame's own size is the window manager's; the client area gets the
+  // whole outer size, so the bottom line is never cut off.
+  resize(twips.Px(5790), twips.Px(3180));
+
+  Label1 = PlaceLabel(this, "Label1", twips, {120, 120, 3375, 255}, "Select Printer", Qt::AlignHCenter);
+  lstPrnt = Place<QListWidget>(this, "lstPrnt", twips, {120, 600, 3375, 2010});
+  lstPrnt->setFont(Font("MS Sans Serif", 8.25));
+  lstPrnt->setSelectionMode(QAbstractItemView::SingleSelection);
+  Label3 = PlaceLabel(this, "Label3", twips, {0, 2760, 975, 255}, "Selected:", Qt::AlignRight);
+  Label2 = PlaceLabel(this, "Label2", twips, {1080, 2760, 3615, 375}, "", Qt::AlignLeft);
+  Label2->setFont(Font("Arial", 9.75, true));
+  cmdOK = Place<QPushButton>(this, "cmdOK", twips, {3720, 600, 1935, 375});
+  cmdOK->setText(QStringLiteral("OK"));
+  cmdOK->setFont(Font("MS Sans Serif", 8.25));
+  Label6 = PlaceLabel(this, "Label6", twips, {3720, 1080, 1815, 615}, " Select Margins Using Inches",
+                      Qt::AlignHCenter);
+  Label6->setFont(Font("Arial", 9.75));
+  Label6->setWordWrap(true);
+  Label4 = PlaceLabel(this, "Label4", twips, {3960, 1800, 615, 255}, "Left", Qt::AlignRight);
+  Label4->setFont(Font("Arial", 9.75));
+  txtLeftMarg = Place<QLineEdit>(this, "txtLeftMarg", twips, {4920, 1800, 615, 360});
+  txtLeftMarg->setFont(Font("Arial", 9.75));
+  Label5 = PlaceLabel(this, "Label5", twips, {3960, 2280, 615, 255}, "Top", Qt::AlignRight);
+  Label5->setFont(Font("Arial", 9.75));
+  txtTopMarg = Place<QLineEdit>(this, "txtTopMarg", twips, {4920, 2280, 615, 360});
+  txtTopMarg->setFont(Font("Arial", 9.75));
+
+  connect(lstPrnt, &QListWidget::itemSelectionChanged, this, [this] { lstPrnt_Click(); });
+  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  connect(txtTopMarg, &QLineEdit::textChanged, this, [this] { MarginChanged(txtTopMarg, settings_.TopMarg); });
+  connect(txtLeftMarg, &QLineEdit::textChanged, this, [this] { MarginChanged(txtLeftMarg, settings_.LeftMarg); });
+
+  const std::string current = printers_.Current();
+  Label2->setText(Text(current));
+  const std::vector<std::string> names = printers_.DeviceNames();
+  for (const std::string& name : names) lstPrnt->addItem(Text(name));
+  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
+    if (names[static_cast<std::size_t>(i)] == current) {
+      lstPrnt->setCurrentRow(i);
+      Label2->setText(Text(current));
+    }
+  }
+  const NumberSigns& signs = regional_.Numbers();
+  txtTopMarg->setText(Text(MarginText(settings_.TopMarg, signs)));
+  txtLeftMarg->setText(Text(MarginText(settings_.LeftMarg, signs)));
+}
+
+void frmSelPrint::lstPrnt_Click() {
+  const QList<QListWidgetItem*> selected = lstPrnt->selectedItems();
+  if (selected.isEmpty()) return;
+  Label2->setText(selected.front()->text());
+  printers_.SetCurrent(selected.front()->text().toStdString());
+}
+
+void frmSelPrint::cmdOK_Click() {
+  const QList<QListWidgetItem*> selected = lstPrnt->selectedItems();
+  if (!selected.isEmpty()) printers_.SetCurrent(selected.front()->text().toStdString());
+  accept();
+}
+
+void frmSelPrint::MarginChanged(QLineEdit* box, std::int64_t& margin) {
+  const MarginBox after = ApplyMarginText(box->text().toStdString(), margin, regional_.Numbers());
+  margin = after.margin;
+  const QString text = Text(after.text);
+  if (text != box->text()) box->setText(text);
+}
+
+void frmSelPrint::done(int result) {
+  // Margins chosen here are kept in the settings file, so they outlive
+  // the program's run.
+  if (settings_.TopMarg != openingTop_ || settings_.LeftMarg != openingLeft_) {
+    try {
+      StoreMargins(settingsPath_, settings_);
+      openingTop_ = settings_.TopMarg;
+      openingLeft_ = settings_.LeftMarg;
+    } catch (const SystemError& e) {
+      dialogs_.Message(e.Message());
+    }
+  }
+  QDialog::done(result);
+}
+
+void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings,
+                        const RegionalSettings& regional, const std::string& settingsPath, Dialogs& dialogs,
+                        const StatusSink& setStatus) {
+  frmSelPrint dialog(printers, settings, regional, settingsPath, dialogs, owner);
+  dialog.exec();
+  if (setStatus) {
+    setStatus(PrinterStatusText(printers.Current(), settings.TopMarg, settings.LeftMarg, regional.Numbers()));
+  }
+}
+
+}  // namespace quarro

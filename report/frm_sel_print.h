@@ -1,0 +1,64 @@
+// The printer options dialog: the printer that report printing uses and the
+// top and left margins of printed reports, in inches.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dialogs.h"
+#include "platform/regional_settings.h"
+#include "report/print_rep.h"
+#include "report/printer.h"
+#include "shell/settings.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace quarro {
+
+class frmSelPrint final : public QDialog {
+ public:
+  // Works on the program's current printer and its one settings record; the
+  // margins are written to the settings file when the dialog closes.
+  frmSelPrint(Printers& printers, SettingsRec& settings, const RegionalSettings& regional, std::string settingsPath,
+              Dialogs& dialogs, QWidget* owner);
+
+  // Every way of closing (OK, the frame's close button, Esc) ends here.
+  void done(int result) override;
+
+ private:
+  void lstPrnt_Click();
+  void cmdOK_Click();
+  void MarginChanged(QLineEdit* box, std::int64_t& margin);
+
+  Printers& printers_;
+  SettingsRec& settings_;
+  const RegionalSettings& regional_;
+  std::string settingsPath_;
+  Dialogs& dialogs_;
+  std::int64_t openingTop_;
+  std::int64_t openingLeft_;
+
+  QLabel* Label1;
+  QListWidget* lstPrnt;
+  QLabel* Label3;
+  QLabel* Label2;
+  QPushButton* cmdOK;
+  QLabel* Label6;
+  QLabel* Label4;
+  QLineEdit* txtLeftMarg;
+  QLabel* Label5;
+  QLineEdit* txtTopMarg;
+};
+
+// "Printer &Options": shows frmSelPrint modally over `owner` and, once it is
+// closed, reports the current printer and both margins in the status line.
+void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings,
+                        const RegionalSettings& regional, const std::string& settingsPath, Dialogs& dialogs,
+                        const StatusSink& setStatus);
+
+}  // namespace quarro

@@ -1,0 +1,54 @@
+#include "report/print_commands.h"
+
+#include "platform/system_error.h"
+
+namespace quarro {
+
+FileDialogRequest PreviousReportRequest(const std::string& homePath) {
+  FileDialogRequest request;
+  request.title = "Please Select A Report to Print";
+  request.filter = "Quarro Report Files|*.rpt";
+  request.defaultExtension = "rpt";
+  request.initialFolder = homePath;
+  return request;
+}
+
+void ReportCommands::PrintCurrentReport(const std::string& repFile, const std::string& repTitle) {
+  PrintFile(repFile, repTitle);
+}
+
+void ReportCommands::PrintPreviousReport() {
+  std::optional<FileChoice> choice;
+  try {
+    choice = dialogs_.OpenFile(PreviousReportRequest(homePath_));
+  } catch (const SystemError& e) {
+    dialogs_.Message(e.Message());
+    return;
+  }
+  if (!choice) {
+    Cancelled();
+    return;
+  }
+  PrintFile(choice->path, choice->title);
+}
+
+void ReportCommands::PrintFile(const std::string& path, const std::string& title) {
+  try {
+    TextReader& report = files_.OpenForReading(kSlotPrintReport, path);
+    const auto job = printers_.OpenJob();
+    PrintRep(report, title, settings_, *job, setStatus_);
+    files_.CloseAll();
+  } catch (const SystemError& e) {
+    files_.CloseAllQuietly();
+    dialogs_.Message(e.Message());
+  } catch (const PrintCancelled&) {
+    files_.CloseAllQuietly();
+    Cancelled();
+  }
+}
+
+void ReportCommands::Cancelled() {
+  if (playCue_) playCue_(kCancelCue);
+}
+
+}  // namespace quarro

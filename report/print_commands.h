@@ -1,0 +1,57 @@
+// The Print menu's two report commands, "Current &Report" and "&Previous
+// Report", without any window: the window hands in its collaborators.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "engine/open_files.h"
+#include "platform/dialogs.h"
+#include "report/print_rep.h"
+#include "report/printer.h"
+#include "shell/settings.h"
+
+namespace quarro {
+
+inline constexpr const char* kCancelCue = "cxl.wav";
+
+// The open dialog of "&Previous Report".
+FileDialogRequest PreviousReportRequest(const std::string& homePath);
+
+class ReportCommands {
+ public:
+  // `playCue` plays a cue of the program folder when the sound cues are on.
+  ReportCommands(Printers& printers, Dialogs& dialogs, OpenFiles& files, const SettingsRec& settings,
+                 std::string homePath, StatusSink setStatus, std::function<void(std::string_view)> playCue)
+      : printers_(printers),
+        dialogs_(dialogs),
+        files_(files),
+        settings_(settings),
+        homePath_(std::move(homePath)),
+        setStatus_(std::move(setStatus)),
+        playCue_(std::move(playCue)) {}
+
+  // "Current &Report": prints the report of the latest update run under its
+  // own file title.
+  void PrintCurrentReport(const std::string& repFile, const std::string& repTitle);
+  // "&Previous Report": prints a report file the user picks.
+  void PrintPreviousReport();
+
+ private:
+  // Prints the file from slot 7 and closes all files; a failure becomes
+  // the message "code : description", a cancelled question the cancel cue.
+  void PrintFile(const std::string& path, const std::string& title);
+  void Cancelled();
+
+  Printers& printers_;
+  Dialogs& dialogs_;
+  OpenFiles& files_;
+  const SettingsRec& settings_;
+  std::string homePath_;
+  StatusSink setStatus_;
+  std::function<void(std::string_view)> playCue_;
+};
+
+}  // namespace quarro
