@@ -35,5 +35,6 @@ const Drive* DriveArgument(const Context& ctx, const std::string& arg);
 int RunDrives(Context& ctx, const std::vector<std::string>& args);
 int RunInit(Context& ctx, const std::vector<std::string>& args);
 int RunUpdate(Context& ctx, const std::vector<std::string>& args);
+int RunTree(Context& ctx, const std::vector<std::string>& args);
 
 }  // namespace quarro::cli

@@ -19,7 +19,10 @@ constexpr const char* kUsage =
     "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
     "  update L: --report FILE [--info-only] [--no-size-date] [--no-adds-deletes]\n"
     "                               update run; writes FILE as the report and prints the\n"
-    "                               preview lines to stdout\n";
+    "                               preview lines to stdout\n"
+    "  tree L:                      the directory space tree of drive L's snapshot, one node a\n"
+    "                               line: index, parent, image, expanded image, tag, expanded,\n"
+    "                               selected, text (tab-separated)\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
@@ -28,6 +31,7 @@ const std::map<std::string, Command>& Commands() {
       {"drives", RunDrives},
       {"init", RunInit},
       {"update", RunUpdate},
+      {"tree", RunTree},
   };
   return commands;
 }
