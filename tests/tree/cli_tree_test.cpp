@@ -1,4 +1,4 @@
-// quarro-cli tree, end to end: the worked example's node list exactly, and
+// quarro-cli tree, end to end: the example drive's node list exactly, and
 // the exits for a drive without a snapshot and for a damaged one.
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ const char* const kFixedNodes =
     "1\t0\tmaster\t\t\t1\t1\t Click the Plus (+) Sign to View Contents, Click (X) to Exit\n"
     "2\t1\tresults\tresults2\tre\t0\t0\tDirectory Contents as of 1/5/98 3:04:05 PM\n";
 
-TEST_F(CliTree, PrintsTheWorkedExample) {
+TEST_F(CliTree, PrintsTheExampleDrive) {
   WriteSnapshotBytes(Snapshot(),
                      "1000,\"1/5/98 3:04:05 PM   \",\"c:\\b\\\",\"x.txt\"\r\n"
                      "3000,\"1/5/98 3:04:05 PM   \",\"c:\\b\\\",\"y.txt\"\r\n"
@@ -62,7 +62,7 @@ TEST_F(CliTree, PrintsTheWorkedExample) {
                          "6\t3\tfolder\tfolder\tc:\\b\\\t1\t0\t    4K, c:\\b\\ (2 Files)\n");
 }
 
-TEST_F(CliTree, PrintsTheWorkedExampleWithoutTheRootsFiles) {
+TEST_F(CliTree, PrintsTheExampleDriveWithoutTheRootsFiles) {
   WriteSnapshot(Snapshot(), ExampleSnapshotWithoutRoot(), kTime1998);
   const CliRun run = Tree();
   EXPECT_EQ(run.status, 0) << run.err;

@@ -47,7 +47,7 @@ class TotalsRead : public ::testing::Test {
   FolderEntries entries;
 };
 
-TEST_F(TotalsRead, WorkedExampleGivesFourEntriesInFileOrder) {
+TEST_F(TotalsRead, ExampleDriveGivesFourEntriesInFileOrder) {
   const TreeRead read = Read(ExampleSnapshot());
   EXPECT_EQ(read.end, TreeReadEnd::Finished);
   EXPECT_EQ(read.records, 6);

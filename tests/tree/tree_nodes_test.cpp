@@ -1,8 +1,7 @@
-// The node list built from the folder entries: the worked examples, a
+// The node list built from the folder entries: the example drive, a
 // snapshot written by a real walk, and snapshots of odd forms.
 #include <gtest/gtest.h>
 
-#include <map>
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
@@ -44,7 +43,7 @@ std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
   return result.nodes;
 }
 
-TEST(BuildTree, WorkedExampleWithFilesInTheRoot) {
+TEST(BuildTree, ExampleDriveWithFilesInTheRoot) {
   const std::vector<TreeNode> expected = {
       {1, 0, kInstruction, "master", "", "", true, true},
       {2, 1, kHeading, "results", "results2", "re", false, false},
@@ -56,7 +55,7 @@ TEST(BuildTree, WorkedExampleWithFilesInTheRoot) {
   EXPECT_EQ(TreeOf(ExampleSnapshot()), expected);
 }
 
-TEST(BuildTree, WorkedExampleWithoutFilesInTheRoot) {
+TEST(BuildTree, ExampleDriveWithoutFilesInTheRoot) {
   const std::vector<TreeNode> expected = {
       {1, 0, kInstruction, "master", "", "", true, true},
       {2, 1, kHeading, "results", "results2", "re", false, false},

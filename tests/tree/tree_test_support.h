@@ -17,7 +17,7 @@ struct SnapshotLine {
   std::int64_t size = 0;
 };
 
-// The snapshot of the worked example: drive c: with six records.
+// The example drive's snapshot: drive c: with six records in four folders.
 std::vector<SnapshotLine> ExampleSnapshot();
 // The same without the two records of the root folder.
 std::vector<SnapshotLine> ExampleSnapshotWithoutRoot();
