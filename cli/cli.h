@@ -40,5 +40,6 @@ int RunDrives(Context& ctx, const std::vector<std::string>& args);
 int RunInit(Context& ctx, const std::vector<std::string>& args);
 int RunUpdate(Context& ctx, const std::vector<std::string>& args);
 int RunPrint(Context& ctx, const std::vector<std::string>& args);
+int RunTree(Context& ctx, const std::vector<std::string>& args);
 
 }  // namespace quarro::cli

@@ -29,7 +29,10 @@ constexpr const char* kUsage =
     "                               preview lines to stdout\n"
     "  print REPORT --pdf OUT [--title T] [--top IN] [--left IN]\n"
     "                               prints the report file to the PDF file OUT; margins in\n"
-    "                               inches (default: the settings file's)\n";
+    "                               inches (default: the settings file's)\n"
+    "  tree L:                      the directory space tree of drive L's snapshot, one node a\n"
+    "                               line: index, parent, image, expanded image, tag, expanded,\n"
+    "                               selected, text (tab-separated)\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
@@ -39,6 +42,7 @@ const std::map<std::string, Command>& Commands() {
       {"init", RunInit},
       {"update", RunUpdate},
       {"print", RunPrint},
+      {"tree", RunTree},
   };
   return commands;
 }

@@ -10,6 +10,7 @@ packages=(
   fonts-liberation poppler-utils
   xvfb xauth imagemagick
   ncdu mtree-netbsd hyperfine time
+  xdg-utils
 )
 
 missing=()

@@ -1,0 +1,86 @@
+// tree: the node list of a drive's directory space tree.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "cli/cli.h"
+#include "cli/cli_host.h"
+#include "platform/posix_file_system.h"
+#include "platform/qt_regional_settings.h"
+#include "runs/scan_runs.h"
+#include "tree/tree_load.h"
+
+namespace quarro::cli {
+namespace {
+
+constexpr std::string_view kCancelledText = "Operation Canceled at User Request";
+
+// The terminal's side of the totals read: progress on stderr, and Ctrl-C as
+// the Exit click at the read's next pause.
+class CliTreeHost final : public TreeReadHost {
+ public:
+  CliTreeHost(RunState& state, OpenFiles& files, CliHost& progress)
+      : state_(state), files_(files), progress_(progress) {}
+
+  void SetStatus(std::string_view text) override { progress_.SetStatus(text); }
+  void LetEventsRun() override {
+    if (!Interrupted() || !state_.Is(kTagTree)) return;
+    if (QuitClicked(state_, files_) == QuitAction::CancelTree) {
+      progress_.EndProgress();
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledText.size()), kCancelledText.data());
+    }
+  }
+  bool CancelRequested() const override { return state_.IsCancel(); }
+
+ private:
+  RunState& state_;
+  OpenFiles& files_;
+  CliHost& progress_;
+};
+
+void PrintNode(const TreeNode& n) {
+  std::string line = std::to_string(n.index) + '\t' + std::to_string(n.parent) + '\t' + n.image + '\t' +
+                     n.expandedImage + '\t' + n.tag + '\t' + (n.expanded ? '1' : '0') + '\t' +
+                     (n.selected ? '1' : '0') + '\t' + n.text + '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+}  // namespace
+
+int RunTree(Context& ctx, const std::vector<std::string>& args) {
+  if (args.size() != 1) return UsageError("tree takes one drive");
+  const Drive* drive = DriveArgument(ctx, args[0]);
+  if (drive == nullptr) return kExitUsage;
+
+  PosixFileSystem fs;
+  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, fs);
+  if (!lookup.error.empty()) std::fprintf(stderr, "%s\n", lookup.error.c_str());
+  if (!lookup.fileExists) {
+    std::fprintf(stderr, "%s\n", NoDataFileText(drive->text).c_str());
+    return kExitNoData;
+  }
+
+  QtRegionalSettings regional;
+  OpenFiles files;
+  RunValues values;
+  RunState state;
+  state.SetTag(kTagTree);
+  WatchInterrupts();
+  CliHost progress(state, files, values, !ctx.quiet && isatty(STDERR_FILENO) != 0, false);
+  CliTreeHost host(state, files, progress);
+  FolderEntries entries;
+  const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{files, fs, regional, host});
+  progress.EndProgress();
+
+  if (result.end == TreeLoadEnd::Cancelled) return kExitCancelled;
+  for (const TreeNode& node : result.nodes) PrintNode(node);
+  std::fflush(stdout);
+  if (!result.failure.empty()) {
+    std::fprintf(stderr, "%s\n", result.failure.c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace quarro::cli

@@ -1,0 +1,227 @@
+// The tree window: its load step, its resize rule, its pictures, and the
+// node click and right-button release with a recording launcher.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "platform/fixed_us_settings.h"
+#include "platform/posix_file_system.h"
+#include "tests/tree/tree_test_support.h"
+#include "tests/tree/window_test_support.h"
+#include "tree/frm_tree.h"
+#include "tree/tree_geometry.h"
+
+namespace quarro::test {
+namespace {
+
+class TreeWindow : public ::testing::Test {
+ protected:
+  TreeWindow() {
+    t.Folder("home");
+    t.Folder("drive/a");
+    CopyTreePictures(home);
+    WriteSnapshot(home + "/DdfcXDir.ddf", ExampleSnapshot(), kTime1998);
+    owner.resize(900, 700);
+  }
+
+  std::unique_ptr<FrmTree> Make() {
+    TreeWindowRequest request{home + "/", home + "/DdfcXDir.ddf", Drive{'c', "c: [drive]", t.Path("drive")},
+                              TreeLoadServices{files, fs, regional, host}};
+    return std::make_unique<FrmTree>(&owner, std::move(request), launcher, dialogs);
+  }
+  // Loads a window and shows it (not modally) with the heading expanded.
+  std::unique_ptr<FrmTree> Shown() {
+    auto frm = Make();
+    EXPECT_EQ(frm->Load().end, TreeLoadEnd::Built);
+    frm->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    frm->NodeItem(2)->setExpanded(true);
+    return frm;
+  }
+  static QPoint At(FrmTree& frm, int node) { return frm.TreeView1()->visualItemRect(frm.NodeItem(node)).center(); }
+  static void Click(FrmTree& frm, Qt::MouseButton button, int node) {
+    QTest::mouseClick(frm.TreeView1()->viewport(), button, {}, At(frm, node));
+  }
+  static void Release(FrmTree& frm, Qt::MouseButton button, int node) {
+    QTest::mouseRelease(frm.TreeView1()->viewport(), button, {}, At(frm, node));
+  }
+  static bool Shows(FrmTree& frm, int node, const char* key) {
+    const QIcon expected = frm.Picture(key);
+    return !expected.isNull() && frm.NodeItem(node)->icon(0).cacheKey() == expected.cacheKey();
+  }
+
+  TempTree t;
+  const std::string home = t.Path("home");
+  QWidget owner;
+  OpenFiles files;
+  PosixFileSystem fs;
+  FixedUsSettings regional;
+  RunState state;
+  ScriptedReadHost host{state, files};
+  RecordingLauncher launcher;
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(TreeWindow, LoadPutsTheNodeListIntoTheTreeControl) {
+  auto frm = Make();
+  EXPECT_EQ(frm->objectName(), "frmTree");
+  EXPECT_EQ(frm->windowTitle(), "Quarro's Directory Space Tree");
+  EXPECT_EQ(frm->TreeView1()->objectName(), "TreeView1");
+  EXPECT_EQ(frm->TreeView1()->toolTip(), "Right-Click on Any Folder To Explore It's Files");
+  EXPECT_FALSE(frm->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+  const TreeLoadResult result = frm->Load();
+  ASSERT_EQ(result.end, TreeLoadEnd::Built);
+  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+
+  struct Row {
+    int node, parent;
+    const char* text;
+    bool expanded;
+    const char* picture;
+  };
+  const Row rows[] = {
+      {1, 0, " Click the Plus (+) Sign to View Contents, Click (X) to Exit", true, "master"},
+      {2, 1, "Directory Contents as of 1/5/98 3:04:05 PM", false, "results"},
+      {3, 2, "    5K, c:\\ (2 Files)", true, "folder2"},
+      {4, 3, "  586K, c:\\a\\ (1 File)", true, "folder2"},
+      {5, 4, "    2K, c:\\a\\x\\ (1 File)", true, "folder"},
+      {6, 3, "    4K, c:\\b\\ (2 Files)", true, "folder"},
+  };
+  QTreeWidget* tree = frm->TreeView1();
+  EXPECT_EQ(tree->topLevelItemCount(), 1);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.node);
+    QTreeWidgetItem* item = frm->NodeItem(r.node);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(0).toStdString(), r.text);
+    EXPECT_EQ(item->parent(), r.parent == 0 ? nullptr : frm->NodeItem(r.parent));
+    EXPECT_EQ(item->isExpanded(), r.expanded);
+    EXPECT_TRUE(Shows(*frm, r.node, r.picture));
+  }
+  EXPECT_EQ(frm->NodeItem(7), nullptr);
+  EXPECT_EQ(tree->currentItem(), frm->NodeItem(1));
+  EXPECT_EQ(frm->SelPath(), "");
+
+  // A node's picture follows its expanded state.
+  frm->NodeItem(2)->setExpanded(true);
+  EXPECT_TRUE(Shows(*frm, 2, "results2"));
+  frm->NodeItem(4)->setExpanded(false);
+  EXPECT_TRUE(Shows(*frm, 4, "folder"));
+  frm->NodeItem(2)->setExpanded(false);
+  EXPECT_TRUE(Shows(*frm, 2, "results"));
+}
+
+TEST_F(TreeWindow, MissingOrUnreadablePicturesShowNoIcon) {
+  t.Remove("home/results.ico");
+  WriteFileBytes(home + "/Closedir.bmp", "not a picture");
+  auto frm = Make();
+  ASSERT_EQ(frm->Load().end, TreeLoadEnd::Built);
+  EXPECT_TRUE(frm->NodeItem(2)->icon(0).isNull());  // results
+  EXPECT_TRUE(frm->NodeItem(6)->icon(0).isNull());  // folder
+  EXPECT_TRUE(Shows(*frm, 3, "folder2"));
+  EXPECT_TRUE(Shows(*frm, 1, "master"));
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TreeWindow, LoadSizesTheTreeControlFromTheMainWindow) {
+  auto frm = Make();
+  frm->Load();
+  // 96 dpi: 15 twips to the pixel. The tree stands at 120,180 twips, its size
+  // the main window's (900 x 700 pixels) less 540 twips across and 720 down.
+  EXPECT_EQ(frm->size(), QSize(900, 700));
+  EXPECT_EQ(frm->TreeView1()->geometry(), QRect(8, 12, 864, 652));
+}
+
+TEST(TreeResizeRule, InTwips) {
+  struct Case {
+    TwipSize window, tree, expected;
+  };
+  const Case cases[] = {
+      {{1500, 3000}, {100, 100}, {1000, 2280}},
+      {{1080, 1080}, {100, 100}, {100, 100}},  // neither dimension above 1,080 twips: left alone
+      {{1081, 1081}, {100, 100}, {581, 361}},
+      {{9000, 900}, {100, 100}, {8500, 100}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TreeSizeAfterResize(c.window, c.tree), c.expected) << c.window.width << "x" << c.window.height;
+  }
+  EXPECT_EQ(TreeSizeAtLoad({1500, 3000}), (TwipSize{960, 2280}));
+}
+
+TEST_F(TreeWindow, ResizingFollowsTheRule) {
+  auto frm = Shown();
+  QTreeWidget* tree = frm->TreeView1();
+  // The rule reads the window's outer size, frame included.
+  const QSize frame = frm->frameGeometry().size() - frm->geometry().size();
+  auto resizeOuter = [&](int width, int height) { frm->resize(QSize(width, height) - frame); };
+
+  resizeOuter(600, 400);  // 9000 x 6000 twips
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree->size() == QSize(567, 352); })) << tree->width() << "x" << tree->height();
+  resizeOuter(100, 72);  // 1500 x 1080 twips: the width becomes 1000 twips, the height stays
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree->size() == QSize(67, 352); })) << tree->width() << "x" << tree->height();
+}
+
+TEST_F(TreeWindow, ShownModallyMaximizedAndSizedByTheRule) {
+  auto frm = Make();
+  ASSERT_EQ(frm->Load().end, TreeLoadEnd::Built);
+  bool modal = false, maximized = false;
+  QSize outer, tree;
+  QTimer::singleShot(0, frm.get(), [&] {
+    modal = QApplication::activeModalWidget() == frm.get();
+    maximized = frm->isMaximized();
+    outer = frm->frameGeometry().size();
+    tree = frm->TreeView1()->size();
+    frm->close();
+  });
+  frm->ShowModal();
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(maximized);
+  // Less 500 twips (33 1/3 pixels) across and 720 twips (48 pixels) down.
+  EXPECT_EQ(tree, QSize(outer.width() - 33, outer.height() - 48));
+}
+
+TEST_F(TreeWindow, RightReleaseOpensTheLastClickedFolder) {
+  auto frm = Shown();
+  const std::string folderA = t.Path("drive") + "/a";
+
+  Click(*frm, Qt::LeftButton, 2);  // the heading: nothing remembered
+  EXPECT_EQ(frm->SelPath(), "");
+  Release(*frm, Qt::RightButton, 4);
+  EXPECT_TRUE(launcher.opened.empty());
+
+  Click(*frm, Qt::LeftButton, 4);  // c:\a\ .
+  EXPECT_EQ(frm->SelPath(), "c:\\a\\");
+  Release(*frm, Qt::LeftButton, 6);
+  Release(*frm, Qt::MiddleButton, 6);
+  EXPECT_TRUE(launcher.opened.empty());
+  // The right button acts on the folder last clicked, wherever it is released,
+  // and a right click does not change which folder that is.
+  Click(*frm, Qt::RightButton, 6);
+  EXPECT_EQ(launcher.opened, std::vector<std::string>{folderA});
+  EXPECT_EQ(frm->SelPath(), "c:\\a\\");
+
+  Click(*frm, Qt::LeftButton, 3);  // the root's node clears it
+  EXPECT_EQ(frm->SelPath(), "");
+  Release(*frm, Qt::RightButton, 5);
+  EXPECT_EQ(launcher.opened.size(), 1u);
+
+  Click(*frm, Qt::LeftButton, 5);
+  Release(*frm, Qt::RightButton, 1);
+  EXPECT_EQ(launcher.opened.back(), t.Path("drive") + "/a/x");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TreeWindow, AFolderThatCannotBeOpenedIsReported) {
+  auto frm = Shown();
+  launcher.failWith = "The folder /x cannot be found.";
+  Click(*frm, Qt::LeftButton, 6);
+  Release(*frm, Qt::RightButton, 6);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The folder /x cannot be found."});
+}
+
+}  // namespace
+}  // namespace quarro::test

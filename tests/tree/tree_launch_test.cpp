@@ -1,0 +1,306 @@
+// The launch of the tree from the main window, with real tree windows
+// (offscreen) and a main window that records what it is asked to show.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+
+#include "platform/fixed_us_settings.h"
+#include "platform/posix_file_system.h"
+#include "platform/system_error.h"
+#include "runs/scan_runs.h"
+#include "tests/support/recording_host.h"
+#include "tests/tree/tree_test_support.h"
+#include "tests/tree/window_test_support.h"
+#include "tree/frm_tree.h"
+#include "tree/tree_launch.h"
+
+namespace quarro::test {
+namespace {
+
+constexpr const char* kCancelledStatus = "Operation Canceled at User Request";
+
+// The main window's side: every visible step as one line of a log. At the
+// chosen pause the Exit button is clicked, and its handler does what the
+// main window does in the tree state.
+class RecordingMainWindow final : public TreeLaunchHost {
+ public:
+  RecordingMainWindow(RunState& state, OpenFiles& files) : state_(state), files_(files) {}
+
+  void SetStatus(std::string_view text) override { Log("status:" + std::string(text)); }
+  void LetEventsRun() override {
+    if (++pauses != cancelAtPause) return;
+    if (QuitClicked(state_, files_) != QuitAction::CancelTree) return;
+    Log("CancelTree");
+    SetStatus(kCancelledStatus);
+    SetPreviewVisible(true);
+  }
+  void PlayCue(std::string_view wav) override { Log("cue:" + std::string(wav)); }
+  void SetTreePanelVisible(bool v) override { Log("panel:" + On(v)); }
+  void SetPreviewVisible(bool v) override { Log("preview:" + On(v)); }
+  void SetPanelBlockedEnabled(bool v) override { Log("updateOptionsPrint:" + On(v)); }
+  void EnableControls() override { Log("EnableControls"); }
+  void DisableControls() override { Log("DisableControls"); }
+  void SetClockVisible(bool v) override { Log("clock:" + On(v)); }
+  void SetActionLabelVisible(bool v) override { Log("label:" + On(v)); }
+  void SetClockTimer(bool on) override { Log("timer:" + On(on)); }
+  void SetQuitButBusyLook(bool busy) override { Log("quitBusy:" + On(busy)); }
+  void SetWaitPointer(bool wait) override { Log("wait:" + On(wait)); }
+  void SetTreeDriveToScanDrive() override { Log("drvTree=Drive1"); }
+  void SetScanDrive(const Drive& drive) override { Log("Drive1=" + drive.text); }
+  void InitializeNewDrive(const Drive& drive) override {
+    Log("InitializeNewDrive " + drive.text);
+    initialize(drive);
+  }
+
+  std::function<void(const Drive&)> initialize = [](const Drive&) {};
+  int cancelAtPause = 0;
+  int pauses = 0;
+  std::vector<std::string> log;
+
+ private:
+  static std::string On(bool v) { return v ? "1" : "0"; }
+  void Log(std::string line) { log.push_back(std::move(line)); }
+  RunState& state_;
+  OpenFiles& files_;
+};
+
+// Real tree windows that the user closes as soon as they are shown.
+class ClosingWindows final : public TreeWindowFactory {
+ public:
+  explicit ClosingWindows(TreeWindowFactory& inner) : inner_(inner) {}
+  std::unique_ptr<TreeWindow> Make(const TreeWindowRequest& request) override {
+    if (failure) throw *failure;
+    ++made;
+    return std::make_unique<Closing>(inner_.Make(request), *this);
+  }
+
+  std::optional<SystemError> failure;
+  std::function<void(FrmTree&)> whileShown = [](FrmTree&) {};
+  int made = 0, loaded = 0, shown = 0;
+
+ private:
+  class Closing final : public TreeWindow {
+   public:
+    Closing(std::unique_ptr<TreeWindow> inner, ClosingWindows& owner) : inner_(std::move(inner)), owner_(owner) {}
+    TreeLoadResult Load() override {
+      ++owner_.loaded;
+      return inner_->Load();
+    }
+    void ShowModal() override {
+      ++owner_.shown;
+      auto* frm = dynamic_cast<FrmTree*>(inner_.get());
+      QTimer::singleShot(0, frm, [this, frm] {
+        owner_.whileShown(*frm);
+        frm->close();
+      });
+      inner_->ShowModal();
+    }
+
+   private:
+    std::unique_ptr<TreeWindow> inner_;
+    ClosingWindows& owner_;
+  };
+  TreeWindowFactory& inner_;
+};
+
+// A file system whose first modified-time read fails for another reason than absence.
+class FirstStatFails final : public FileSystem {
+ public:
+  void List(const std::string& native, FolderListing& out) override { real.List(native, out); }
+  std::optional<std::int64_t> ModifiedTime(const std::string& native) override {
+    if (calls++ == 0) throw SystemError(13, "Permission denied");
+    return real.ModifiedTime(native);
+  }
+  void ReplaceWithCopy(const std::string& from, const std::string& to) override { real.ReplaceWithCopy(from, to); }
+  PosixFileSystem real;
+  int calls = 0;
+};
+
+const std::vector<std::string> kBusy = {"status:Building Directory Tree", "clock:1", "panel:0", "label:0",
+                                        "timer:1", "DisableControls", "quitBusy:1"};
+const std::vector<std::string> kIdle = {"quitBusy:0", "status: ", "EnableControls", "preview:1", "clock:0", "timer:0"};
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class TreeLaunchTest : public ::testing::Test {
+ protected:
+  TreeLaunchTest() {
+    t.Folder("home");
+    CopyTreePictures(t.Path("home"));
+    t.File("drive/a/one.txt", 3000);
+    t.File("drive/b/two.txt", 5000);
+  }
+  TreeLaunch Launch(FileSystem& fileSystem) {
+    return TreeLaunch(TreeLaunchServices{state, files, fileSystem, regional, dialogs, home}, mainWindow, windows,
+                      names);
+  }
+  TreeLaunch Launch() { return Launch(fs); }
+  std::string Snapshot() const { return home + "DdfcXDir.ddf"; }
+
+  TempTree t;
+  const std::string home = t.Path("home/");
+  const Drive drive{'c', "c: [drive]", t.Path("drive")};
+  QWidget owner;
+  RunState state;
+  OpenFiles files;
+  PosixFileSystem fs;
+  FixedUsSettings regional;
+  ScriptedDialogs dialogs;
+  RecordingLauncher launcher;
+  RecordingMainWindow mainWindow{state, files};
+  FrmTreeFactory frmTrees{&owner, launcher, dialogs};
+  ClosingWindows windows{frmTrees};
+  DriveNames names;
+};
+
+TEST_F(TreeLaunchTest, MenuCommandShowsTheDrivePanel) {
+  Launch().ShowDrivePanel();
+  EXPECT_EQ(mainWindow.log, (std::vector<std::string>{"panel:1", "updateOptionsPrint:0", "preview:0"}));
+  EXPECT_EQ(state.Tag(), "");  // still idle: a click on Exit ends the program
+}
+
+TEST_F(TreeLaunchTest, NevermindLeavesThePanel) {
+  Launch().Nevermind();
+  EXPECT_EQ(mainWindow.log,
+            (std::vector<std::string>{"drvTree=Drive1", "preview:1", "panel:0", "cue:cxl.wav", "EnableControls"}));
+}
+
+TEST_F(TreeLaunchTest, ClosedNormallyTheMainWindowIsIdleAgain) {
+  WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
+  std::string tagWhileShown;
+  int nodesWhileShown = 0;
+  windows.whileShown = [&](FrmTree& frm) {
+    tagWhileShown = state.Tag();
+    nodesWhileShown = static_cast<int>(frm.TreeView1()->topLevelItem(0)->child(0)->childCount());
+  };
+  TreeLaunch launch = Launch();
+  EXPECT_EQ(launch.Continue(drive), TreeLaunchEnd::Shown);
+
+  EXPECT_EQ(mainWindow.log, Joined({kBusy, {"status:Formatting"}, kIdle}));
+  EXPECT_EQ(windows.shown, 1);
+  EXPECT_EQ(tagWhileShown, "tree");
+  EXPECT_EQ(nodesWhileShown, 1);  // the root's node under the heading
+  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(launch.TreePath(), Snapshot());
+  EXPECT_EQ(names.DDF, "cX");
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+}
+
+TEST_F(TreeLaunchTest, NoSnapshotAnsweredNoStaysOnThePanel) {
+  dialogs.answers = {Answer::No};
+  EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Declined);
+  EXPECT_EQ(dialogs.questions,
+            std::vector<std::string>{"Quarro Has No Data File for c: [drive] yet. Create New Data File Now?"});
+  EXPECT_TRUE(mainWindow.log.empty());
+  EXPECT_EQ(windows.made, 0);
+  EXPECT_EQ(state.Tag(), "");
+  EXPECT_FALSE(fs.ModifiedTime(Snapshot()).has_value());
+}
+
+TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree) {
+  dialogs.answers = {Answer::Yes};
+  OpenFiles runFiles;
+  RunValues values;
+  RunState runState;
+  RecordingHost runHost(runState, runFiles, values);
+  ScanRuns runs(fs, regional, runFiles, values, runHost, home);
+  mainWindow.initialize = [&](const Drive& d) { runs.InitializeNewDrive(d, GetDrvName(d.text, home), {}); };
+  std::vector<std::string> folderTexts;
+  windows.whileShown = [&](FrmTree& frm) {
+    for (int n = 3; frm.NodeItem(n) != nullptr; ++n) folderTexts.push_back(frm.NodeItem(n)->text(0).toStdString());
+  };
+
+  EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
+  EXPECT_EQ(mainWindow.log,
+            Joined({{"wait:1", "Drive1=c: [drive]", "InitializeNewDrive c: [drive]", "wait:0"}, kBusy,
+                    {"status:Formatting"}, kIdle}));
+  EXPECT_EQ(folderTexts, (std::vector<std::string>{"    3K, c:\\a\\ (1 File)", "    5K, c:\\b\\ (1 File)"}));
+  EXPECT_EQ(state.Tag(), " ");
+}
+
+TEST_F(TreeLaunchTest, FailedInitializeRunIsReportedAndTheLaunchEnds) {
+  dialogs.answers = {Answer::Yes};
+  mainWindow.initialize = [](const Drive&) { throw SystemError(71, "Disk not ready"); };
+  EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::NotCreated);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"71 : Disk not ready"});
+  EXPECT_EQ(mainWindow.log,
+            (std::vector<std::string>{"wait:1", "Drive1=c: [drive]", "InitializeNewDrive c: [drive]", "wait:0"}));
+  EXPECT_EQ(windows.made, 0);
+  EXPECT_EQ(state.Tag(), "");
+}
+
+TEST_F(TreeLaunchTest, ExitClickDuringTheTotalsReadCancelsWithoutAWindow) {
+  WriteSnapshot(Snapshot(), ManyRecords(1200, true), kTime1998);
+  mainWindow.cancelAtPause = 1;
+  EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Cancelled);
+
+  EXPECT_EQ(windows.loaded, 1);
+  EXPECT_EQ(windows.shown, 0);
+  EXPECT_EQ(mainWindow.log, Joined({kBusy,
+                                    {"CancelTree", std::string("status:") + kCancelledStatus, "preview:1",
+                                     "status:Building Tree: 500 Files So Far"},
+                                    kIdle}));
+  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+}
+
+TEST_F(TreeLaunchTest, DamagedSnapshotIsReportedOnceAndItsTreeShown) {
+  WriteSnapshotBytes(Snapshot(), SnapshotText({{"c:\\b\\", 1}, {"c:\\a\\", 1}}) + "oops\r\n", kTime1998);
+  int folderNodes = -1;
+  windows.whileShown = [&](FrmTree& frm) { folderNodes = frm.TreeView1()->topLevelItem(0)->child(0)->childCount(); };
+  EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
+  EXPECT_EQ(dialogs.messages,
+            std::vector<std::string>{"Record 3 of " + Snapshot() + " is damaged; the tree shows the folders before it."});
+  EXPECT_EQ(folderNodes, 1);  // c:\b\; the group of c:\a\ was being counted
+  EXPECT_EQ(state.Tag(), " ");
+}
+
+TEST_F(TreeLaunchTest, UnreadableSnapshotTimeIsReportedAndTheSnapshotTakenAsThere) {
+  WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
+  FirstStatFails failing;
+  EXPECT_EQ(Launch(failing).Continue(drive), TreeLaunchEnd::Shown);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"error Permission deniedCalled From GetDrvName"});
+  EXPECT_TRUE(dialogs.questions.empty());
+}
+
+TEST_F(TreeLaunchTest, WindowFailureIsShownOnceAndTheMainWindowComesBack) {
+  WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
+  windows.failure = SystemError(7, "Out of memory");
+  EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::NotShown);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Out of memory"});
+  EXPECT_EQ(mainWindow.log, Joined({kBusy, kIdle}));
+  EXPECT_EQ(state.Tag(), " ");
+}
+
+TEST_F(TreeLaunchTest, SnapshotGoneBeforeTheLoadIsReportedOnce) {
+  WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
+  // The snapshot vanishes between the look-up and the load.
+  class Vanishing final : public TreeWindowFactory {
+   public:
+    Vanishing(TreeWindowFactory& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
+    std::unique_ptr<TreeWindow> Make(const TreeWindowRequest& r) override {
+      std::remove(path_.c_str());
+      return inner_.Make(r);
+    }
+    TreeWindowFactory& inner_;
+    std::string path_;
+  } vanishing(windows, Snapshot());
+  TreeLaunch gone(TreeLaunchServices{state, files, fs, regional, dialogs, home}, mainWindow, vanishing, names);
+  EXPECT_EQ(gone.Continue(drive), TreeLaunchEnd::NotShown);
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"No such file or directory: " + Snapshot()});
+  EXPECT_EQ(windows.shown, 0);
+  EXPECT_EQ(state.Tag(), " ");
+}
+
+}  // namespace
+}  // namespace quarro::test

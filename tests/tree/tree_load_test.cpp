@@ -1,0 +1,81 @@
+// The load step without the window: what reaches the user when the snapshot
+// is empty, damaged, missing or cancelled, and that the tree's file slot is
+// free again afterwards.
+#include <gtest/gtest.h>
+
+#include "platform/fixed_us_settings.h"
+#include "platform/posix_file_system.h"
+#include "tests/support/temp_tree.h"
+#include "tests/tree/tree_test_support.h"
+#include "tree/tree_load.h"
+
+namespace quarro::test {
+namespace {
+
+class LoadStep : public ::testing::Test {
+ protected:
+  TreeLoadResult Load() { return LoadTree(path, entries, TreeLoadServices{files, fs, regional, host}); }
+
+  TempTree dir;
+  const std::string path = dir.Path("DdfcXDir.ddf");
+  OpenFiles files;
+  RunState state = TreeState();
+  ScriptedReadHost host{state, files};
+  PosixFileSystem fs;
+  FixedUsSettings regional;
+  FolderEntries entries;
+};
+
+TEST_F(LoadStep, BuildsAfterTheFormattingStatusAndFreesTheSlot) {
+  WriteSnapshot(path, ExampleSnapshot(), kTime1998);
+  const TreeLoadResult result = Load();
+  EXPECT_EQ(result.end, TreeLoadEnd::Built);
+  EXPECT_EQ(result.nodes.size(), 6u);
+  EXPECT_EQ(host.log, std::vector<std::string>{"status:Formatting"});
+  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+  // A second load starts from empty arrays and can open the slot again.
+  const TreeLoadResult again = Load();
+  EXPECT_EQ(again.nodes, result.nodes);
+  EXPECT_EQ(entries.Count(), 4u);
+}
+
+TEST_F(LoadStep, EmptySnapshotGivesTheTwoFixedNodesWithoutComplaint) {
+  WriteSnapshotBytes(path, "", kTime2001);
+  const TreeLoadResult result = Load();
+  EXPECT_EQ(result.end, TreeLoadEnd::Built);
+  ASSERT_EQ(result.nodes.size(), 2u);
+  EXPECT_EQ(result.nodes[1].text, "Directory Contents as of 2/3/01 4:05:06 AM");
+  EXPECT_EQ(result.failure, "");
+}
+
+TEST_F(LoadStep, DamagedSnapshotGivesTheFoldersBeforeTheDamageAndSaysWhereOnce) {
+  WriteSnapshotBytes(path, SnapshotText({{"c:\\b\\", 1}, {"c:\\a\\", 1}, {"c:\\", 1}}) + "7,\"x\",\"c:\\\"\r\n",
+                     kTime1998);
+  const TreeLoadResult result = Load();
+  EXPECT_EQ(result.end, TreeLoadEnd::Built);
+  ASSERT_EQ(result.nodes.size(), 4u);  // c:\b\ and c:\a\; the root's group was being counted
+  EXPECT_EQ(result.nodes[2].tag, "c:\\a\\");
+  EXPECT_EQ(result.failure, "Record 4 of " + path + " is damaged; the tree shows the folders before it.");
+  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+}
+
+TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
+  const TreeLoadResult result = Load();
+  EXPECT_EQ(result.end, TreeLoadEnd::Failed);
+  EXPECT_TRUE(result.nodes.empty());
+  EXPECT_EQ(result.failure, "No such file or directory: " + path);
+  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+}
+
+TEST_F(LoadStep, CancelledReadBuildsNothing) {
+  WriteSnapshot(path, ManyRecords(700, true), kTime1998);
+  host.cancelAtPause = 1;
+  const TreeLoadResult result = Load();
+  EXPECT_EQ(result.end, TreeLoadEnd::Cancelled);
+  EXPECT_TRUE(result.nodes.empty());
+  EXPECT_EQ(result.failure, "");
+  EXPECT_EQ(host.log, (std::vector<std::string>{"pause", "CancelTree", "status:Building Tree: 500 Files So Far"}));
+}
+
+}  // namespace
+}  // namespace quarro::test

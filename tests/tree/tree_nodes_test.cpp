@@ -1,0 +1,176 @@
+// The node list built from the folder entries: the example drive, a
+// snapshot written by a real walk, and snapshots of odd forms.
+#include <gtest/gtest.h>
+
+
+#include "platform/fixed_us_settings.h"
+#include "platform/posix_file_system.h"
+#include "runs/scan_runs.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_tree.h"
+#include "tests/tree/tree_test_support.h"
+#include "tree/tree_load.h"
+#include "tree/tree_nodes.h"
+
+namespace quarro {
+
+// How a failing comparison shows a node.
+void PrintTo(const TreeNode& n, std::ostream* os) {
+  *os << n.index << " parent " << n.parent << " '" << n.text << "' " << n.image << "/" << n.expandedImage << " tag '"
+      << n.tag << "' " << (n.expanded ? "expanded" : "collapsed") << (n.selected ? " selected" : "");
+}
+
+namespace test {
+namespace {
+
+const std::string kInstruction(kInstructionText);
+const std::string kHeading = "Directory Contents as of 1/5/98 3:04:05 PM";
+
+// Loads the snapshot of these lines as the tree window does.
+std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
+  TempTree dir;
+  const std::string path = dir.Path("DdfcXDir.ddf");
+  WriteSnapshot(path, lines, kTime1998);
+  OpenFiles files;
+  RunState state;
+  ScriptedReadHost host(state, files);
+  PosixFileSystem fs;
+  FixedUsSettings regional;
+  FolderEntries entries;
+  TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{files, fs, regional, host});
+  EXPECT_EQ(result.end, TreeLoadEnd::Built);
+  EXPECT_EQ(result.failure, "");
+  return result.nodes;
+}
+
+TEST(BuildTree, ExampleDriveWithFilesInTheRoot) {
+  const std::vector<TreeNode> expected = {
+      {1, 0, kInstruction, "master", "", "", true, true},
+      {2, 1, kHeading, "results", "results2", "re", false, false},
+      {3, 2, "    5K, c:\\ (2 Files)", "folder", "folder2", "c:\\", true, false},
+      {4, 3, "  586K, c:\\a\\ (1 File)", "folder", "folder2", "c:\\a\\", true, false},
+      {5, 4, "    2K, c:\\a\\x\\ (1 File)", "folder", "folder", "c:\\a\\x\\", true, false},
+      {6, 3, "    4K, c:\\b\\ (2 Files)", "folder", "folder", "c:\\b\\", true, false},
+  };
+  EXPECT_EQ(TreeOf(ExampleSnapshot()), expected);
+}
+
+TEST(BuildTree, ExampleDriveWithoutFilesInTheRoot) {
+  const std::vector<TreeNode> expected = {
+      {1, 0, kInstruction, "master", "", "", true, true},
+      {2, 1, kHeading, "results", "results2", "re", false, false},
+      {3, 2, "  586K, c:\\a\\ (1 File)", "folder", "folder2", "c:\\a\\", true, false},
+      {4, 3, "    2K, c:\\a\\x\\ (1 File)", "folder", "folder", "c:\\a\\x\\", true, false},
+      {5, 2, "    4K, c:\\b\\ (2 Files)", "folder", "folder", "c:\\b\\", true, false},
+  };
+  EXPECT_EQ(TreeOf(ExampleSnapshotWithoutRoot()), expected);
+}
+
+TEST(BuildTree, FilesOnlyInTheRootGiveOneClosedFolderNode) {
+  const std::vector<TreeNode> nodes = TreeOf({{"c:\\", 10}, {"c:\\", 20}});
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[2].parent, 2);
+  EXPECT_EQ(nodes[2].expandedImage, "folder");
+  EXPECT_EQ(nodes[2].text, "    0K, c:\\ (2 Files)");
+}
+
+TEST(BuildTree, SnapshotOfARealWalk) {
+  // Top-level folders a (with a folder five levels below it), B and b
+  // (letter case apart) and c (no files of its own, two subfolders that have).
+  TempTree t;
+  t.File("drive/r.txt", 100);
+  t.File("drive/a/a.txt", 2048);
+  t.File("drive/a/x/y/z/w/v/deep.txt", 10);
+  t.File("drive/B/u.txt", 1);
+  t.File("drive/b/l.txt", 1);
+  t.File("drive/c/x/f.txt", 1);
+  t.File("drive/c/y/g.txt", 1);
+  const std::string home = t.Path("home/");
+  t.Folder("home");
+
+  PosixFileSystem fs;
+  FixedUsSettings regional;
+  OpenFiles files;
+  RunValues values;
+  RunState state;
+  RecordingHost runHost(state, files, values);
+  ScanRuns runs(fs, regional, files, values, runHost, home);
+  const Drive drive{'c', "c:", t.Path("drive")};
+  const DriveNames names = GetDrvName(drive.text, home);
+  ASSERT_EQ(runs.InitializeNewDrive(drive, names, CompareOptions{}), RunOutcome::Finished);
+
+  ScriptedReadHost host(state, files);
+  FolderEntries entries;
+  const TreeLoadResult result = LoadTree(names.DDFName, entries, TreeLoadServices{files, fs, regional, host});
+  ASSERT_EQ(result.end, TreeLoadEnd::Built);
+
+  struct Placed {
+    std::string tag, parentTag, expandedImage;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t i = 2; i < result.nodes.size(); ++i) {
+    const TreeNode& n = result.nodes[i];
+    placed.push_back({n.tag, result.nodes[static_cast<std::size_t>(n.parent - 1)].tag, n.expandedImage});
+  }
+  const std::vector<Placed> expected = {
+      {"c:\\", "re", "folder2"},
+      {"c:\\a\\", "c:\\", "folder2"},
+      {"c:\\a\\x\\y\\z\\w\\v\\", "c:\\a\\", "folder"},
+      {"c:\\B\\", "c:\\", "folder"},
+      {"c:\\b\\", "c:\\", "folder"},
+      {"c:\\c\\x\\", "c:\\", "folder2"},
+      {"c:\\c\\y\\", "c:\\c\\x\\", "folder"},
+  };
+  ASSERT_EQ(placed.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(placed[i].tag, expected[i].tag) << i;
+    EXPECT_EQ(placed[i].parentTag, expected[i].parentTag) << placed[i].tag;
+    EXPECT_EQ(placed[i].expandedImage, expected[i].expandedImage) << placed[i].tag;
+  }
+  EXPECT_EQ(result.nodes[3].text, "    2K, c:\\a\\ (1 File)");
+}
+
+TEST(BuildTree, DriveEntryNeverContinuesAGroup) {
+  FolderEntries e;
+  const NumberSigns signs;
+  // File order: the root twice, with a lower folder between.
+  e.Store("c:\\", 1, 0, signs);
+  e.Store("c:\\a\\", 1, 0, signs);
+  e.Store("c:\\", 1, 0, signs);
+  const std::vector<TreeNode> nodes = BuildTree(e, "now");
+  ASSERT_EQ(nodes.size(), 5u);
+  EXPECT_EQ(nodes[2].parent, 2);  // the first root entry handled: its group under the heading
+  EXPECT_EQ(nodes[3].parent, 3);  // c:\a\ under it
+  EXPECT_EQ(nodes[4].parent, 3);  // the second root entry opens a group of its own, not a child of c:\a\ (node 4)
+  EXPECT_EQ(nodes[3].expandedImage, "folder");  // closed off by the new group
+  EXPECT_EQ(nodes[4].expandedImage, "folder");  // the last folder node
+}
+
+TEST(BuildTree, EntriesOfOddFormsArePlacedWithoutFailing) {
+  FolderEntries e;
+  const NumberSigns signs;
+  e.Store("abcd\\\\", 1, 0, signs);  // a lower folder whose key is empty, as the key before the first
+  e.Store("abcde", 1, 0, signs);     // no backslash at all
+  e.Store("c:\\x", 1, 0, signs);     // no closing backslash
+  ASSERT_EQ(e.EntKind[2], kKindLower);
+  ASSERT_EQ(e.EntKind[3], kKindParrent);
+  EXPECT_EQ(GroupKey(kKindParrent, "c:\\x (1 File)"), "x");
+  EXPECT_EQ(GroupKey(kKindParrent, "abcde (1 File)"), "abcde (1 File)");
+  EXPECT_EQ(GroupKey(kKindLower, "abcd\\\\ (1 File)"), "");
+
+  const std::vector<TreeNode> nodes = BuildTree(e, "now");
+  ASSERT_EQ(nodes.size(), 5u);
+  for (std::size_t i = 2; i < nodes.size(); ++i) EXPECT_EQ(nodes[i].parent, 2) << nodes[i].tag;
+}
+
+TEST(BuildTree, NoEntriesGiveTheTwoFixedNodes) {
+  const std::vector<TreeNode> nodes = TreeOf({});
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_TRUE(nodes[0].selected);
+  EXPECT_FALSE(nodes[1].expanded);
+  EXPECT_EQ(nodes[1].text, kHeading);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace quarro

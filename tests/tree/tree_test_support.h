@@ -1,0 +1,60 @@
+// Snapshots written by hand for the tree tests, and a read host whose pauses
+// can "click" the Exit button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/open_files.h"
+#include "runs/run_state.h"
+#include "tree/folder_entries.h"
+
+namespace quarro::test {
+
+struct SnapshotLine {
+  std::string dir;
+  std::int64_t size = 0;
+};
+
+// The example drive's snapshot: drive c: with six records in four folders.
+std::vector<SnapshotLine> ExampleSnapshot();
+// The same without the two records of the root folder.
+std::vector<SnapshotLine> ExampleSnapshotWithoutRoot();
+
+// Records as the walk writes them, e.g. 1000,"1/5/98 3:04:05 PM   ","c:\b\","f1.txt"
+std::string SnapshotText(const std::vector<SnapshotLine>& lines);
+// `count` records, each in a folder of its own (c:\f000001\, ...) or all in one.
+std::vector<SnapshotLine> ManyRecords(int count, bool folderEach);
+
+// Writes the file and gives it the modified time.
+void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lines, std::int64_t mtime);
+void WriteSnapshotBytes(const std::string& path, const std::string& bytes, std::int64_t mtime);
+
+// The run state while a tree is being built.
+inline RunState TreeState() {
+  RunState state;
+  state.SetTag(kTagTree);
+  return state;
+}
+
+// Pauses and status texts in one log ("pause", "status:..."); at the chosen
+// pause the Exit click closes every file and marks the cancel, as the main
+// window's handler does in the tree state.
+class ScriptedReadHost final : public TreeReadHost {
+ public:
+  ScriptedReadHost(RunState& state, OpenFiles& files) : state_(state), files_(files) {}
+  void SetStatus(std::string_view text) override { log.push_back("status:" + std::string(text)); }
+  void LetEventsRun() override;
+  bool CancelRequested() const override { return state_.IsCancel(); }
+
+  int cancelAtPause = 0;  // 0: never
+  int pauses = 0;
+  std::vector<std::string> log;
+
+ private:
+  RunState& state_;
+  OpenFiles& files_;
+};
+
+}  // namespace quarro::test

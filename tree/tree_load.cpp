@@ -1,0 +1,51 @@
+#include "tree/tree_load.h"
+
+#include <cerrno>
+
+#include "platform/system_error.h"
+
+namespace quarro {
+namespace {
+
+std::string DamagedText(const std::string& treePath, std::int64_t record) {
+  return "Record " + std::to_string(record) + " of " + treePath +
+         " is damaged; the tree shows the folders before it.";
+}
+
+}  // namespace
+
+TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, const TreeLoadServices& services) {
+  TreeLoadResult result;
+  entries.Reset();
+  TreeRead read;
+  try {
+    services.files.OpenForReading(kSlotTreeSnapshot, treePath);
+    read = LoadEntData(services.files, services.regional.Numbers(), services.host, entries);
+  } catch (const SystemError& e) {
+    services.files.CloseAllQuietly();
+    result.failure = e.Description();
+    return result;
+  }
+  if (services.host.CancelRequested()) {
+    result.end = TreeLoadEnd::Cancelled;
+    return result;
+  }
+
+  services.host.SetStatus("Formatting");
+  try {
+    const auto modified = services.fs.ModifiedTime(treePath);
+    if (!modified) throw ErrnoError(ENOENT, treePath);
+    result.nodes = BuildTree(entries, services.regional.DateTimeText(*modified));
+    services.files.CloseAll();
+  } catch (const SystemError& e) {
+    services.files.CloseAllQuietly();
+    result.nodes.clear();
+    result.failure = e.Description();
+    return result;
+  }
+  result.end = TreeLoadEnd::Built;
+  if (read.end == TreeReadEnd::Damaged) result.failure = DamagedText(treePath, read.records + 1);
+  return result;
+}
+
+}  // namespace quarro
