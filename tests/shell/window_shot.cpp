@@ -1,0 +1,116 @@
+// Makes the picture of the main window for the documentation: a drive d: in
+// a temporary folder gets a snapshot, changes, and an update run through the
+// window; the window is then saved as a PNG. Run it on a display (Xvfb):
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quarro_window_shot docs/main-window.png
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/fixed_us_settings.h"
+#include "platform/posix_file_system.h"
+#include "platform/qt_event_pump.h"
+#include "platform/recording_help_viewer.h"
+#include "platform/recording_sound_player.h"
+#include "platform/scripted_dialogs.h"
+#include "shell/form_resources.h"
+#include "shell/frm_drive_info.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+constexpr std::int64_t kMay2024 = 1715679000;   // 5/14/24 9:30:00 AM UTC
+constexpr std::int64_t kJune2024 = 1717320600;  // 6/2/24 9:30:00 AM UTC
+
+void Settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+    return 2;
+  }
+  quarro::InitFormResources();
+
+  quarro::test::TempTree home;
+  quarro::test::TempTree space;
+  for (const char* asset : {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp", "cxl.bmp", "stop.ico"}) {
+    std::filesystem::copy_file(std::string(QUARRO_ASSET_DIR) + "/" + asset, home.Path(asset));
+  }
+
+  // The drive as it was at the last run.
+  space.File("data/letters/bank.txt", 2'310, kMay2024);
+  space.File("data/letters/landlord.txt", 1'204, kMay2024);
+  space.File("data/letters/old/tax-2019.txt", 5'880, kMay2024);
+  space.File("data/letters/old/tax-2020.txt", 6'112, kMay2024);
+  space.File("data/photos/2024/beach.jpg", 2'413'870, kMay2024);
+  space.File("data/photos/2024/harbour.jpg", 1'988'004, kMay2024);
+  space.File("data/projects/budget.xls", 48'640, kMay2024);
+  space.File("data/projects/plan.doc", 31'232, kMay2024);
+  space.File("data/setup.log", 920, kMay2024);
+
+  quarro::PosixFileSystem fs;
+  quarro::FixedUsSettings regional;
+  quarro::ScriptedDialogs dialogs;
+  quarro::RecordingSoundPlayer sound;
+  quarro::RecordingHelpViewer help;
+  quarro::QtEventPump pump;
+
+  quarro::ShellServices services;
+  services.HomePath = home.Root() + "/";
+  services.fs = &fs;
+  services.regional = &regional;
+  services.dialogs = &dialogs;
+  services.sound = &sound;
+  services.help = &help;
+  services.pump = &pump;
+  services.drives = {quarro::Drive{'d', quarro::DriveText('d', space.Path("data")), space.Path("data")}};
+  services.endProgram = [] {};
+
+  quarro::frmDriveInfo window(std::move(services));
+  window.show();
+  // Taller than at start, so that the whole report fits in the list.
+  window.resize(window.width(), window.height() * 3 / 2);
+  Settle(300);
+
+  dialogs.yesNoAnswers.push_back(quarro::Answer::Yes);
+  window.cmdUpdate->click();
+  window.OkSelBut->click();
+
+  // What happened since.
+  space.File("data/letters/bank.txt", 3'402, kJune2024);
+  space.File("data/letters/insurance.txt", 1'877, kJune2024);
+  space.Remove("data/letters/old/tax-2019.txt");
+  space.File("data/photos/2024/beach.jpg", 1'206'512, kMay2024);
+  space.Remove("data/photos/2024/harbour.jpg");
+  space.File("data/photos/2024/market.jpg", 884'736, kJune2024);
+  space.File("data/projects/plan.doc", 31'232, kJune2024);
+  space.File("data/projects/quarro/notes.txt", 4'410, kJune2024);
+  std::filesystem::last_write_time(
+      home.Path("DdfdXDir.ddf"),
+      std::filesystem::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{kMay2024}}));
+
+  const std::string report = home.Path("dXReport.rpt");
+  dialogs.saveAnswers.push_back(quarro::FileChoice{report, "dXReport.rpt"});
+  window.cmdUpdate->click();
+  window.OkSelBut->click();
+  Settle(700);
+
+  const QPixmap shot = window.grab();
+  if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    return 1;
+  }
+  for (const std::string& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", m.c_str());
+  return 0;
+}
