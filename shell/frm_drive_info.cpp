@@ -30,6 +30,7 @@ namespace quarro {
 namespace {
 
 constexpr QColor kWindowGrey{192, 192, 192};
+constexpr QColor kDisabledGrey{128, 128, 128};
 constexpr QColor kCancelRed{255, 0, 0};
 constexpr int kPublishIntervalMs = 150;
 
@@ -114,6 +115,11 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   QPalette grey = palette();
   grey.setColor(QPalette::Window, kWindowGrey);
   grey.setColor(QPalette::Button, kWindowGrey);
+  // On this grey the style's pale disabled text would vanish; disabled
+  // captions are the darker grey they always were on such windows.
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+    grey.setColor(QPalette::Disabled, role, kDisabledGrey);
+  }
   setPalette(grey);
   setAutoFillBackground(true);
 

@@ -1,9 +1,15 @@
-// Makes the picture of the main window for the documentation: a drive d: in
-// a temporary folder gets a snapshot, changes, and an update run through the
-// window; the window is then saved as a PNG. Run it on a display (Xvfb):
+// Makes the pictures of the main window for the documentation: a drive d:
+// in a temporary folder gets a snapshot, changes, and an update run through
+// the window; the window is then saved as a PNG. Run it on a display (Xvfb):
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quarro_window_shot docs/main-window.png
+//
+// A second argument picks another moment: "panel" (the drive choice open),
+// "busy" (in the middle of the walk), "cancelled" (after Exit during the
+// walk), "about" (the About box) or "help" (the help viewer at topic 1).
 #include <QApplication>
+#include <QDialog>
+#include <functional>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
@@ -14,6 +20,7 @@
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
 #include "platform/qt_event_pump.h"
+#include "platform/qt_help_viewer.h"
 #include "platform/recording_help_viewer.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
@@ -26,6 +33,18 @@ namespace {
 constexpr std::int64_t kMay2024 = 1715679000;   // 5/14/24 9:30:00 AM UTC
 constexpr std::int64_t kJune2024 = 1717320600;  // 6/2/24 9:30:00 AM UTC
 
+// The window's own pump, which can also act at one of the walk's pauses.
+class ShotPump final : public quarro::EventPump {
+ public:
+  void LetEventsRun() override {
+    QCoreApplication::processEvents();
+    if (++pauses == actAtPause && action) action();
+  }
+  int pauses = 0;
+  int actAtPause = 0;
+  std::function<void()> action;
+};
+
 void Settle(int ms) {
   QElapsedTimer t;
   t.start();
@@ -36,15 +55,16 @@ void Settle(int ms) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUT.png\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUT.png [panel|busy|cancelled|about|help]\n", argv[0]);
     return 2;
   }
+  const std::string moment = argc == 3 ? argv[2] : "update";
   quarro::InitFormResources();
 
   quarro::test::TempTree home;
   quarro::test::TempTree space;
-  for (const char* asset : {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp", "cxl.bmp", "stop.ico"}) {
+  for (const char* asset : {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp", "cxl.bmp", "stop.ico", "quarro.hlp"}) {
     std::filesystem::copy_file(std::string(QUARRO_ASSET_DIR) + "/" + asset, home.Path(asset));
   }
 
@@ -63,8 +83,8 @@ int main(int argc, char** argv) {
   quarro::FixedUsSettings regional;
   quarro::ScriptedDialogs dialogs;
   quarro::RecordingSoundPlayer sound;
-  quarro::RecordingHelpViewer help;
-  quarro::QtEventPump pump;
+  quarro::QtHelpViewer help;
+  ShotPump pump;
 
   quarro::ShellServices services;
   services.HomePath = home.Root() + "/";
@@ -82,6 +102,26 @@ int main(int argc, char** argv) {
   // Taller than at start, so that the whole report fits in the list.
   window.resize(window.width(), window.height() * 3 / 2);
   Settle(300);
+
+  QPixmap shot;
+  const auto save = [&] {
+    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", argv[1]);
+      std::exit(1);
+    }
+  };
+  if (moment == "about" || moment == "help") {
+    if (moment == "about") {
+      window.hlpAbout->trigger();
+    } else {
+      window.ShowHelpTopic();
+    }
+    Settle(500);
+    QWidget* top = moment == "about" ? static_cast<QWidget*>(window.findChild<QDialog*>("frmAbout")) : help.Window();
+    shot = top->grab();
+    save();
+    return 0;
+  }
 
   dialogs.yesNoAnswers.push_back(quarro::Answer::Yes);
   window.cmdUpdate->click();
@@ -103,14 +143,26 @@ int main(int argc, char** argv) {
   const std::string report = home.Path("dXReport.rpt");
   dialogs.saveAnswers.push_back(quarro::FileChoice{report, "dXReport.rpt"});
   window.cmdUpdate->click();
+  if (moment == "panel") {
+    Settle(300);
+    shot = window.grab();
+    save();
+    return 0;
+  }
+  pump.pauses = 0;
+  pump.actAtPause = 5;
+  pump.action = [&] {
+    window.Timer1_Timer();
+    window.Timer1_Timer();
+    Settle(100);
+    if (moment == "busy") shot = window.grab();
+    if (moment == "cancelled") window.QuitBut->click();
+  };
   window.OkSelBut->click();
   Settle(700);
 
-  const QPixmap shot = window.grab();
-  if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
-    return 1;
-  }
+  if (moment != "busy") shot = window.grab();
+  save();
   for (const std::string& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", m.c_str());
   return 0;
 }
