@@ -219,7 +219,6 @@ void frmDriveInfo::BuildControls() {
   lblAction->setObjectName("lblAction");
   lblAction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblAction->setFont(UiFont(kArialFamilies, 18, true));
-  lblAction->setAttribute(Qt::WA_TranslucentBackground);
   Place(lblAction, 6180, 240, 2100, 495);
 
   imgClock = new QLabel(client);
@@ -309,10 +308,10 @@ void frmDriveInfo::BuildControls() {
   Stat2->setObjectName("Stat2");
   Stat2->setToolTip(QStringLiteral("Details Quarro's Acitivity"));
   Stat2->setFixedHeight(twips_.Px(375));
-  auto* statusText = new QLabel(Stat2);
-  statusText->setObjectName("Stat2Text");
-  statusText->setTextFormat(Qt::PlainText);
-  Stat2->addWidget(statusText, 1);
+  statusLabel_ = new QLabel(Stat2);
+  statusLabel_->setObjectName("Stat2Text");
+  statusLabel_->setTextFormat(Qt::PlainText);
+  Stat2->addWidget(statusLabel_, 1);
   setStatusBar(Stat2);
 
   Timer1 = new QTimer(this);
@@ -387,11 +386,29 @@ bool frmDriveInfo::SelectDrive(char letter) {
 }
 
 void frmDriveInfo::SetStatus(std::string_view text) {
-  auto* label = Stat2->findChild<QLabel*>("Stat2Text");
-  label->setText(Text(text));
+  statusText_.assign(text);
+  statusPending_ = false;
+  statusLabel_->setText(Text(statusText_));
+  lastStatus_.restart();
 }
 
-QString frmDriveInfo::StatusText() const { return Stat2->findChild<QLabel*>("Stat2Text")->text(); }
+void frmDriveInfo::SetWalkStatus(std::string_view text) {
+  // The walk names every folder it enters; the line shows the newest name a
+  // few times a second, which is all anyone can read, and costs the walk
+  // nothing in the folders between.
+  statusText_.assign(text);
+  statusPending_ = true;
+  if (!lastStatus_.isValid() || lastStatus_.elapsed() >= kPublishIntervalMs) ShowPendingStatus();
+}
+
+void frmDriveInfo::ShowPendingStatus() {
+  if (!statusPending_) return;
+  statusPending_ = false;
+  statusLabel_->setText(Text(statusText_));
+  lastStatus_.restart();
+}
+
+QString frmDriveInfo::StatusText() const { return Text(statusText_); }
 
 void frmDriveInfo::PlayCue(std::string_view wavName) {
   if (SoundOn_) services_.sound->Play(services_.HomePath + std::string(wavName));
@@ -651,6 +668,7 @@ void frmDriveInfo::UpdateInfo() {
 }
 
 void frmDriveInfo::PublishPreview(bool now) {
+  if (now || lastStatus_.elapsed() >= kPublishIntervalMs) ShowPendingStatus();
   if (!now && lastPublish_.isValid() && lastPublish_.elapsed() < kPublishIntervalMs) return;
   preview_->Publish();
   lastPublish_.restart();

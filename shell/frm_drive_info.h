@@ -116,6 +116,9 @@ class frmDriveInfo final : public QMainWindow {
   // The status line: its whole text is replaced.
   void SetStatus(std::string_view text);
   QString StatusText() const;
+  // The same for the walk's folder texts, shown at most a few times a second;
+  // the newest is shown at the walk's next pause and when the run ends.
+  void SetWalkStatus(std::string_view text);
 
   void PlayCue(std::string_view wavName);
 
@@ -138,8 +141,9 @@ class frmDriveInfo final : public QMainWindow {
   void InitializeNewDrive();
   void UpdateInfo();
 
-  // Shows the preview lines appended so far; with `now` false at most every
-  // few tenths of a second, so that a long list is laid out seldom.
+  // Shows the preview lines appended so far (and the newest status text);
+  // with `now` false at most every few tenths of a second, so that a long
+  // list is laid out seldom.
   void PublishPreview(bool now);
   void ScrollPreviewToLast();
 
@@ -183,6 +187,7 @@ class frmDriveInfo final : public QMainWindow {
   CompareOptions Options() const;
   bool Busy() const;
   void RunFailed(const std::string& message);
+  void ShowPendingStatus();
   void Place(QWidget* w, int left, int top, int width, int height);
   QPixmap LoadPicture(const char* fileName) const;
 
@@ -206,6 +211,10 @@ class frmDriveInfo final : public QMainWindow {
   std::unique_ptr<ScanRuns> runs_;
   QPointer<frmAbout> about_;
   QElapsedTimer lastPublish_;
+  QLabel* statusLabel_ = nullptr;
+  std::string statusText_;
+  bool statusPending_ = false;
+  QElapsedTimer lastStatus_;
   bool scrollPending_ = false;
   bool ending_ = false;
   bool firstShow_ = true;

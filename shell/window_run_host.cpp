@@ -9,7 +9,7 @@
 
 namespace quarro {
 
-void WindowRunHost::SetStatus(std::string_view text) { w_.SetStatus(text); }
+void WindowRunHost::SetStatus(std::string_view text) { w_.SetWalkStatus(text); }
 
 void WindowRunHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
   w_.Preview().Append(text, colour);

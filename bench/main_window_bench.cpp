@@ -1,7 +1,9 @@
-// The preview list of the main window with a million change lines: lines are
-// appended as a walk appends them and the walk's pauses (every 151 files)
-// run the window's events, as in a run. Reports the time per line and the
-// time the view needs to show, blank and clear a million lines.
+// The main window under load. The preview list with a million change lines:
+// lines are appended as a walk appends them and the walk's pauses (every 151
+// files) run the window's events, as in a run; then scrolling, and the
+// cancel that blanks every line. And whole scan runs through the window,
+// beside the same runs with a host that shows nothing, so the cost of the
+// window's display is the difference.
 #include <QApplication>
 #include <QListView>
 #include <QScrollBar>
@@ -13,8 +15,11 @@
 #include "platform/recording_help_viewer.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
+#include "runs/scan_runs.h"
 #include "shell/frm_drive_info.h"
 #include "shell/preview_model.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_tree.h"
 
 namespace {
 
@@ -29,9 +34,10 @@ struct Window {
   quarro::QtEventPump pump;
   std::unique_ptr<quarro::frmDriveInfo> window;
 
-  Window() {
+  explicit Window(std::string home = "/nonexistent-quarro-bench/", std::vector<quarro::Drive> drives = {}) {
     quarro::ShellServices s;
-    s.HomePath = "/nonexistent-quarro-bench/";
+    s.HomePath = std::move(home);
+    s.drives = std::move(drives);
     s.fs = &fs;
     s.regional = &regional;
     s.dialogs = &dialogs;
@@ -92,6 +98,56 @@ void BM_CancelBlanksMillionLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CancelBlanksMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A drive of 2,000 folders in two levels with 20,000 files.
+const quarro::test::TempTree& Drive() {
+  static const quarro::test::TempTree* tree = [] {
+    auto* t = new quarro::test::TempTree;
+    for (int a = 0; a < 40; ++a) {
+      for (int b = 0; b < 50; ++b) {
+        for (int f = 0; f < 10; ++f) {
+          t->File("d" + std::to_string(a) + "/s" + std::to_string(b) + "/file" + std::to_string(f) + ".txt",
+                  f * 100 + b);
+        }
+      }
+    }
+    return t;
+  }();
+  return *tree;
+}
+
+void BM_UpdateRunThroughWindow(benchmark::State& state) {
+  quarro::test::TempTree home;
+  const std::vector<quarro::Drive> drives{quarro::Drive{'d', "d: [bench]", Drive().Root()}};
+  Window w(home.Root() + "/", drives);
+  w.window->SelectDrive('d');
+  w.window->InitializeNewDrive();
+  for (auto _ : state) {
+    w.dialogs.saveAnswers.push_back(quarro::FileChoice{home.Path("r.rpt"), "r.rpt"});
+    w.window->OkSelBut_Click();
+  }
+  state.SetItemsProcessed(state.iterations() * 20'000);
+}
+BENCHMARK(BM_UpdateRunThroughWindow)->Unit(benchmark::kMillisecond);
+
+void BM_UpdateRunWithoutDisplay(benchmark::State& state) {
+  quarro::test::TempTree home;
+  const quarro::Drive drive{'d', "d: [bench]", Drive().Root()};
+  quarro::PosixFileSystem fs;
+  quarro::FixedUsSettings regional;
+  quarro::OpenFiles files;
+  quarro::RunValues values;
+  quarro::RunState runState;
+  quarro::test::RecordingHost host(runState, files, values);
+  quarro::ScanRuns runs(fs, regional, files, values, host, home.Root() + "/");
+  const quarro::DriveNames names = quarro::GetDrvName(drive.text, home.Root() + "/");
+  runs.InitializeNewDrive(drive, names, quarro::CompareOptions{});
+  for (auto _ : state) {
+    runs.UpdateInfo(drive, names, quarro::UpdateRequest{home.Path("r.rpt"), 0, false}, quarro::CompareOptions{});
+  }
+  state.SetItemsProcessed(state.iterations() * 20'000);
+}
+BENCHMARK(BM_UpdateRunWithoutDisplay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
