@@ -408,7 +408,7 @@ void frmDriveInfo::ShowPendingStatus() {
   lastStatus_.restart();
 }
 
-QString frmDriveInfo::StatusText() const { return Text(statusText_); }
+QString frmDriveInfo::StatusText() const { return statusLabel_->text(); }
 
 void frmDriveInfo::PlayCue(std::string_view wavName) {
   if (SoundOn_) services_.sound->Play(services_.HomePath + std::string(wavName));

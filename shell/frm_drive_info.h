@@ -115,7 +115,7 @@ class frmDriveInfo final : public QMainWindow {
 
   // The status line: its whole text is replaced.
   void SetStatus(std::string_view text);
-  QString StatusText() const;
+  QString StatusText() const;  // as the line shows it
   // The same for the walk's folder texts, shown at most a few times a second;
   // the newest is shown at the walk's next pause and when the run ends.
   void SetWalkStatus(std::string_view text);
