@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <cerrno>
+#include <cstring>
 
 #include "tests/shell/window_fixture.h"
 
@@ -387,6 +389,24 @@ TEST_F(ScanInWindow, AFailedUpdateRunClosesItsFilesAndRestoresTheIdleDisplay) {
   ScanDriveD();
   EXPECT_EQ(w.lblAction->text(), "Finished");
   EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  fs::create_symlink(Snapshot(), Snapshot());  // stat fails with "too many levels of symbolic links"
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  const std::string loop = std::strerror(ELOOP);
+  EXPECT_EQ(dialogs.messages[0], "error " + loop + ": " + Snapshot() + "Called From GetDrvName");
+  EXPECT_TRUE(dialogs.questions.empty());  // no offer to create one
+  EXPECT_EQ(dialogs.saveRequests.size(), 1u);
+  // The update run then fails to open the old snapshot, and says why.
+  EXPECT_EQ(dialogs.messages[1].rfind(std::to_string(ELOOP) + " : ", 0), 0u) << dialogs.messages[1];
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
 }
 
 TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
