@@ -2,6 +2,7 @@
 // option boxes and "View Info Only", the clock, help, the About box and the
 // Exit button while nothing runs.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QFrame>
 #include <QMenu>
@@ -322,6 +323,28 @@ TEST_F(WindowTest, ATreeCancelClosesTheTreeWindowAndShowsTheCancel) {
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
   EXPECT_EQ(programEnded, 0);
+}
+
+TEST_F(WindowTest, ClosingTheWindowDuringATreeBuildCancelsItThenCloses) {
+  frmDriveInfo& w = Open();
+  w.show();
+  int treeClosed = 0;
+  QObject::connect(&w, &frmDriveInfo::treeCancelRequested, [&] { ++treeClosed; });
+  w.QuitButState().SetTag(kTagTree);
+  EXPECT_FALSE(w.close());
+  EXPECT_EQ(treeClosed, 1);
+  EXPECT_EQ(w.lblAction->text(), "Canceled");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(w.isVisible());  // the launch has not ended yet
+  EXPECT_EQ(programEnded, 0);
+
+  w.QuitButState().SetTag(kTagTreeIdle);  // the tree launch ends
+  QElapsedTimer waited;
+  waited.start();
+  while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(programEnded, 1);
+  EXPECT_EQ(treeClosed, 1);
 }
 
 TEST_F(WindowTest, HelpOpensAtTopicOneAndAtTheContents) {

@@ -409,6 +409,25 @@ TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent
   EXPECT_TRUE(RunControlsEnabled());
 }
 
+TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  fs::create_directory(Snapshot() + ".new");  // the copy cannot be written beside the snapshot
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EISDIR) + " : ", 0), 0u) << dialogs.messages[0];
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_NE(Report().find("Net Change = "), std::string::npos);  // the report itself is complete
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_TRUE(w.imgClock->isHidden());
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+}
+
 TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
   FillDrive();
   frmDriveInfo& w = Open();
