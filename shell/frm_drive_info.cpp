@@ -357,7 +357,6 @@ void frmDriveInfo::Form_Load() {
   for (int i = 0; i < 4; ++i) ClockFrames_[static_cast<std::size_t>(i)] = LoadPicture(kClockFiles[i]);
 
   SetStatus("");
-  lblAction->setText(QStringLiteral("Idle"));
   SetOutcome("Idle", TitleBarColour());
   Timer1->start();
 }
