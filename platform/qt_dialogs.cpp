@@ -1,0 +1,59 @@
+#include "platform/qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace quarro {
+namespace {
+
+QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+QString QtFileFilter(std::string_view filter) {
+  const QStringList parts = Text(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) p = p.trimmed();
+    filters << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+void QtDialogs::Message(std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), Text(text), QMessageBox::Ok, owner_);
+  box.exec();
+}
+
+Answer QtDialogs::AskYesNo(std::string_view text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), Text(text),
+                  QMessageBox::Yes | QMessageBox::No, owner_);
+  box.setDefaultButton(QMessageBox::Yes);
+  return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+std::optional<FileChoice> QtDialogs::SaveFile(const FileDialogRequest& request) { return RunFileDialog(request, true); }
+
+std::optional<FileChoice> QtDialogs::OpenFile(const FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+std::optional<FileChoice> QtDialogs::RunFileDialog(const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(owner_, Text(request.title), Text(request.initialFolder), QtFileFilter(request.filter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // A report of the same name is replaced without a question.
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Text(request.defaultExtension));
+  if (!request.initialName.empty()) dialog.selectFile(Text(request.initialName));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  const QFileInfo chosen(files.first());
+  return FileChoice{chosen.absoluteFilePath().toLocal8Bit().toStdString(), chosen.fileName().toLocal8Bit().toStdString()};
+}
+
+}  // namespace quarro

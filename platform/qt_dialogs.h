@@ -1,0 +1,35 @@
+// Message boxes and file dialogs of the window program, on Qt Widgets.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <string_view>
+
+#include "platform/dialogs.h"
+
+class QWidget;
+
+namespace quarro {
+
+class QtDialogs final : public Dialogs {
+ public:
+  explicit QtDialogs(QWidget* owner = nullptr) : owner_(owner) {}
+  // The window the boxes and dialogs are modal to.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
+  void Message(std::string_view text) override;
+  Answer AskYesNo(std::string_view text) override;
+  std::optional<FileChoice> SaveFile(const FileDialogRequest& request) override;
+  std::optional<FileChoice> OpenFile(const FileDialogRequest& request) override;
+
+ private:
+  std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, bool save);
+
+  QPointer<QWidget> owner_;
+};
+
+// "Quarro Report Files|*.rpt" in Qt's form, "Quarro Report Files (*.rpt)":
+// pairs of description and patterns, patterns separated by ";".
+QString QtFileFilter(std::string_view filter);
+
+}  // namespace quarro

@@ -1,0 +1,58 @@
+// The lines of the preview list: text and an optional text colour each. The
+// texts lie end to end in one buffer, so a million lines cost little more
+// than their characters. Appended lines reach the view only when they are
+// published, which the window does at the walk's pauses: the view then
+// lays itself out once for many lines instead of once per line.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QSize>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine_host.h"
+
+namespace quarro {
+
+class PreviewModel final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit PreviewModel(QObject* parent = nullptr);
+
+  void Append(std::string_view text, std::optional<Rgb> colour);
+  // Every line, published or not.
+  std::size_t LineCount() const { return colours_.size(); }
+  std::string_view TextAt(std::size_t line) const;
+  std::optional<Rgb> ColourAt(std::size_t line) const;
+
+  // Lets the view see the lines appended since the last call.
+  void Publish();
+  std::size_t PublishedCount() const { return published_; }
+
+  // Removes every line.
+  void Clear();
+  // Clears the text and the colour of every line; the number of lines stays.
+  void Blank();
+
+  // The size of one line in the view; its width is that of the list's column.
+  void SetLineSize(QSize size);
+  QSize LineSize() const { return lineSize_; }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  static constexpr std::uint32_t kHasColour = 0x01000000;
+
+  std::string text_;                 // every line's text, end to end
+  std::vector<std::size_t> ends_;    // where each line's text ends in text_
+  std::vector<std::uint32_t> colours_;  // 0x01RRGGBB, or 0 for the default colour
+  std::size_t published_ = 0;
+  QSize lineSize_{100, 16};
+};
+
+}  // namespace quarro

@@ -1,0 +1,37 @@
+// The main window as the host of a scan run: what the walk and the run show
+// goes to the window's controls, the walk's pauses run the window's events.
+#pragma once
+
+#include "runs/scan_runs.h"
+
+namespace quarro {
+
+class frmDriveInfo;
+
+class WindowRunHost final : public RunHost {
+ public:
+  explicit WindowRunHost(frmDriveInfo& window) : w_(window) {}
+
+  void SetStatus(std::string_view text) override;
+  void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) override;
+  std::size_t PreviewLineCount() const override;
+  void ScrollPreviewToLast() override;
+  void LetEventsRun() override;
+  bool CancelRequested() const override;
+  void ShowMessage(std::string_view text) override;
+
+  void PlayCue(std::string_view wavName) override;
+  void ShowClock() override;
+  void SetClockTimer(bool on) override;
+  void ShowPreview() override;
+  void UncheckInitialize() override;
+  void EnableCurrentReport() override;
+  void EndInfoOnly() override;
+  void SetOutcome(std::string_view word) override;
+  void ShowOutcome() override;
+
+ private:
+  frmDriveInfo& w_;
+};
+
+}  // namespace quarro

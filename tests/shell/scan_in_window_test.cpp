@@ -1,0 +1,475 @@
+// Find Changes through the main window on a temporary drive d:: the drive
+// panel, the no-snapshot question, initialize and update runs with their
+// report, preview and totals, "View Info Only", cancelling at a pause,
+// closing the window during a run, and the failures a run can meet.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <cerrno>
+#include <cstring>
+
+#include "tests/shell/window_fixture.h"
+
+namespace quarro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Line {
+  std::string text;
+  std::optional<Rgb> colour;
+  friend bool operator==(const Line&, const Line&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Line& l) {
+    os << '"' << l.text << '"';
+    if (l.colour) os << " rgb(" << int(l.colour->r) << "," << int(l.colour->g) << "," << int(l.colour->b) << ")";
+    return os;
+  }
+};
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+class ScanInWindow : public WindowTest {
+ protected:
+  // The drive of the worked example, before the changes.
+  void FillDrive() {
+    drive.File("beta/e.txt", 2048);
+    drive.File("beta/c.txt", 100);
+    drive.File("alpha/c.txt", 1536);
+    drive.File("a.txt", 512);
+  }
+
+  // Since the snapshot: three files added, one grown, one deleted.
+  void ChangeDrive() {
+    drive.File("beta/gamma/f.txt", 3000);
+    drive.File("beta/d.txt", 10);
+    drive.File("b.txt", 0);
+    drive.File("beta/e.txt", 3072);
+    drive.Remove("beta/c.txt");
+  }
+
+  // The snapshot's date-time stands for the last committed run.
+  void DateSnapshot() { fs::last_write_time(Snapshot(), fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{kTime2001}})); }
+
+  std::string Header() const { return "Disk Activity on d: [test] Since " + regional.DateTimeText(kTime2001); }
+
+  void NameReport(const std::string& path) {
+    dialogs.saveAnswers.push_back(FileChoice{path, fs::path(path).filename().string()});
+  }
+
+  std::vector<Line> PreviewLines() {
+    std::vector<Line> lines;
+    PreviewModel& m = window->Preview();
+    for (std::size_t i = 0; i < m.LineCount(); ++i) lines.push_back({std::string(m.TextAt(i)), m.ColourAt(i)});
+    return lines;
+  }
+
+  std::string Report() const { return ReadFileBytes(Home() + "changes.rpt"); }
+};
+
+TEST_F(ScanInWindow, AnUpdateRunShowsTheChangesWritesTheReportAndCommits) {
+  SoundsOn();
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  DateSnapshot();
+  const std::string oldSnapshot = ReadFileBytes(Snapshot());
+  sound.played.clear();
+
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+
+  ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+  const FileDialogRequest& asked = dialogs.saveRequests[0];
+  EXPECT_EQ(asked.title, "Please Name the Update Report");
+  EXPECT_EQ(asked.filter, "Quarro Report Files|*.rpt");
+  EXPECT_EQ(asked.defaultExtension, "rpt");
+  EXPECT_EQ(asked.initialName, "dXReport.rpt");
+  EXPECT_EQ(asked.initialFolder, Home());
+
+  const std::vector<Line> expected{
+      {Header(), std::nullopt},
+      {" ", std::nullopt},
+      {"In d:\\beta\\gamma\\", std::nullopt},
+      {"     Added f.txt (2.9K)", kColourAdded},
+      {" ", std::nullopt},
+      {"In d:\\beta\\", std::nullopt},
+      {"     e.txt Grew from 2.000K to 3.000K", kColourResized},
+      {"     Added d.txt (.0K)", kColourAdded},
+      {"     Deleted c.txt (.1K)", kColourDeleted},
+      {" ", std::nullopt},
+      {"In d:\\", std::nullopt},
+      {"     Added b.txt (.0K)", kColourAdded},
+      {" ", std::nullopt},
+      {"Total of Files Added = 2.94K", std::nullopt},
+      {"Total of Files Deleted = 0.10K", std::nullopt},
+      {"Changes to Existing Files = 1.00K", std::nullopt},
+      {"Net Change = 3.84", std::nullopt},
+  };
+  EXPECT_EQ(PreviewLines(), expected);
+  EXPECT_EQ(w.Preview().rowCount(), static_cast<int>(expected.size()));  // every line reached the view
+  EXPECT_EQ(w.lstPreview->currentIndex().row(), static_cast<int>(expected.size()) - 1);
+  EXPECT_FALSE(w.lstPreview->isHidden());
+
+  EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
+                            ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)",
+                            ".   Deleted c.txt (.1K)", " ", "In d:\\", ".   Added b.txt (.0K)", " ",
+                            "Total of Files Added = 2.94K", "Total of Files Deleted = 0.10K",
+                            "Changes to Existing Files = 1.00K", "Net Change = 3.84K"}));
+  EXPECT_EQ(w.RepFile(), Home() + "changes.rpt");
+  EXPECT_EQ(w.RepTitle(), "changes.rpt");
+  EXPECT_TRUE(w.mnuCurRep->isEnabled());
+
+  // The new walk is the drive's snapshot now.
+  EXPECT_NE(ReadFileBytes(Snapshot()), oldSnapshot);
+  EXPECT_EQ(ReadFileBytes(Snapshot()), ReadFileBytes(TempSnapshot()));
+  EXPECT_NE(ReadFileBytes(Snapshot()).find("\"f.txt\""), std::string::npos);
+
+  EXPECT_EQ(w.lblAction->text(), "Finished");
+  EXPECT_EQ(ActionColour(), w.TitleBarColour());
+  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_TRUE(w.imgClock->isHidden());
+  EXPECT_EQ(w.StatusText(), "Finished Updating");
+  EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "done.wav"}));
+  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_TRUE(dialogs.messages.empty());
+  EXPECT_TRUE(dialogs.unexpected.empty());
+}
+
+TEST_F(ScanInWindow, ANegativeNetChangeIsRed) {
+  FillDrive();
+  Open();
+  InitializeDriveD();
+  drive.File("beta/e.txt", 1024);  // shrunk by 1K
+  DateSnapshot();
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  const std::vector<Line> lines = PreviewLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[lines.size() - 2], (Line{"Changes to Existing Files = -1.00K", std::nullopt}));
+  EXPECT_EQ(lines.back(), (Line{"Net Change = -1.00", kColourNegativeNet}));
+  EXPECT_NE(Report().find("Net Change = -1.00K\r\n"), std::string::npos);
+}
+
+TEST_F(ScanInWindow, WithAddsDeletesOffAddedAndDeletedFilesAreNotListed) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  DateSnapshot();
+  w.chkAddDel->setChecked(false);
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+
+  // The totals still count them: the merge and the snapshot are the same.
+  const std::vector<Line> expected{
+      {Header(), std::nullopt},
+      {" ", std::nullopt},
+      {"In d:\\beta\\", std::nullopt},
+      {"     e.txt Grew from 2.000K to 3.000K", kColourResized},
+      {" ", std::nullopt},
+      {"Total of Files Added = 2.94K", std::nullopt},
+      {"Total of Files Deleted = 0.10K", std::nullopt},
+      {"Changes to Existing Files = 1.00K", std::nullopt},
+      {"Net Change = 3.84", std::nullopt},
+  };
+  EXPECT_EQ(PreviewLines(), expected);
+  EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\", ".     e.txt Grew from 2.000K to 3.000K", " ",
+                            "Total of Files Added = 2.94K", "Total of Files Deleted = 0.10K",
+                            "Changes to Existing Files = 1.00K", "Net Change = 3.84K"}));
+  EXPECT_NE(ReadFileBytes(Snapshot()).find("\"f.txt\""), std::string::npos);
+}
+
+TEST_F(ScanInWindow, ViewInfoOnlyLeavesTheSnapshotAndEndsWithTheRun) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  DateSnapshot();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  const auto stamp = fs::last_write_time(Snapshot());
+
+  w.mneInfoOnly->trigger();
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  const std::vector<Line> first = PreviewLines();
+  EXPECT_EQ(first.size(), 17u);
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_EQ(fs::last_write_time(Snapshot()), stamp);
+  EXPECT_FALSE(w.InfoOnly());
+  EXPECT_FALSE(w.mneInfoOnly->isChecked());
+  EXPECT_TRUE(w.chkInitialize->isEnabled());
+  EXPECT_EQ(w.lblAction->text(), "Finished");
+
+  // The next run reports the same changes since the same date-time, and commits.
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  EXPECT_EQ(PreviewLines(), first);
+  EXPECT_NE(ReadFileBytes(Snapshot()), snapshot);
+}
+
+TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
+  SoundsOn();
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  DateSnapshot();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  const auto stamp = fs::last_write_time(Snapshot());
+  sound.played.clear();
+
+  // Pauses on entry to d:\, d:\beta, d:\beta\gamma and d:\alpha: the Exit
+  // click comes as the walk enters d:\alpha, after the files of beta and
+  // before the deleted beta\c.txt is seen (the next file tells).
+  std::size_t linesAtClick = 0;
+  pump.pauses = 0;
+  pump.actAtPause = 4;
+  pump.action = [&] {
+    linesAtClick = w.Preview().LineCount();
+    EXPECT_EQ(w.QuitButState().Tag(), "going");
+    EXPECT_TRUE(w.lblAction->isHidden());
+    EXPECT_FALSE(w.imgClock->isHidden());
+    EXPECT_TRUE(w.QuitBut->text().isEmpty());
+    EXPECT_TRUE(RunControlsDisabled());
+    w.QuitBut->click();
+    EXPECT_EQ(w.QuitButState().Tag(), "cancel");
+    EXPECT_FALSE(AnyFileOpen());
+  };
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+
+  EXPECT_EQ(pump.pauses, 4);  // nothing more was walked
+  EXPECT_EQ(linesAtClick, 8u);
+  EXPECT_EQ(w.Preview().LineCount(), linesAtClick);
+  EXPECT_EQ(w.Preview().rowCount(), static_cast<int>(linesAtClick));
+  for (const Line& l : PreviewLines()) EXPECT_EQ(l, (Line{"", std::nullopt}));
+
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_EQ(fs::last_write_time(Snapshot()), stamp);
+  EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
+                            ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)"}));
+  EXPECT_FALSE(w.mnuCurRep->isEnabled());
+
+  EXPECT_EQ(w.lblAction->text(), "Canceled");
+  EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
+  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_TRUE(w.imgClock->isHidden());
+  EXPECT_EQ(w.StatusText(), "Operation Canceled at User Request");
+  EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "cxl.wav"}));
+  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
+  EXPECT_EQ(programEnded, 0);
+
+  // A second click ends the program.
+  w.QuitBut->click();
+  EXPECT_EQ(programEnded, 1);
+}
+
+TEST_F(ScanInWindow, ACancelledInitializeRunCommitsNothingAndShowsNoPreview) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  pump.actAtPause = 2;
+  pump.action = [&] { w.QuitBut->click(); };
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  EXPECT_FALSE(fs::exists(Snapshot()));
+  EXPECT_TRUE(w.lstPreview->isHidden());
+  EXPECT_EQ(w.lblAction->text(), "Canceled");
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+}
+
+TEST_F(ScanInWindow, WithoutASnapshotTheAnswerNoRunsNothing) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  dialogs.yesNoAnswers.push_back(Answer::No);
+  ScanDriveD();
+  EXPECT_EQ(dialogs.questions,
+            std::vector<std::string>{"Quarro Has No Data File for d: [test] yet. Create New Data File Now?"});
+  EXPECT_FALSE(fs::exists(Snapshot()));
+  EXPECT_FALSE(fs::exists(TempSnapshot()));
+  EXPECT_TRUE(w.lstPreview->isHidden());
+  EXPECT_EQ(w.Preview().LineCount(), 0u);
+  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
+  EXPECT_EQ(w.lblAction->text(), "Idle");
+}
+
+TEST_F(ScanInWindow, WithoutASnapshotTheAnswerYesInitializes) {
+  SoundsOn();
+  FillDrive();
+  frmDriveInfo& w = Open();
+  sound.played.clear();
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  ASSERT_TRUE(fs::exists(Snapshot()));
+  EXPECT_EQ(ReadFileBytes(Snapshot()), ReadFileBytes(TempSnapshot()));
+  EXPECT_NE(ReadFileBytes(Snapshot()).find("\"e.txt\""), std::string::npos);
+  EXPECT_TRUE(dialogs.saveRequests.empty());
+  EXPECT_TRUE(w.lstPreview->isHidden());
+  EXPECT_EQ(w.Preview().LineCount(), 0u);
+  EXPECT_EQ(w.lblAction->text(), "Done");
+  EXPECT_EQ(w.StatusText(), "Done");
+  EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "done.wav"}));
+  EXPECT_FALSE(w.chkInitialize->isChecked());
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+}
+
+TEST_F(ScanInWindow, InitializeInfoOnlyRebuildsTheSnapshotWithoutAReport) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  w.chkInitialize->setChecked(true);
+  ScanDriveD();
+  EXPECT_TRUE(dialogs.saveRequests.empty());
+  EXPECT_TRUE(dialogs.questions.size() == 1u);  // only the first run's question
+  EXPECT_NE(ReadFileBytes(Snapshot()).find("\"f.txt\""), std::string::npos);
+  EXPECT_FALSE(w.chkInitialize->isChecked());
+  EXPECT_EQ(w.lblAction->text(), "Done");
+  EXPECT_EQ(w.StatusText(), "Done");
+  EXPECT_EQ(w.Preview().LineCount(), 0u);
+}
+
+TEST_F(ScanInWindow, ACancelledSaveDialogChangesNothing) {
+  SoundsOn();
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  w.SetCurrentReport("/earlier/report.rpt", "report.rpt");
+  sound.played.clear();
+
+  dialogs.saveAnswers.push_back(std::nullopt);
+  ScanDriveD();
+  EXPECT_EQ(dialogs.saveRequests.size(), 1u);
+  EXPECT_FALSE(fs::exists(Home() + "changes.rpt"));
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_EQ(w.RepFile(), "/earlier/report.rpt");
+  EXPECT_EQ(w.RepTitle(), "report.rpt");
+  EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
+  EXPECT_FALSE(w.lstPreview->isHidden());
+  EXPECT_EQ(w.Preview().LineCount(), 0u);
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
+}
+
+TEST_F(ScanInWindow, AFailedUpdateRunClosesItsFilesAndRestoresTheIdleDisplay) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+
+  NameReport(Home() + "no/such/folder/changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].rfind("2 : ", 0), 0u) << dialogs.messages[0];
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_TRUE(w.imgClock->isHidden());
+  EXPECT_FALSE(w.Timer1->isActive());
+  EXPECT_FALSE(w.mnuCurRep->isEnabled());
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
+
+  // The next run opens its files again.
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  EXPECT_EQ(w.lblAction->text(), "Finished");
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  fs::create_symlink(Snapshot(), Snapshot());  // stat fails with "too many levels of symbolic links"
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), 2u);
+  const std::string loop = std::strerror(ELOOP);
+  EXPECT_EQ(dialogs.messages[0], "error " + loop + ": " + Snapshot() + "Called From GetDrvName");
+  EXPECT_TRUE(dialogs.questions.empty());  // no offer to create one
+  EXPECT_EQ(dialogs.saveRequests.size(), 1u);
+  // The update run then fails to open the old snapshot, and says why.
+  EXPECT_EQ(dialogs.messages[1].rfind(std::to_string(ELOOP) + " : ", 0), 0u) << dialogs.messages[1];
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(RunControlsEnabled());
+}
+
+TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  fs::create_directory(Snapshot() + ".new");  // the copy cannot be written beside the snapshot
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EISDIR) + " : ", 0), 0u) << dialogs.messages[0];
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_NE(Report().find("Net Change = "), std::string::npos);  // the report itself is complete
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_TRUE(w.imgClock->isHidden());
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+}
+
+TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  fs::create_directory(TempSnapshot());  // the temporary snapshot cannot be created
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].rfind("21 : ", 0), 0u) << dialogs.messages[0];  // is a directory
+  EXPECT_FALSE(fs::exists(Snapshot()));
+  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_TRUE(w.imgClock->isHidden());
+  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+}
+
+TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  w.show();
+
+  bool closedAtOnce = true;
+  pump.pauses = 0;
+  pump.actAtPause = 2;
+  pump.action = [&] { closedAtOnce = w.close(); };
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+
+  EXPECT_FALSE(closedAtOnce);  // the close waited for the run to unwind
+  EXPECT_EQ(pump.pauses, 2);
+  EXPECT_EQ(w.lblAction->text(), "Canceled");
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_EQ(programEnded, 0);
+
+  QElapsedTimer waited;
+  waited.start();
+  while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(programEnded, 1);
+}
+
+}  // namespace
+}  // namespace quarro::test

@@ -1,0 +1,156 @@
+// The settings file: one packed 25-byte little-endian record, read at
+// start-up and rewritten in place by the sound toggle.
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/system_error.h"
+#include "tests/support/temp_tree.h"
+
+namespace quarro {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempTree;
+using test::WriteFileBytes;
+
+// Flag 1, top margin 0.5 inch (5,000), left margin 0.75 inch (7,500),
+// reserved bytes that mean nothing to the program.
+const std::string kRecord =
+    std::string("\x01", 1) + std::string("\x88\x13\x00\x00\x00\x00\x00\x00", 8) +
+    std::string("\x4C\x1D\x00\x00\x00\x00\x00\x00", 8) + std::string("\xDE\xAD\x00\xBE\xEF\x01\x02\xFF", 8);
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  TempTree dir;
+  std::string path = dir.Path(kSettingsFileName);
+};
+
+TEST_F(SettingsFile, ReadsThePackedRecord) {
+  WriteFileBytes(path, kRecord);
+  const SettingsRec rec = LoadSettings(path);
+  EXPECT_EQ(rec.SoundFlag, 1);
+  EXPECT_EQ(rec.TopMarg, 5000);
+  EXPECT_EQ(rec.LeftMarg, 7500);
+  EXPECT_EQ(rec.Reserved, (std::array<std::uint8_t, 8>{0xDE, 0xAD, 0x00, 0xBE, 0xEF, 0x01, 0x02, 0xFF}));
+  const auto bytes = EncodeSettings(rec);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kRecord);
+}
+
+TEST_F(SettingsFile, NegativeMarginsAreTakenAsTheyAre) {
+  SettingsRec rec;
+  rec.TopMarg = -2500;
+  rec.LeftMarg = -1;
+  const auto bytes = EncodeSettings(rec);
+  EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 9), std::string("\x3C\xF6\xFF\xFF\xFF\xFF\xFF\xFF", 8));
+  const SettingsRec back = DecodeSettings(bytes.data(), bytes.size());
+  EXPECT_EQ(back.TopMarg, -2500);
+  EXPECT_EQ(back.LeftMarg, -1);
+}
+
+TEST_F(SettingsFile, AMissingFileGivesZerosAndIsLeftEmpty) {
+  const SettingsRec rec = LoadSettings(path);
+  EXPECT_EQ(rec, SettingsRec{});
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST_F(SettingsFile, ALongerFileReadsAsItsFirst25Bytes) {
+  WriteFileBytes(path, kRecord);
+  const SettingsRec exact = LoadSettings(path);
+  WriteFileBytes(path, kRecord + "tail of the file");
+  EXPECT_EQ(LoadSettings(path), exact);
+}
+
+TEST_F(SettingsFile, AShortFileReadsWhatItHasAndZerosPastItsEnd) {
+  // 10 bytes: the flag, the whole top margin and the first byte of the left one.
+  WriteFileBytes(path, kRecord.substr(0, 10));
+  const SettingsRec rec = LoadSettings(path);
+  EXPECT_EQ(rec.SoundFlag, 1);
+  EXPECT_EQ(rec.TopMarg, 5000);
+  EXPECT_EQ(rec.LeftMarg, 0x4C);
+  EXPECT_EQ(rec.Reserved, (std::array<std::uint8_t, 8>{}));
+
+  WriteFileBytes(path, kRecord.substr(0, 1));
+  EXPECT_EQ(LoadSettings(path).SoundFlag, 1);
+  EXPECT_EQ(LoadSettings(path).TopMarg, 0);
+}
+
+TEST_F(SettingsFile, StoringTheSoundFlagKeepsEveryOtherByte) {
+  const std::string tail = "tail of the file";
+  WriteFileBytes(path, kRecord + tail);
+  SettingsRec rec;
+  rec.TopMarg = 123;  // changed in memory only: the store reloads the stored margins
+  StoreSoundFlag(path, false, rec);
+  std::string expected = kRecord + tail;
+  expected[0] = '\0';
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(rec.SoundFlag, 0);
+  EXPECT_EQ(rec.TopMarg, 5000);
+  EXPECT_EQ(rec.LeftMarg, 7500);
+
+  StoreSoundFlag(path, true, rec);
+  EXPECT_EQ(ReadFileBytes(path), kRecord + tail);
+}
+
+TEST_F(SettingsFile, OnlyFlagOneIsOnAndStoringWritesOneOrZero) {
+  for (const int stored : {0, 1, 2, 255}) {
+    std::string bytes = kRecord;
+    bytes[0] = static_cast<char>(stored);
+    WriteFileBytes(path, bytes);
+    EXPECT_EQ(LoadSettings(path).SoundFlag == 1, stored == 1) << stored;
+  }
+  // The toggle decides from the program's flag; a stored 2 becomes 1.
+  std::string bytes = kRecord;
+  bytes[0] = 2;
+  WriteFileBytes(path, bytes);
+  SettingsRec rec;
+  StoreSoundFlag(path, true, rec);
+  EXPECT_EQ(ReadFileBytes(path)[0], '\x01');
+}
+
+TEST_F(SettingsFile, TheFirstStoreIntoAnEmptyFileWritesAWholeRecord) {
+  LoadSettings(path);
+  SettingsRec rec;
+  StoreSoundFlag(path, true, rec);
+  EXPECT_EQ(ReadFileBytes(path), std::string("\x01", 1) + std::string(24, '\0'));
+}
+
+TEST_F(SettingsFile, StoringMarginsKeepsTheStoredFlagAndReservedBytes) {
+  WriteFileBytes(path, kRecord);
+  SettingsRec rec;
+  rec.SoundFlag = 0;
+  rec.TopMarg = 10000;
+  rec.LeftMarg = 2500;
+  StoreMargins(path, rec);
+  const SettingsRec stored = LoadSettings(path);
+  EXPECT_EQ(stored.SoundFlag, 1);
+  EXPECT_EQ(stored.TopMarg, 10000);
+  EXPECT_EQ(stored.LeftMarg, 2500);
+  EXPECT_EQ(ReadFileBytes(path).substr(17), kRecord.substr(17));
+  EXPECT_EQ(rec.SoundFlag, 1);
+}
+
+TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsAFailureNotACrash) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ::chmod(dir.Root().c_str(), 0500);
+  EXPECT_THROW(LoadSettings(path), SystemError);
+  SettingsRec rec;
+  EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
+  ::chmod(dir.Root().c_str(), 0700);
+}
+
+TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {
+  // Works for root as well: a folder stands where the file should be.
+  std::filesystem::create_directory(path);
+  EXPECT_THROW(LoadSettings(path), SystemError);
+  SettingsRec rec;
+  EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
+}
+
+}  // namespace
+}  // namespace quarro

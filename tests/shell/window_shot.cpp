@@ -1,0 +1,168 @@
+// Makes the pictures of the main window for the documentation: a drive d:
+// in a temporary folder gets a snapshot, changes, and an update run through
+// the window; the window is then saved as a PNG. Run it on a display (Xvfb):
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quarro_window_shot docs/main-window.png
+//
+// A second argument picks another moment: "panel" (the drive choice open),
+// "busy" (in the middle of the walk), "cancelled" (after Exit during the
+// walk), "about" (the About box) or "help" (the help viewer at topic 1).
+#include <QApplication>
+#include <QDialog>
+#include <functional>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/fixed_us_settings.h"
+#include "platform/posix_file_system.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_help_viewer.h"
+#include "platform/recording_help_viewer.h"
+#include "platform/recording_sound_player.h"
+#include "platform/scripted_dialogs.h"
+#include "shell/form_resources.h"
+#include "shell/frm_drive_info.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+constexpr std::int64_t kMay2024 = 1715679000;   // 5/14/24 9:30:00 AM UTC
+constexpr std::int64_t kJune2024 = 1717320600;  // 6/2/24 9:30:00 AM UTC
+
+// The window's own pump, which can also act at one of the walk's pauses.
+class ShotPump final : public quarro::EventPump {
+ public:
+  void LetEventsRun() override {
+    QCoreApplication::processEvents();
+    if (++pauses == actAtPause && action) action();
+  }
+  int pauses = 0;
+  int actAtPause = 0;
+  std::function<void()> action;
+};
+
+void Settle(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUT.png [panel|busy|cancelled|about|help]\n", argv[0]);
+    return 2;
+  }
+  const std::string moment = argc == 3 ? argv[2] : "update";
+  quarro::InitFormResources();
+
+  quarro::test::TempTree home;
+  quarro::test::TempTree space;
+  for (const char* asset : {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp", "cxl.bmp", "stop.ico", "quarro.hlp"}) {
+    std::filesystem::copy_file(std::string(QUARRO_ASSET_DIR) + "/" + asset, home.Path(asset));
+  }
+
+  // The drive as it was at the last run.
+  space.File("data/letters/bank.txt", 2'310, kMay2024);
+  space.File("data/letters/landlord.txt", 1'204, kMay2024);
+  space.File("data/letters/old/tax-2019.txt", 5'880, kMay2024);
+  space.File("data/letters/old/tax-2020.txt", 6'112, kMay2024);
+  space.File("data/photos/2024/beach.jpg", 2'413'870, kMay2024);
+  space.File("data/photos/2024/harbour.jpg", 1'988'004, kMay2024);
+  space.File("data/projects/budget.xls", 48'640, kMay2024);
+  space.File("data/projects/plan.doc", 31'232, kMay2024);
+  space.File("data/setup.log", 920, kMay2024);
+
+  quarro::PosixFileSystem fs;
+  quarro::FixedUsSettings regional;
+  quarro::ScriptedDialogs dialogs;
+  quarro::RecordingSoundPlayer sound;
+  quarro::QtHelpViewer help;
+  ShotPump pump;
+
+  quarro::ShellServices services;
+  services.HomePath = home.Root() + "/";
+  services.fs = &fs;
+  services.regional = &regional;
+  services.dialogs = &dialogs;
+  services.sound = &sound;
+  services.help = &help;
+  services.pump = &pump;
+  services.drives = {quarro::Drive{'d', quarro::DriveText('d', space.Path("data")), space.Path("data")}};
+  services.endProgram = [] {};
+
+  quarro::frmDriveInfo window(std::move(services));
+  window.show();
+  // Taller than at start, so that the whole report fits in the list.
+  window.resize(window.width(), window.height() * 3 / 2);
+  Settle(300);
+
+  QPixmap shot;
+  const auto save = [&] {
+    if (!shot.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+      std::fprintf(stderr, "cannot write %s\n", argv[1]);
+      std::exit(1);
+    }
+  };
+  if (moment == "about" || moment == "help") {
+    if (moment == "about") {
+      window.hlpAbout->trigger();
+    } else {
+      window.ShowHelpTopic();
+    }
+    Settle(500);
+    QWidget* top = moment == "about" ? static_cast<QWidget*>(window.findChild<QDialog*>("frmAbout")) : help.Window();
+    shot = top->grab();
+    save();
+    return 0;
+  }
+
+  dialogs.yesNoAnswers.push_back(quarro::Answer::Yes);
+  window.cmdUpdate->click();
+  window.OkSelBut->click();
+
+  // What happened since.
+  space.File("data/letters/bank.txt", 3'402, kJune2024);
+  space.File("data/letters/insurance.txt", 1'877, kJune2024);
+  space.Remove("data/letters/old/tax-2019.txt");
+  space.File("data/photos/2024/beach.jpg", 1'206'512, kMay2024);
+  space.Remove("data/photos/2024/harbour.jpg");
+  space.File("data/photos/2024/market.jpg", 884'736, kJune2024);
+  space.File("data/projects/plan.doc", 31'232, kJune2024);
+  space.File("data/projects/quarro/notes.txt", 4'410, kJune2024);
+  std::filesystem::last_write_time(
+      home.Path("DdfdXDir.ddf"),
+      std::filesystem::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{kMay2024}}));
+
+  const std::string report = home.Path("dXReport.rpt");
+  dialogs.saveAnswers.push_back(quarro::FileChoice{report, "dXReport.rpt"});
+  window.cmdUpdate->click();
+  if (moment == "panel") {
+    Settle(300);
+    shot = window.grab();
+    save();
+    return 0;
+  }
+  pump.pauses = 0;
+  pump.actAtPause = 5;
+  pump.action = [&] {
+    window.Timer1_Timer();
+    window.Timer1_Timer();
+    Settle(100);
+    if (moment == "busy") shot = window.grab();
+    if (moment == "cancelled") window.QuitBut->click();
+  };
+  window.OkSelBut->click();
+  Settle(700);
+
+  if (moment != "busy") shot = window.grab();
+  save();
+  for (const std::string& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", m.c_str());
+  return 0;
+}
