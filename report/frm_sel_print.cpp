@@ -1,5 +1,7 @@
 #include "report/frm_sel_print.h"
 
+#include "platform/twips.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +15,6 @@
 namespace quarro {
 namespace {
 
-constexpr double kTwipsPerInchScreen = 1440.0;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
@@ -26,30 +27,29 @@ QFont Font(const char* family, double points, bool bold = false) {
 
 // Places and sizes are laid out in twips; the screen's resolution gives
 // the pixels.
-class Twips {
+class ScreenTwips : public Twips {
  public:
-  explicit Twips(const QWidget* owner) {
-    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-    dpi_ = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-  }
-  int Px(int twips) const { return qRound(twips * dpi_ / kTwipsPerInchScreen); }
+  explicit ScreenTwips(const QWidget* owner) : Twips(ScreenDpi(owner)) {}
   QRect Rect(int left, int top, int width, int height) const {
     return QRect(Px(left), Px(top), Px(width), Px(height));
   }
 
  private:
-  double dpi_ = 96.0;
+  static double ScreenDpi(const QWidget* owner) {
+    const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+  }
 };
 
 template <typename W>
-W* Place(QWidget* parent, const char* name, const Twips& twips, QRect twipRect) {
+W* Place(QWidget* parent, const char* name, const ScreenTwips& twips, QRect twipRect) {
   W* widget = new W(parent);
   widget->setObjectName(QString::fromLatin1(name));
   widget->setGeometry(twips.Rect(twipRect.x(), twipRect.y(), twipRect.width(), twipRect.height()));
   return widget;
 }
 
-QLabel* PlaceLabel(QWidget* parent, const char* name, const Twips& twips, QRect twipRect, const char* text,
+QLabel* PlaceLabel(QWidget* parent, const char* name, const ScreenTwips& twips, QRect twipRect, const char* text,
                    Qt::Alignment alignment) {
   QLabel* label = Place<QLabel>(parent, name, twips, twipRect);
   label->setText(QString::fromLatin1(text));
@@ -74,7 +74,7 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFont(Font("Arial", 11.25));
-  const Twips twips(owner);
+  const ScreenTwips twips(owner);
   // The frame's own size is the window manager's; the client area gets the
   // whole outer size, so the bottom line is never cut off.
   resize(twips.Px(5790), twips.Px(3180));

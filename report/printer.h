@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/twips.h"
+
 namespace quarro {
 
-inline constexpr double kTwipsPerInch = 1440.0;
 
 // The user cancelled a question the printer asked before it could print
 // (the name of a PDF file). Nothing was printed; it is no failure.

@@ -25,6 +25,10 @@
 #include "shell/preview_model.h"
 #include "shell/ui_fonts.h"
 #include "shell/window_run_host.h"
+#include "shell/window_tree_host.h"
+#include "report/frm_sel_print.h"
+#include "report/print_commands.h"
+#include "tree/frm_tree.h"
 
 namespace quarro {
 namespace {
@@ -125,6 +129,7 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
 
   BuildMenus();
   BuildControls();
+  BuildTreeLaunch();
 
   // The outer size, centred on the screen.
   resize(twips_.Px(8460), twips_.Px(6225));
@@ -137,6 +142,14 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
 }
 
 frmDriveInfo::~frmDriveInfo() { files_.CloseAllQuietly(); }
+
+void frmDriveInfo::BuildTreeLaunch() {
+  treeHost_ = std::make_unique<WindowTreeHost>(*this);
+  if (services_.launcher == nullptr || services_.dialogs == nullptr) return;
+  treeWindows_ = std::make_unique<FrmTreeFactory>(this, *services_.launcher, *services_.dialogs);
+  TreeLaunchServices s{runState_, files_, *services_.fs, *services_.regional, *services_.dialogs, services_.HomePath};
+  treeLaunch_ = std::make_unique<TreeLaunch>(std::move(s), *treeHost_, *treeWindows_, lookup_.names);
+}
 
 void frmDriveInfo::Place(QWidget* w, int left, int top, int width, int height) {
   w->setGeometry(twips_.Px(left), twips_.Px(top), twips_.Px(width), twips_.Px(height));
@@ -174,6 +187,10 @@ void frmDriveInfo::BuildMenus() {
 
   connect(mnuSound, &QAction::triggered, this, &frmDriveInfo::mnuSound_Click);
   connect(mneInfoOnly, &QAction::triggered, this, &frmDriveInfo::mneInfoOnly_Click);
+  connect(mnuTree, &QAction::triggered, this, &frmDriveInfo::mnuTree_Click);
+  connect(mnuCurRep, &QAction::triggered, this, &frmDriveInfo::mnuCurRep_Click);
+  connect(mnuPrevRep, &QAction::triggered, this, &frmDriveInfo::mnuPrevRep_Click);
+  connect(mnuSetup, &QAction::triggered, this, &frmDriveInfo::mnuSetup_Click);
   connect(hlpCont, &QAction::triggered, this, &frmDriveInfo::hlpCont_Click);
   connect(hlpAbout, &QAction::triggered, this, &frmDriveInfo::hlpAbout_Click);
 
@@ -323,6 +340,8 @@ void frmDriveInfo::BuildControls() {
   connect(QuitBut, &QToolButton::clicked, this, &frmDriveInfo::QuitBut_Click);
   connect(OkSelBut, &QToolButton::clicked, this, &frmDriveInfo::OkSelBut_Click);
   connect(CxlSelBut, &QToolButton::clicked, this, &frmDriveInfo::CxlSelBut_Click);
+  connect(butTreeOK, &QToolButton::clicked, this, &frmDriveInfo::butTreeOK_Click);
+  connect(butTreeCxl, &QToolButton::clicked, this, &frmDriveInfo::butTreeCxl_Click);
   connect(Drive1, &QComboBox::currentIndexChanged, this, &frmDriveInfo::Drive1_Change);
   // Each change of state counts, whether the user clicks or the program sets it.
   connect(chkInitialize, &QCheckBox::toggled, this, &frmDriveInfo::chkInitialize_Click);
@@ -727,6 +746,50 @@ void frmDriveInfo::mnuSound_Click() {
   SoundOn_ = on;
   mnuSound->setText(QString::fromLatin1(SoundOn_ ? kCaptionSoundOff : kCaptionSoundOn));
 }
+
+// ---- The space tree --------------------------------------------------------
+
+void frmDriveInfo::mnuTree_Click() {
+  if (treeLaunch_) treeLaunch_->ShowDrivePanel();
+}
+
+void frmDriveInfo::butTreeCxl_Click() {
+  if (treeLaunch_) treeLaunch_->Nevermind();
+}
+
+void frmDriveInfo::butTreeOK_Click() {
+  if (!treeLaunch_) return;
+  const QString letter = drvTree->currentData().toString();
+  const Drive* drive = letter.isEmpty() ? nullptr : FindDrive(services_.drives, letter.at(0).toLatin1());
+  if (drive == nullptr) return;
+  treeLaunch_->Continue(*drive);
+}
+
+// ---- Printing ---------------------------------------------------------------
+
+void frmDriveInfo::mnuCurRep_Click() {
+  if (services_.printers == nullptr) return;
+  ReportCommands(*services_.printers, *services_.dialogs, files_, settings_, services_.HomePath,
+                 [this](std::string_view text) { SetStatus(text); },
+                 [this](std::string_view wav) { PlayCue(wav); })
+      .PrintCurrentReport(RepFile_, RepTitle_);
+}
+
+void frmDriveInfo::mnuPrevRep_Click() {
+  if (services_.printers == nullptr) return;
+  ReportCommands(*services_.printers, *services_.dialogs, files_, settings_, services_.HomePath,
+                 [this](std::string_view text) { SetStatus(text); },
+                 [this](std::string_view wav) { PlayCue(wav); })
+      .PrintPreviousReport();
+}
+
+void frmDriveInfo::mnuSetup_Click() {
+  if (services_.printers == nullptr) return;
+  ShowPrinterOptions(this, *services_.printers, settings_, *services_.regional, SettingsPath_, *services_.dialogs,
+                     [this](std::string_view text) { SetStatus(text); });
+}
+
+// ---- Help -------------------------------------------------------------------
 
 void frmDriveInfo::hlpCont_Click() { services_.help->ShowContents(helpFile_); }
 

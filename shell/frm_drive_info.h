@@ -21,6 +21,7 @@
 #include "shell/settings.h"
 #include "shell/shell_services.h"
 #include "shell/window_geometry.h"
+#include "tree/tree_launch.h"
 
 class QAction;
 class QCheckBox;
@@ -37,6 +38,7 @@ namespace quarro {
 
 class PreviewModel;
 class WindowRunHost;
+class WindowTreeHost;
 class frmAbout;
 
 inline constexpr const char* kMainCaption = "Quarro 95 version 2.0";
@@ -165,6 +167,12 @@ class frmDriveInfo final : public QMainWindow {
   void chkSizeDate_Click();
   void mneInfoOnly_Click();
   void mnuSound_Click();
+  void mnuTree_Click();
+  void butTreeOK_Click();
+  void butTreeCxl_Click();
+  void mnuCurRep_Click();
+  void mnuPrevRep_Click();
+  void mnuSetup_Click();
   void hlpCont_Click();
   void hlpAbout_Click();
   void ShowHelpTopic();  // F1
@@ -178,7 +186,9 @@ class frmDriveInfo final : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  friend class WindowTreeHost;
   void BuildControls();
+  void BuildTreeLaunch();
   void BuildMenus();
   void Form_Load();
   void EndProgram();
@@ -209,6 +219,9 @@ class frmDriveInfo final : public QMainWindow {
   PreviewModel* preview_;
   std::unique_ptr<WindowRunHost> host_;
   std::unique_ptr<ScanRuns> runs_;
+  std::unique_ptr<WindowTreeHost> treeHost_;
+  std::unique_ptr<TreeWindowFactory> treeWindows_;
+  std::unique_ptr<TreeLaunch> treeLaunch_;
   QPointer<frmAbout> about_;
   QElapsedTimer lastPublish_;
   QLabel* statusLabel_ = nullptr;

@@ -4,7 +4,8 @@
 #include <QIcon>
 
 #include "platform/drives.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
+#include "platform/qt_program_launcher.h"
 #include "platform/qt_dialogs.h"
 #include "platform/qt_event_pump.h"
 #include "platform/qt_help_viewer.h"
@@ -14,6 +15,7 @@
 #include "shell/form_resources.h"
 #include "shell/frm_about.h"
 #include "shell/home_path.h"
+#include "report/qt_printers.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,21 +25,26 @@ int main(int argc, char** argv) {
 
   const std::string home = quarro::HomePathOf(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
 
-  quarro::PosixFileSystem fs;
+  const auto fs = quarro::MakeSystemFileSystem();
   quarro::QtRegionalSettings regional;
   quarro::QtDialogs dialogs;
   quarro::QtSoundPlayer sound;
   quarro::QtHelpViewer help;
   quarro::QtEventPump pump;
+  quarro::QtProgramLauncher launcher;
+  quarro::UseArialSubstitute();
+  quarro::QtPrinters printers(dialogs, home);
 
   quarro::ShellServices services;
   services.HomePath = home;
-  services.fs = &fs;
+  services.fs = fs.get();
   services.regional = &regional;
   services.dialogs = &dialogs;
   services.sound = &sound;
   services.help = &help;
   services.pump = &pump;
+  services.launcher = &launcher;
+  services.printers = &printers;
   services.drives = quarro::DiscoverDrives(home, {});
   services.endProgram = [] { QCoreApplication::exit(0); };
 

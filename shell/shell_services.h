@@ -11,8 +11,10 @@
 #include "platform/event_pump.h"
 #include "platform/file_system.h"
 #include "platform/help_viewer.h"
+#include "platform/program_launcher.h"
 #include "platform/regional_settings.h"
 #include "platform/sound_player.h"
+#include "report/printer.h"
 
 namespace quarro {
 
@@ -24,6 +26,8 @@ struct ShellServices {
   SoundPlayer* sound = nullptr;
   HelpViewer* help = nullptr;
   EventPump* pump = nullptr;
+  ProgramLauncher* launcher = nullptr;  // opens a folder of the space tree
+  Printers* printers = nullptr;         // the printers and the current one
   std::vector<Drive> drives;           // what the drive lists offer, in this order
   std::function<void()> endProgram;    // ends the program (all files are closed by then)
 };

@@ -1,12 +1,6 @@
 #include "shell/window_geometry.h"
 
-#include <cmath>
-
 namespace quarro {
-
-int Twips::Px(int twips) const { return static_cast<int>(std::lround(twips * dpi_ / kTwipsPerInch)); }
-
-int Twips::FromPx(int px) const { return static_cast<int>(std::lround(px * kTwipsPerInch / dpi_)); }
 
 TwipSize PreviewSizeForWindow(TwipSize outer, TwipSize current) {
   constexpr int kHeightAllowance = 2505;  // controls above the list, status bar, frame, caption and menu

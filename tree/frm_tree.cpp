@@ -13,10 +13,8 @@ namespace quarro {
 namespace {
 
 constexpr int kNodeIndexRole = Qt::UserRole + 1;
-constexpr int kTwipsPerInch = 1440;
-
-int ToPixels(int twips, int dpi) { return (twips * dpi + kTwipsPerInch / 2) / kTwipsPerInch; }
-int ToTwips(int pixels, int dpi) { return (pixels * kTwipsPerInch + dpi / 2) / dpi; }
+int ToPixels(int twips, int dpi) { return Twips(dpi).Px(twips); }
+int ToTwips(int pixels, int dpi) { return Twips(dpi).FromPx(pixels); }
 
 QString Text(const std::string& bytes) { return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size())); }
 

@@ -4,13 +4,9 @@
 // numbers differ from the load's and are kept as they are.
 #pragma once
 
-namespace quarro {
+#include "platform/twips.h"
 
-struct TwipSize {
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const TwipSize&, const TwipSize&) = default;
-};
+namespace quarro {
 
 inline constexpr int kTreeLeftTwips = 120;
 inline constexpr int kTreeTopTwips = 180;

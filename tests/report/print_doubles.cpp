@@ -51,25 +51,4 @@ std::unique_ptr<Printer> FakePrinters::OpenJob() {
   return printer;
 }
 
-Answer ScriptedDialogs::AskYesNo(std::string_view text) {
-  messages.emplace_back(text);
-  return Answer::No;
-}
-
-std::optional<FileChoice> ScriptedDialogs::SaveFile(const FileDialogRequest& request) {
-  saveRequests.push_back(request);
-  if (saveAnswers.empty()) return std::nullopt;
-  auto answer = saveAnswers.front();
-  saveAnswers.pop_front();
-  return answer;
-}
-
-std::optional<FileChoice> ScriptedDialogs::OpenFile(const FileDialogRequest& request) {
-  openRequests.push_back(request);
-  if (openAnswers.empty()) return std::nullopt;
-  auto answer = openAnswers.front();
-  openAnswers.pop_front();
-  return answer;
-}
-
 }  // namespace quarro::test

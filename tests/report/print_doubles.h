@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/scripted_dialogs.h"
 #include "report/printer.h"
 
 namespace quarro::test {
@@ -84,22 +85,6 @@ class FakePrinters final : public Printers {
  private:
   std::vector<std::string> names_;
   std::string current_;
-};
-
-// Dialogs that answer from queues (an empty queue cancels) and keep what
-// they were asked.
-class ScriptedDialogs final : public Dialogs {
- public:
-  void Message(std::string_view text) override { messages.emplace_back(text); }
-  Answer AskYesNo(std::string_view text) override;
-  std::optional<FileChoice> SaveFile(const FileDialogRequest& request) override;
-  std::optional<FileChoice> OpenFile(const FileDialogRequest& request) override;
-
-  std::deque<std::optional<FileChoice>> saveAnswers;
-  std::deque<std::optional<FileChoice>> openAnswers;
-  std::vector<std::string> messages;
-  std::vector<FileDialogRequest> saveRequests;
-  std::vector<FileDialogRequest> openRequests;
 };
 
 }  // namespace quarro::test

@@ -196,7 +196,7 @@ TEST_F(TreeLaunchTest, ClosedNormallyTheMainWindowIsIdleAgain) {
 }
 
 TEST_F(TreeLaunchTest, NoSnapshotAnsweredNoStaysOnThePanel) {
-  dialogs.answers = {Answer::No};
+  dialogs.yesNoAnswers = {Answer::No};
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Declined);
   EXPECT_EQ(dialogs.questions,
             std::vector<std::string>{"Quarro Has No Data File for c: [drive] yet. Create New Data File Now?"});
@@ -207,7 +207,7 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredNoStaysOnThePanel) {
 }
 
 TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree) {
-  dialogs.answers = {Answer::Yes};
+  dialogs.yesNoAnswers = {Answer::Yes};
   OpenFiles runFiles;
   RunValues values;
   RunState runState;
@@ -228,7 +228,7 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree
 }
 
 TEST_F(TreeLaunchTest, FailedInitializeRunIsReportedAndTheLaunchEnds) {
-  dialogs.answers = {Answer::Yes};
+  dialogs.yesNoAnswers = {Answer::Yes};
   mainWindow.initialize = [](const Drive&) { throw SystemError(71, "Disk not ready"); };
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::NotCreated);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"71 : Disk not ready"});

@@ -1,6 +1,5 @@
-// Doubles for the window tests: dialogs that answer as told and record what
-// they showed, a launcher that records the folders it was asked to open, and
-// a home folder holding the tree window's pictures.
+// Doubles for the window tests: a launcher that records the folders it was
+// asked to open, and a home folder holding the tree window's pictures.
 #pragma once
 
 #include <deque>
@@ -9,28 +8,11 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/scripted_dialogs.h"
 #include "platform/program_launcher.h"
 #include "tests/support/temp_tree.h"
 
 namespace quarro::test {
-
-class ScriptedDialogs final : public Dialogs {
- public:
-  void Message(std::string_view text) override { messages.emplace_back(text); }
-  Answer AskYesNo(std::string_view text) override {
-    questions.emplace_back(text);
-    if (answers.empty()) throw std::logic_error("unexpected question: " + std::string(text));
-    const Answer a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  std::optional<FileChoice> SaveFile(const FileDialogRequest&) override { return std::nullopt; }
-  std::optional<FileChoice> OpenFile(const FileDialogRequest&) override { return std::nullopt; }
-
-  std::deque<Answer> answers;
-  std::vector<std::string> messages;
-  std::vector<std::string> questions;
-};
 
 class RecordingLauncher final : public ProgramLauncher {
  public:
