@@ -53,6 +53,7 @@ class WindowTest : public ::testing::Test {
   RecordingHelpViewer help;
   ScriptedPump pump;
   int programEnded = 0;
+  std::function<void(ShellServices&)> extraServices;  // services a test adds before Open()
   std::unique_ptr<frmDriveInfo> window;
 
   std::string Home() const { return home.Root() + "/"; }
@@ -81,6 +82,7 @@ class WindowTest : public ::testing::Test {
     s.pump = &pump;
     s.drives = {Drive{'c', "c: [other]", home.Root()}, Drive{'d', kDriveText, drive.Root()}};
     s.endProgram = [this] { ++programEnded; };
+    if (extraServices) extraServices(s);
     window = std::make_unique<frmDriveInfo>(std::move(s));
     return *window;
   }
