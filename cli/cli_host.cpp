@@ -15,7 +15,6 @@ volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-constexpr std::string_view kCancelledText = "Operation Canceled at User Request";
 
 }  // namespace
 
@@ -72,7 +71,7 @@ void CliHost::LetEventsRun() {
   if (QuitClicked(state_, files_) == QuitAction::CancelScan) {
     EndProgress();
     std::fflush(stdout);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledText.size()), kCancelledText.data());
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledStatus.size()), kCancelledStatus.data());
     MarkScanCancelled(state_, values_);
   }
 }

@@ -1,20 +1,16 @@
 // tree: the node list of a drive's directory space tree.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "platform/qt_regional_settings.h"
 #include "runs/scan_runs.h"
 #include "tree/tree_load.h"
 
 namespace quarro::cli {
 namespace {
-
-constexpr std::string_view kCancelledText = "Operation Canceled at User Request";
 
 // The terminal's side of the totals read: progress on stderr, and Ctrl-C as
 // the Exit click at the read's next pause.
@@ -28,7 +24,7 @@ class CliTreeHost final : public TreeReadHost {
     if (!Interrupted() || !state_.Is(kTagTree)) return;
     if (QuitClicked(state_, files_) == QuitAction::CancelTree) {
       progress_.EndProgress();
-      std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledText.size()), kCancelledText.data());
+      std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledStatus.size()), kCancelledStatus.data());
     }
   }
   bool CancelRequested() const override { return state_.IsCancel(); }
@@ -53,8 +49,8 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   const Drive* drive = DriveArgument(ctx, args[0]);
   if (drive == nullptr) return kExitUsage;
 
-  PosixFileSystem fs;
-  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, fs);
+  const auto fs = MakeSystemFileSystem();
+  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
   if (!lookup.error.empty()) std::fprintf(stderr, "%s\n", lookup.error.c_str());
   if (!lookup.fileExists) {
     std::fprintf(stderr, "%s\n", NoDataFileText(drive->text).c_str());
@@ -67,10 +63,10 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   RunState state;
   state.SetTag(kTagTree);
   WatchInterrupts();
-  CliHost progress(state, files, values, !ctx.quiet && isatty(STDERR_FILENO) != 0, false);
+  CliHost progress(state, files, values, !ctx.quiet && IsTerminal(stderr), false);
   CliTreeHost host(state, files, progress);
   FolderEntries entries;
-  const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{files, fs, regional, host});
+  const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{files, *fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return kExitCancelled;

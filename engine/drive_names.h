@@ -6,6 +6,10 @@
 
 namespace quarro {
 
+// The program's own files in its folder, besides the snapshots.
+inline constexpr const char* kTempSnapshotName = "ddf.tmp";
+inline constexpr const char* kSettingsFileName = "bstr.bin";
+
 struct DriveNames {
   int ckpos = 0;         // position (from 1) of the first ":" in the drive text
   std::string DDF;       // the drive tag: "c: [data]" gives "cX"
@@ -16,6 +20,10 @@ struct DriveNames {
 // A drive text without a colon (none of ours) is tagged as if the colon
 // followed its whole text.
 DriveNames GetDrvName(std::string_view driveText, std::string_view homePath);
+
+// True for the name of one of the program's own files: a drive's snapshot
+// ("Ddf" + tag + "Dir.ddf"), the temporary snapshot or the settings file.
+bool IsProgramFileName(std::string_view fileName);
 
 // The report name a save dialog offers for a drive: DDF + "Report.rpt".
 std::string DefaultReportName(const DriveNames& names);

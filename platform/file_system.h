@@ -41,6 +41,11 @@ class FileSystem {
   // SystemError.
   virtual void List(const std::string& native, FolderListing& out) = 0;
 
+  // Throws SystemError unless the folder can be listed. A drive's root must
+  // be: walked as empty, a drive that is not there would look as if every
+  // file on it had gone.
+  virtual void RequireFolder(const std::string& native) = 0;
+
   // The modified time of a file; nullopt when it does not exist. Other
   // failures throw SystemError.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& native) = 0;

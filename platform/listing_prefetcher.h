@@ -31,6 +31,7 @@ class ListingPrefetcher final : public FileSystem {
   ListingPrefetcher& operator=(const ListingPrefetcher&) = delete;
 
   void List(const std::string& native, FolderListing& out) override;
+  void RequireFolder(const std::string& native) override { inner_.RequireFolder(native); }
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return inner_.ModifiedTime(native); }
   void ReplaceWithCopy(const std::string& from, const std::string& to) override { inner_.ReplaceWithCopy(from, to); }
 

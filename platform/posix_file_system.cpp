@@ -110,6 +110,12 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
     struct stat st {};
     if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone since the folder was read
+      if (errno == EACCES || errno == EPERM) {
+        // A folder we may read but not enter: its files cannot be measured,
+        // so it is walked as empty, like a folder we may not read at all.
+        out.Clear();
+        return;
+      }
       throw ErrnoError(errno, JoinNative(native, name));
     }
     if (S_ISDIR(st.st_mode)) {
@@ -130,6 +136,11 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
             [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
   std::sort(out.files.begin(), out.files.end(),
             [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
+}
+
+void PosixFileSystem::RequireFolder(const std::string& native) {
+  Fd dfd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dfd.get() < 0) throw ErrnoError(errno, native);
 }
 
 std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& native) {

@@ -78,6 +78,12 @@ void StdFileSystem::List(const std::string& native, FolderListing& out) {
             [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
 }
 
+void StdFileSystem::RequireFolder(const std::string& native) {
+  std::error_code ec;
+  fs::directory_iterator it(ToPath(native), ec);
+  if (ec) throw ToError(ec, native);
+}
+
 std::optional<std::int64_t> StdFileSystem::ModifiedTime(const std::string& native) {
   std::error_code ec;
   const auto t = fs::last_write_time(ToPath(native), ec);

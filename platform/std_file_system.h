@@ -10,6 +10,7 @@ namespace quarro {
 class StdFileSystem final : public FileSystem {
  public:
   void List(const std::string& native, FolderListing& out) override;
+  void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
   void ReplaceWithCopy(const std::string& from, const std::string& to) override;
 };

@@ -17,6 +17,9 @@ inline constexpr std::string_view kTagGoing = "going";   // a scan run is under 
 inline constexpr std::string_view kTagTree = "tree";     // a tree is being built or shown
 inline constexpr std::string_view kTagCancel = "cancel"; // a cancel was asked for; the work unwinds
 
+// The status line after a cancel.
+inline constexpr std::string_view kCancelledStatus = "Operation Canceled at User Request";
+
 class RunState {
  public:
   const std::string& Tag() const { return tag_; }

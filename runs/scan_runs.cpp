@@ -1,5 +1,8 @@
 #include "runs/scan_runs.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "engine/k_figures.h"
 #include "platform/listing_prefetcher.h"
 #include "platform/system_error.h"
@@ -10,6 +13,16 @@ std::string DriveRootPath(std::string_view driveText) { return std::string(drive
 
 std::string NoDataFileText(std::string_view driveText) {
   return "Quarro Has No Data File for " + std::string(driveText) + " yet.";
+}
+
+void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath) {
+  namespace fs = std::filesystem;
+  const fs::path report = fs::absolute(fs::path(reportPath));
+  std::error_code ec;
+  if (!fs::equivalent(report.parent_path(), fs::path(homePath), ec) || ec) return;
+  if (IsProgramFileName(report.filename().string())) {
+    throw SystemError(75, "Path/File access error: a report cannot replace Quarro's own file " + reportPath);
+  }
 }
 
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs) {
@@ -33,6 +46,7 @@ void ScanRuns::Walk(const Drive& drive, CompareOptions options) {
 RunOutcome ScanRuns::InitializeNewDrive(const Drive& drive, const DriveNames& names, CompareOptions options) {
   v_.Verb1 = kVerbInitializing;
   try {
+    fs_.RequireFolder(drive.root);
     files_.OpenForWriting(kSlotTempSnapshot, names.TempName);
     v_.actcode = ReaderState::Hold;
     v_.WriteCode = true;
@@ -64,6 +78,8 @@ RunOutcome ScanRuns::UpdateInfo(const Drive& drive, const DriveNames& names, con
                                 CompareOptions options) {
   v_.Verb1 = kVerbChecking;
   try {
+    fs_.RequireFolder(drive.root);
+    RefuseProgramFileAsReport(request.reportPath, homePath_);
     files_.OpenForWriting(kSlotTempSnapshot, names.TempName);
     files_.OpenForReading(kSlotOldSnapshot, names.DDFName);
     TextWriter& report = files_.OpenForWriting(kSlotReport, request.reportPath);

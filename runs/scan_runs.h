@@ -52,6 +52,10 @@ struct SnapshotLookup {
 // GetDrvName", and the drive counts as having a snapshot.
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs);
 
+// A report is never written over one of the program's own files (a
+// snapshot, the temporary snapshot, the settings file): throws SystemError.
+void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath);
+
 // "Quarro Has No Data File for " + drive text + " yet."
 std::string NoDataFileText(std::string_view driveText);
 

@@ -40,13 +40,17 @@ constexpr int kPublishIntervalMs = 150;
 
 QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The arrow-with-hourglass pointer for as long as a run lasts.
+// The main window's arrow-with-hourglass pointer for as long as a run lasts;
+// dialogs and message boxes keep their own pointer.
 class BusyPointer {
  public:
-  BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+  explicit BusyPointer(QWidget* window) : window_(window) { window_->setCursor(Qt::BusyCursor); }
+  ~BusyPointer() { window_->unsetCursor(); }
   BusyPointer(const BusyPointer&) = delete;
   BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  QWidget* window_;
 };
 
 // The pictures were drawn on the window's grey; where that grey shows, the
@@ -440,24 +444,18 @@ QColor frmDriveInfo::TitleBarColour() const {
 
 // ---- Busy, stop and cancel ------------------------------------------------
 
-void frmDriveInfo::EnableControls() {
-  for (QWidget* w : {static_cast<QWidget*>(chkAddDel), static_cast<QWidget*>(chkInitialize),
-                     static_cast<QWidget*>(chkSizeDate), static_cast<QWidget*>(cmdUpdate)}) {
-    w->setEnabled(true);
-  }
-  mneInfoOnly->setEnabled(true);
-  mnuOptions->menuAction()->setEnabled(true);
-  mnuPrint->menuAction()->setEnabled(true);
-}
+void frmDriveInfo::EnableControls() { SetRunControlsEnabled(true); }
 
-void frmDriveInfo::DisableControls() {
+void frmDriveInfo::DisableControls() { SetRunControlsEnabled(false); }
+
+void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
   for (QWidget* w : {static_cast<QWidget*>(chkAddDel), static_cast<QWidget*>(chkInitialize),
                      static_cast<QWidget*>(chkSizeDate), static_cast<QWidget*>(cmdUpdate)}) {
-    w->setEnabled(false);
+    w->setEnabled(enabled);
   }
-  mneInfoOnly->setEnabled(false);
-  mnuOptions->menuAction()->setEnabled(false);
-  mnuPrint->menuAction()->setEnabled(false);
+  mneInfoOnly->setEnabled(enabled);
+  mnuOptions->menuAction()->setEnabled(enabled);
+  mnuPrint->menuAction()->setEnabled(enabled);
 }
 
 void frmDriveInfo::CancelInProgress() { ShowCancelled(true); }
@@ -615,14 +613,14 @@ void frmDriveInfo::OkSelBut_Click() {
   runState_.SetTag(kTagGoing);
 
   if (lookup_.fileExists) {
-    BusyPointer pointer;
+    BusyPointer pointer(this);
     if (chkInitialize->isChecked()) {
       InitializeNewDrive();
     } else {
       UpdateInfo();
     }
   } else if (services_.dialogs->AskYesNo(NoDataFileText(drive->text) + " Create New Data File Now?") == Answer::Yes) {
-    BusyPointer pointer;
+    BusyPointer pointer(this);
     InitializeNewDrive();
   }
 

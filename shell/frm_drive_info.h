@@ -47,7 +47,6 @@ inline constexpr int kMainHelpContext = 1;
 inline constexpr const char* kCaptionSoundOff = "Turn Off &Sounds";  // shown while sounds are on
 inline constexpr const char* kCaptionSoundOn = "Turn &Sounds On";    // shown while sounds are off
 inline constexpr const char* kExitCaption = "Exit Quarro";
-inline constexpr const char* kCancelledStatus = "Operation Canceled at User Request";
 inline constexpr const char* kReportFilter = "Quarro Report Files|*.rpt";
 
 class frmDriveInfo final : public QMainWindow {
@@ -189,6 +188,7 @@ class frmDriveInfo final : public QMainWindow {
   friend class WindowTreeHost;
   void BuildControls();
   void BuildTreeLaunch();
+  void SetRunControlsEnabled(bool enabled);
   void BuildMenus();
   void Form_Load();
   void EndProgram();

@@ -85,6 +85,15 @@ SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count) {
 }
 
 SettingsRec LoadSettings(const std::string& settingsPath) {
+  // A settings file that may be read but not written still gives its
+  // settings; only the sound toggle and the margins need to write it.
+  if (std::FILE* readOnly = std::fopen(settingsPath.c_str(), "rb")) {
+    std::uint8_t bytes[kSettingsRecordSize] = {};
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, readOnly);
+    const bool failed = std::ferror(readOnly) != 0;
+    std::fclose(readOnly);
+    if (!failed) return DecodeSettings(bytes, n);
+  }
   RecordFile file(settingsPath);
   SettingsRec rec = file.Read();
   file.Close();

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/drive_names.h"
+
 namespace quarro {
 
-inline constexpr const char* kSettingsFileName = "bstr.bin";
 inline constexpr std::size_t kSettingsRecordSize = 25;
 inline constexpr std::int64_t kMarginScale = 10000;  // margins are fixed-point with 4 decimals
 

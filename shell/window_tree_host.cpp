@@ -58,9 +58,9 @@ void WindowTreeHost::SetQuitButBusyLook(bool busy) {
 
 void WindowTreeHost::SetWaitPointer(bool wait) {
   if (wait) {
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+    w_.setCursor(Qt::BusyCursor);
   } else {
-    QApplication::restoreOverrideCursor();
+    w_.unsetCursor();
   }
 }
 
@@ -69,8 +69,12 @@ void WindowTreeHost::SetTreeDriveToScanDrive() { w_.drvTree->setCurrentIndex(w_.
 void WindowTreeHost::SetScanDrive(const Drive& drive) { w_.SelectDrive(drive.letter); }
 
 void WindowTreeHost::InitializeNewDrive(const Drive& drive) {
+  // The panel stays in view during the run, but its buttons cannot start a
+  // second run, or leave the panel, before this one has ended.
+  w_.picTreeSel->setEnabled(false);
   w_.SelectDrive(drive.letter);
   w_.InitializeNewDrive();
+  w_.picTreeSel->setEnabled(true);
 }
 
 }  // namespace quarro

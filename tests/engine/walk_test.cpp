@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/as_a_user.h"
 #include "tests/support/run_harness.h"
 
 namespace quarro {
@@ -129,6 +127,7 @@ class VanishingFolders final : public FileSystem {
     if (native == doomed_) std::filesystem::remove_all(native);
     real_.List(native, out);
   }
+  void RequireFolder(const std::string& native) override { real_.RequireFolder(native); }
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return real_.ModifiedTime(native); }
   void ReplaceWithCopy(const std::string& from, const std::string& to) override { real_.ReplaceWithCopy(from, to); }
 
@@ -147,38 +146,19 @@ TEST(Walk, AFolderThatVanishesIsWalkedAsEmpty) {
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt"));
 }
 
-// Root reads every folder; for a while this thread gives up the capabilities
-// that let it, so the walk meets a folder it may not read as a user would.
-class WithoutReadOverride {
- public:
-  WithoutReadOverride() {
-    if (::geteuid() != 0) return;
-    header_.version = _LINUX_CAPABILITY_VERSION_3;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+TEST(Walk, AFolderItMayNotReadOrEnterIsWalkedAsEmpty) {
+  using std::filesystem::perms;
+  for (const perms mode : {perms::none, perms::owner_read | perms::group_read | perms::others_read}) {
+    RunHarness h;
+    h.tree.File("keep/k.txt", 1);
+    h.tree.File("locked/l.txt", 1);
+    h.tree.File("locked/deeper/d.txt", 1);
+    std::filesystem::permissions(h.tree.Path("locked"), mode);
+    test::AsAUser asAUser;
+    ASSERT_TRUE(asAUser.Works());
+    ASSERT_EQ(h.Init(), RunOutcome::Finished);
+    EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt")) << static_cast<int>(mode);
   }
-  ~WithoutReadOverride() {
-    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  bool Works() const { return ::geteuid() != 0 || dropped_; }
-
- private:
-  __user_cap_header_struct header_{};
-  __user_cap_data_struct saved_[2]{};
-  bool dropped_ = false;
-};
-
-TEST(Walk, AFolderItMayNotReadIsWalkedAsEmpty) {
-  RunHarness h;
-  h.tree.File("keep/k.txt", 1);
-  h.tree.File("locked/l.txt", 1);
-  std::filesystem::permissions(h.tree.Path("locked"), std::filesystem::perms::none);
-  WithoutReadOverride asAUser;
-  ASSERT_TRUE(asAUser.Works());
-  ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt"));
 }
 
 }  // namespace

@@ -158,6 +158,48 @@ TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
   EXPECT_FALSE(h.files.IsOpen(kSlotTempSnapshot));
 }
 
+TEST(UpdateRun, ADriveWhoseRootIsGoneFailsInsteadOfLosingItsSnapshot) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  h.drive.root = h.tree.Path("unmounted");
+  for (bool update : {true, false}) {
+    try {
+      update ? h.Update() : h.Init();
+      FAIL() << "a drive that is not there cannot be walked";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.Code(), ENOENT);
+    }
+    EXPECT_EQ(h.Snapshot(), before);
+    EXPECT_FALSE(std::filesystem::exists(h.ReportPath()));
+  }
+}
+
+TEST(UpdateRun, AReportIsNeverWrittenOverTheProgramsOwnFiles) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  h.tree.File("b", 1);
+  for (const std::string& own : {h.Names().DDFName, h.Names().TempName, h.HomePath() + "bstr.bin",
+                                 h.home.Root() + "/./DdfzXDir.ddf"}) {
+    ScanRuns runs(*h.fs, h.us, h.files, h.values, h.host, h.HomePath());
+    try {
+      runs.UpdateInfo(h.drive, h.Names(), UpdateRequest{own, 0, true}, h.options);
+      FAIL() << own;
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.Code(), 75);
+      EXPECT_NE(e.Description().find("cannot replace Quarro's own file"), std::string::npos);
+    }
+    EXPECT_EQ(h.Snapshot(), before) << own;
+  }
+  // A report of that name anywhere else is fine.
+  ScanRuns runs(*h.fs, h.us, h.files, h.values, h.host, h.HomePath());
+  EXPECT_EQ(runs.UpdateInfo(h.drive, h.Names(), UpdateRequest{h.tree.Path("ddf.tmp"), 0, true}, h.options),
+            RunOutcome::Finished);
+}
+
 TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
   RunHarness h;
   SnapshotLookup none = LookUpSnapshot(h.drive, h.HomePath(), h.posix);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/system_error.h"
+#include "tests/support/as_a_user.h"
 #include "tests/support/temp_tree.h"
 
 namespace quarro {
@@ -136,12 +137,28 @@ TEST_F(SettingsFile, StoringMarginsKeepsTheStoredFlagAndReservedBytes) {
 }
 
 TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsAFailureNotACrash) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ::chmod(dir.Root().c_str(), 0500);
-  EXPECT_THROW(LoadSettings(path), SystemError);
-  SettingsRec rec;
-  EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
+  {
+    test::AsAUser user;
+    ASSERT_TRUE(user.Works());
+    EXPECT_THROW(LoadSettings(path), SystemError);
+    SettingsRec rec;
+    EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
+  }
   ::chmod(dir.Root().c_str(), 0700);
+}
+
+TEST_F(SettingsFile, AReadOnlyFileStillGivesItsSettings) {
+  const std::string stored = std::string("\x01\x88\x13\0\0\0\0\0\0", 9) + std::string(16, '\0');
+  WriteFileBytes(path, stored);
+  ::chmod(path.c_str(), 0400);
+  test::AsAUser user;
+  ASSERT_TRUE(user.Works());
+  const SettingsRec rec = LoadSettings(path);
+  EXPECT_EQ(rec.SoundFlag, 1);
+  EXPECT_EQ(rec.TopMarg, 5000);
+  SettingsRec toggled;
+  EXPECT_THROW(StoreSoundFlag(path, false, toggled), SystemError);  // writing it is what fails
 }
 
 TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {

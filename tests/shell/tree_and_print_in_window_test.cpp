@@ -92,6 +92,9 @@ TEST_F(TreeAndPrintInWindow, YesBuildsTheSnapshotThenShowsItsTree) {
   w.mnuTree->trigger();
   ChooseTreeDrive('d');
   dialogs.yesNoAnswers.push_back(Answer::Yes);
+  bool panelLiveDuringRun = true;
+  pump.actAtPause = 1;  // the initialize run's first pause
+  pump.action = [&] { panelLiveDuringRun = w.butTreeOK->isEnabled() || w.butTreeCxl->isEnabled(); };
 
   std::vector<std::string> nodeTexts;
   WhenAModalWindowOpens([&](QWidget* modal) {
@@ -102,6 +105,8 @@ TEST_F(TreeAndPrintInWindow, YesBuildsTheSnapshotThenShowsItsTree) {
   w.butTreeOK->click();
 
   EXPECT_TRUE(fs::exists(Snapshot()));
+  EXPECT_FALSE(panelLiveDuringRun);  // no second run can start inside the first
+  EXPECT_TRUE(w.butTreeOK->isEnabled());
   EXPECT_EQ(w.SelectedDrive()->letter, 'd');  // the scan panel's drive follows
   ASSERT_EQ(nodeTexts.size(), 4u);
   EXPECT_EQ(nodeTexts[0], " Click the Plus (+) Sign to View Contents, Click (X) to Exit");

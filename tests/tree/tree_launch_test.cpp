@@ -111,6 +111,7 @@ class ClosingWindows final : public TreeWindowFactory {
 class FirstStatFails final : public FileSystem {
  public:
   void List(const std::string& native, FolderListing& out) override { real.List(native, out); }
+  void RequireFolder(const std::string& native) override { real.RequireFolder(native); }
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override {
     if (calls++ == 0) throw SystemError(13, "Permission denied");
     return real.ModifiedTime(native);
