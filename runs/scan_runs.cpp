@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "engine/k_figures.h"
-#include "platform/listing_prefetcher.h"
 #include "platform/system_error.h"
 
 namespace quarro {
@@ -38,8 +37,7 @@ SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, F
 }
 
 void ScanRuns::Walk(const Drive& drive, CompareOptions options) {
-  ListingPrefetcher ahead(fs_, drive.root);
-  SnapshotEngine engine(v_, files_, ahead, regional_, host_, options);
+  SnapshotEngine engine(v_, files_, fs_, regional_, host_, options);
   engine.ScanDir(WalkFolder{DriveRootPath(drive.text), drive.root});
 }
 

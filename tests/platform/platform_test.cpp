@@ -83,7 +83,6 @@ TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
 }  // namespace
 }  // namespace quarro
 
-#include "platform/listing_prefetcher.h"
 #include "platform/posix_file_system.h"
 
 namespace quarro {
@@ -94,33 +93,6 @@ std::vector<std::string> Names(const FolderListing& l) {
   for (const auto& f : l.folders) n.push_back(f.name + "/");
   for (const auto& f : l.files) n.push_back(f.name);
   return n;
-}
-
-TEST(ListingPrefetcher, GivesTheSameListingsInTheWalksOrderAndDirectlyOutOfIt) {
-  test::TempTree t;
-  t.File("a/x", 1);
-  t.File("b/y", 2);
-  t.File("b/c/z", 3);
-  t.File("top", 4);
-  PosixFileSystem posix;
-  FolderListing got, want;
-  {
-    ListingPrefetcher ahead(posix, t.Root());
-    // The walk's order: the root, then b (the last subfolder) with c below it, then a.
-    for (const std::string rel : {"", "b", "b/c", "a"}) {
-      const std::string native = rel.empty() ? t.Root() : t.Path(rel);
-      ahead.List(native, got);
-      posix.List(native, want);
-      EXPECT_EQ(Names(got), Names(want)) << rel;
-    }
-  }
-  {
-    ListingPrefetcher ahead(posix, t.Root());
-    ahead.List(t.Path("a"), got);  // not the folder it listed first
-    EXPECT_EQ(Names(got), (std::vector<std::string>{"x"}));
-    ahead.List(t.Root(), got);
-    EXPECT_EQ(Names(got), (std::vector<std::string>{"a/", "b/", "top"}));
-  }
 }
 
 }  // namespace
