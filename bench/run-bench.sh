@@ -35,11 +35,11 @@ else
   files=1000000 folders=30000 reps=${reps:-5}
 fi
 
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(realpath -m "$work")
 case "$work/" in
   "$repo"/*) echo "the work folder must lie outside the repository: $work" >&2; exit 2 ;;
 esac
+mkdir -p "$work"
 for tool in find ncdu mtree /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
 done
@@ -68,6 +68,7 @@ rm -rf "$home" "$out"
 mkdir -p "$home" "$out"
 results="$work/results.tsv"
 : >"$results"
+trap 'status=$?; ((status == 0)) || echo "!! stopped with status $status; the tools'"'"' messages are in $out/stderr.log" >&2' EXIT
 
 # The commands, by tag. $T is the tree, $L its drive letter.
 declare -A cmd=(
@@ -140,10 +141,11 @@ bench_tree() {
   T=$2 L=$3 mutated=$4
   [[ -n "$mutated" ]] && tags+=(update-1%)
   echo "== $name: warm-up (load: $(cut -d' ' -f1-3 /proc/loadavg))"
-  local tag r
+  local tag r figure
   for tag in "${tags[@]}"; do
     [[ "$tag" == update-1% ]] && prepare_mutated
-    printf '%s\t%s\trss\t%s\n' "$name" "$tag" "$(peak "$tag")" >>"$results"
+    figure=$(peak "$tag")  # a failing command stops the script here
+    printf '%s\t%s\trss\t%s\n' "$name" "$tag" "$figure" >>"$results"
     [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
   done
   check_outputs
@@ -152,7 +154,8 @@ bench_tree() {
     printf '%s\t-\tload\t%s\n' "$name" "$(cut -d' ' -f1 /proc/loadavg)" >>"$results"
     for tag in "${tags[@]}"; do
       [[ "$tag" == update-1% ]] && prepare_mutated
-      printf '%s\t%s\ttime\t%s\n' "$name" "$tag" "$(timed "$tag")" >>"$results"
+      figure=$(timed "$tag")
+      printf '%s\t%s\ttime\t%s\n' "$name" "$tag" "$figure" >>"$results"
       [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
     done
   done
