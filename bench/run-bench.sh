@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Times quarro-cli's scan runs against find, ncdu and mtree on a synthetic
+# tree of about a million files and on /usr, warm caches, side by side.
+#
+#   bench/run-bench.sh [--quick] [--reps N] [--no-usr] [--build DIR] [WORKDIR]
+#
+# WORKDIR (default /tmp/quarro-bench) holds the tree, the snapshots and the
+# outputs; it must lie outside the repository. A tree made earlier with the
+# same shape is reused. --quick: a 100,000-file tree and 3 repetitions.
+set -euo pipefail
+shopt -s inherit_errexit
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+quick=0
+reps=
+usr=1
+build="$repo/build-bench"
+work=/tmp/quarro-bench
+while (($#)); do
+  case "$1" in
+    --quick) quick=1 ;;
+    --reps) reps=$2; shift ;;
+    --no-usr) usr=0 ;;
+    --build) build=$2; shift ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) work=$1 ;;
+  esac
+  shift
+done
+
+if ((quick)); then
+  files=100000 folders=3000 reps=${reps:-3}
+else
+  files=1000000 folders=30000 reps=${reps:-5}
+fi
+
+work=$(realpath -m "$work")
+case "$work/" in
+  "$repo"/*) echo "the work folder must lie outside the repository: $work" >&2; exit 2 ;;
+esac
+mkdir -p "$work"
+for tool in find ncdu mtree /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
+done
+
+echo "== building quarro-cli and quarro-bench-tree (Release) in $build"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target quarro-cli quarro-bench-tree >/dev/null
+cli="$build/bin/quarro-cli"
+maker="$build/bin/quarro-bench-tree"
+
+tree="$work/tree-$files"
+if [[ -f "$tree.params" && "$(cat "$tree.params")" == "$files $folders 95" ]]; then
+  echo "== reusing $tree"
+  "$maker" revert "$tree" >/dev/null
+else
+  rm -rf "$tree" "$tree.params"
+  echo "== making $tree"
+  start=$(date +%s.%N)
+  "$maker" make "$tree" --files "$files" --folders "$folders" --seed 95
+  echo "   tree made in $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b-a}') s"
+fi
+
+home="$work/home"
+out="$work/out"
+rm -rf "$home" "$out"
+mkdir -p "$home" "$out"
+results="$work/results.tsv"
+: >"$results"
+trap 'status=$?; ((status == 0)) || echo "!! stopped with status $status; the tools'"'"' messages are in $out/stderr.log" >&2' EXIT
+
+# The commands, by tag. $T is the tree, $L its drive letter.
+declare -A cmd=(
+  [find]='find "$T" -xdev -printf "%s %T@ %p\n" >"$out/find.txt"'
+  [ncdu]='ncdu -x -0 -o "$out/ncdu.json" "$T"'
+  [mtree-c]='mtree -c -K size,time -p "$T" >"$out/spec"'
+  [mtree-f]='mtree -f "$out/spec" -p "$T" >"$out/mtree-compare.txt" || (( $? == 2 ))'
+  [init]='"$cli" --home "$home" --drive "$L=$T" --quiet init "$L:" >/dev/null'
+  [update]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report.txt" >"$out/update.txt"'
+  [update-1%]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report-1.txt" >"$out/update-1.txt"'
+)
+declare -A label=(
+  [find]="find -printf"
+  [ncdu]="ncdu -x -0 -o"
+  [mtree-c]="mtree -c -K size,time"
+  [mtree-f]="mtree -f SPEC"
+  [init]="quarro-cli init"
+  [update]="quarro-cli update (none)"
+  [update-1%]="quarro-cli update (1%)"
+)
+
+# Wall, user and system seconds of one command. The CPU seconds matter on a
+# shared machine: others' load stretches the wall time, hardly the CPU time.
+timed() {
+  local TIMEFORMAT='%3R %3U %3S'
+  { time eval "${cmd[$1]}" 2>>"$out/stderr.log"; } 2>&1
+}
+
+# Peak memory (max RSS, KB) of one command; the warm-up runs report it.
+peak() {
+  /usr/bin/time -f %M -o "$out/rss" bash -c "$(declare -p cli home out T L); ${cmd[$1]}"
+  cat "$out/rss"
+}
+
+# A fresh snapshot, the mutation, then (timed by the caller) the update.
+prepare_mutated() {
+  "$maker" revert "$T" >/dev/null
+  eval "${cmd[init]}"
+  "$maker" mutate "$T" >/dev/null
+}
+
+# The update runs must show what the tree holds: no changes, or exactly the
+# mutation's. A benchmark of a wrong result is worthless.
+check_outputs() {
+  local lines
+  lines=$(wc -l <"$out/update.txt")
+  if ((lines != 6)); then
+    echo "!! the update without changes printed $lines lines (expected 6): see $out/update.txt" >&2
+    # /usr may change under us (a package installed meanwhile); our own tree may not.
+    [[ -n "$mutated" ]] && exit 1
+  fi
+  if [[ -n "$mutated" ]]; then
+    local added deleted resized
+    added=$(grep -c '^     Added ' "$out/update-1.txt" || true)
+    deleted=$(grep -c '^     Deleted ' "$out/update-1.txt" || true)
+    resized=$(grep -cE ' (Grew|Shrunk) from ' "$out/update-1.txt" || true)
+    if [[ "$added $deleted $resized" != "$expected" ]]; then
+      echo "!! the update after the mutation saw $added added, $deleted deleted, $resized resized;" \
+        "expected $expected" >&2
+      exit 1
+    fi
+  fi
+}
+
+# Runs every tool on tree $T (drive $L): one warm-up round that also
+# measures peak memory, then $reps timed rounds, the tools interleaved so a
+# change in the machine's load hits them all alike.
+bench_tree() {
+  local name=$1 tags=(find ncdu mtree-c mtree-f init update)
+  T=$2 L=$3 mutated=$4
+  [[ -n "$mutated" ]] && tags+=(update-1%)
+  echo "== $name: warm-up (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  local tag r figure
+  for tag in "${tags[@]}"; do
+    [[ "$tag" == update-1% ]] && prepare_mutated
+    figure=$(peak "$tag")  # a failing command stops the script here
+    printf '%s\t%s\trss\t%s\n' "$name" "$tag" "$figure" >>"$results"
+    [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
+  done
+  check_outputs
+  for ((r = 1; r <= reps; r++)); do
+    echo "   round $r/$reps (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+    printf '%s\t-\tload\t%s\n' "$name" "$(cut -d' ' -f1 /proc/loadavg)" >>"$results"
+    for tag in "${tags[@]}"; do
+      [[ "$tag" == update-1% ]] && prepare_mutated
+      figure=$(timed "$tag")
+      printf '%s\t%s\ttime\t%s\n' "$name" "$tag" "$figure" >>"$results"
+      [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
+    done
+  done
+  check_outputs
+}
+
+mutation=$("$maker" mutate "$tree" && "$maker" revert "$tree" >/dev/null)
+expected=$(sed -E 's/.*: ([0-9]+) deleted, ([0-9]+) resized, ([0-9]+) added/\3 \1 \2/' <<<"$mutation")
+echo "== mutation per round: $mutation"
+
+start_all=$(date +%s)
+bench_tree "synthetic ($files files, $folders folders)" "$tree" t 1
+if ((usr)); then
+  entries=$(find /usr -xdev | wc -l)
+  bench_tree "/usr ($entries entries)" /usr u ""
+fi
+elapsed=$(($(date +%s) - start_all))
+
+echo
+echo "Quarro scan benchmark, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $reps rounds, warm caches, medians; $elapsed s"
+awk -F'\t' '
+  function sorted(list, a,   n, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] + 0 > t + 0; j--) a[j + 1] = a[j]; a[j + 1] = t }
+    return n
+  }
+  function median(list,   a, n) { n = sorted(list, a); return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+  function lo(list,   a) { sorted(list, a); return a[1] }
+  function hi(list,   a, n) { n = sorted(list, a); return a[n] }
+  BEGIN {
+    split("find ncdu mtree-c mtree-f init update update-1%", order, " ")
+    label["find"] = "find -printf"; label["ncdu"] = "ncdu -x -0 -o"
+    label["mtree-c"] = "mtree -c -K size,time"; label["mtree-f"] = "mtree -f SPEC"
+    label["init"] = "quarro-cli init"; label["update"] = "quarro-cli update (none)"
+    label["update-1%"] = "quarro-cli update (1%)"
+  }
+  !($1 in seen) { seen[$1] = 1; trees[++ntrees] = $1 }
+  $3 == "time" { split($4, f, " "); wall[$1, $2] = wall[$1, $2] " " f[1]; cpu[$1, $2] = cpu[$1, $2] " " f[2] + f[3] }
+  $3 == "rss" { rss[$1, $2] = $4 }
+  $3 == "load" { load[$1] = load[$1] " " $4 }
+  END {
+    for (k = 1; k <= ntrees; k++) {
+      tr = trees[k]
+      printf "\n%s; 1-min load at each round: %s\n", tr, substr(load[tr], 2)
+      printf "  %-26s %8s %7s %15s  %8s %7s  %8s\n", "command", "wall s", "x find", "(min-max)", "CPU s", "x find", "peak MB"
+      fw = median(wall[tr, "find"]); fc = median(cpu[tr, "find"])
+      for (i = 1; i <= 7; i++) {
+        tag = order[i]
+        if (!((tr, tag) in wall)) continue
+        w = median(wall[tr, tag]); c = median(cpu[tr, tag])
+        printf "  %-26s %8.3f %6.2fx %15s  %8.3f %6.2fx  %8.1f\n", label[tag], w, w / fw,
+               sprintf("(%.2f-%.2f)", lo(wall[tr, tag]), hi(wall[tr, tag])), c, c / fc, rss[tr, tag] / 1024
+      }
+      iw = median(wall[tr, "init"]); ic = median(cpu[tr, "init"])
+      printf "  update / init, wall: %.2f (no changes)", median(wall[tr, "update"]) / iw
+      if ((tr, "update-1%") in wall) printf ", %.2f (1%% changed)", median(wall[tr, "update-1%"]) / iw
+      printf "; CPU: %.2f", median(cpu[tr, "update"]) / ic
+      if ((tr, "update-1%") in wall) printf ", %.2f", median(cpu[tr, "update-1%"]) / ic
+      printf "\n"
+    }
+  }' "$results" | tee "$work/summary.txt"
+echo
+echo "raw figures: $results; summary: $work/summary.txt"
