@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,6 +78,65 @@ void CopyContents(int from, int to, const std::string& toPath) {
   }
 }
 
+void AddFolder(FolderListing& out, const std::string& native, const char* name) {
+  SubfolderInfo& folder = out.folders.emplace_back();
+  folder.name = name;
+  SubstituteUnrecordable(folder.name, true);
+  folder.native = JoinNative(native, name);
+}
+
+// The entries of an open folder, read in large blocks: on Linux straight
+// from the system, elsewhere through the C library's directory stream.
+class EntryReader {
+ public:
+#if defined(__linux__)
+  EntryReader(int fd, std::vector<char>& buffer) : fd_(fd), buffer_(buffer) {}
+  // 1 with the next entry, 0 at the end, -1 on failure (errno says why).
+  int Next(const char*& name, unsigned char& type) {
+    if (pos_ >= end_) {
+      const long n = ::syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
+      if (n < 0) return -1;
+      if (n == 0) return 0;
+      pos_ = 0;
+      end_ = static_cast<size_t>(n);
+    }
+    // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name
+    const char* record = buffer_.data() + pos_;
+    unsigned short length = 0;
+    std::memcpy(&length, record + 16, sizeof length);
+    type = static_cast<unsigned char>(record[18]);
+    name = record + 19;
+    pos_ += length;
+    return 1;
+  }
+
+ private:
+  int fd_;
+  std::vector<char>& buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+#else
+  EntryReader(int fd, std::vector<char>&) : dir_(::fdopendir(::dup(fd))) {}
+  ~EntryReader() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+  int Next(const char*& name, unsigned char& type) {
+    if (dir_ == nullptr) return -1;
+    errno = 0;
+    const dirent* entry = ::readdir(dir_);
+    if (entry == nullptr) return errno != 0 ? -1 : 0;
+    name = entry->d_name;
+    type = entry->d_type;
+    return 1;
+  }
+
+ private:
+  DIR* dir_;
+#endif
+};
+
 }  // namespace
 
 void PosixFileSystem::List(const std::string& native, FolderListing& out) {
@@ -88,27 +148,28 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
   }
   struct stat self {};
   if (::fstat(dfd.get(), &self) != 0) throw ErrnoError(errno, native);
+  // A folder on another file system than the drive's root is a mount point:
+  // another drive, walked as empty.
+  if (rootDevice_ && self.st_dev != *rootDevice_) return;
 
-  DIR* dir = ::fdopendir(dfd.get());
-  if (dir == nullptr) throw ErrnoError(errno, native);
-  dfd.release();  // the DIR owns it now
-  struct DirCloser {
-    DIR* d;
-    ~DirCloser() { ::closedir(d); }
-  } closer{dir};
-
+  EntryReader entries(dfd.get(), buffer_);
+  const char* name = nullptr;
+  unsigned char type = DT_UNKNOWN;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0 && !IsUnlistable(errno)) throw ErrnoError(errno, native);
-      break;
+    const int more = entries.Next(name, type);
+    if (more < 0) {
+      if (IsUnlistable(errno)) break;
+      throw ErrnoError(errno, native);
     }
-    const char* name = entry->d_name;
+    if (more == 0) break;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
 
+    if (type == DT_DIR) {  // a folder needs no measuring: it is listed on entry
+      AddFolder(out, native, name);
+      continue;
+    }
     struct stat st {};
-    if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(dfd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone since the folder was read
       if (errno == EACCES || errno == EPERM) {
         // A folder we may read but not enter: its files cannot be measured,
@@ -119,18 +180,14 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
       throw ErrnoError(errno, JoinNative(native, name));
     }
     if (S_ISDIR(st.st_mode)) {
-      if (st.st_dev != self.st_dev) continue;  // a mount point: another drive
-      SubfolderInfo& folder = out.folders.emplace_back();
-      folder.name = name;
-      SubstituteUnrecordable(folder.name, true);
-      folder.native = JoinNative(native, name);
-    } else {
-      FileInfo& file = out.files.emplace_back();
-      file.name = name;
-      SubstituteUnrecordable(file.name, true);
-      file.size = static_cast<std::int64_t>(st.st_size);
-      file.mtime = static_cast<std::int64_t>(st.st_mtime);
+      if (st.st_dev == self.st_dev) AddFolder(out, native, name);
+      continue;
     }
+    FileInfo& file = out.files.emplace_back();
+    file.name = name;
+    SubstituteUnrecordable(file.name, true);
+    file.size = static_cast<std::int64_t>(st.st_size);
+    file.mtime = static_cast<std::int64_t>(st.st_mtime);
   }
   std::sort(out.folders.begin(), out.folders.end(),
             [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
@@ -141,6 +198,9 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
 void PosixFileSystem::RequireFolder(const std::string& native) {
   Fd dfd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) throw ErrnoError(errno, native);
+  struct stat st {};
+  if (::fstat(dfd.get(), &st) != 0) throw ErrnoError(errno, native);
+  rootDevice_ = st.st_dev;
 }
 
 std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& native) {

@@ -1,18 +1,29 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
+#include <vector>
+
 #include "platform/file_system.h"
 
 namespace quarro {
 
 // The file system of a POSIX system. Names holding a backslash (the engine's
 // folder separator) or a character a record cannot carry are listed with the
-// substitute character in its place.
+// substitute character in its place. RequireFolder on a drive's root also
+// fixes the file system that the following listings stay on. One object
+// serves one thread.
 class PosixFileSystem final : public FileSystem {
  public:
   void List(const std::string& native, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
   void ReplaceWithCopy(const std::string& from, const std::string& to) override;
+
+ private:
+  std::optional<dev_t> rootDevice_;
+  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
 };
 
 }  // namespace quarro
