@@ -74,8 +74,8 @@ trap 'status=$?; ((status == 0)) || echo "!! stopped with status $status; the to
 declare -A cmd=(
   [find]='find "$T" -xdev -printf "%s %T@ %p\n" >"$out/find.txt"'
   [ncdu]='ncdu -x -0 -o "$out/ncdu.json" "$T"'
-  [mtree-c]='mtree -c -K size,time -p "$T" >"$out/spec"'
-  [mtree-f]='mtree -f "$out/spec" -p "$T" >"$out/mtree-compare.txt" || (( $? == 2 ))'
+  [mtree-c]='mtree -c -K size,time -p "$T" >"$out/mtree-list"'
+  [mtree-f]='mtree -f "$out/mtree-list" -p "$T" >"$out/mtree-compare.txt" || (( $? == 2 ))'
   [init]='"$cli" --home "$home" --drive "$L=$T" --quiet init "$L:" >/dev/null'
   [update]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report.txt" >"$out/update.txt"'
   [update-1%]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report-1.txt" >"$out/update-1.txt"'
@@ -84,7 +84,7 @@ declare -A label=(
   [find]="find -printf"
   [ncdu]="ncdu -x -0 -o"
   [mtree-c]="mtree -c -K size,time"
-  [mtree-f]="mtree -f SPEC"
+  [mtree-f]="mtree -f LIST"
   [init]="quarro-cli init"
   [update]="quarro-cli update (none)"
   [update-1%]="quarro-cli update (1%)"
@@ -188,7 +188,7 @@ awk -F'\t' '
   BEGIN {
     split("find ncdu mtree-c mtree-f init update update-1%", order, " ")
     label["find"] = "find -printf"; label["ncdu"] = "ncdu -x -0 -o"
-    label["mtree-c"] = "mtree -c -K size,time"; label["mtree-f"] = "mtree -f SPEC"
+    label["mtree-c"] = "mtree -c -K size,time"; label["mtree-f"] = "mtree -f LIST"
     label["init"] = "quarro-cli init"; label["update"] = "quarro-cli update (none)"
     label["update-1%"] = "quarro-cli update (1%)"
   }
