@@ -39,9 +39,11 @@ struct RunValues {
   // The current file, set by the walk.
   std::int64_t NewLen = 0;
   std::string NewStamp, NewDir, NewFile;
+  bool NewTwin = false;  // on a case-sensitive system: a name differing from it in letter case only exists
   // The current old record; an empty one (no folder, no name) ranks before every file.
   std::int64_t OldLen = 0;
   std::string OldStamp, OldDir, OldFile;
+  bool OldTwin = false;  // the old record next to it differs from it in letter case only
 };
 
 struct CompareOptions {
@@ -55,6 +57,7 @@ struct CompareOptions {
 struct WalkFolder {
   std::string path;
   std::string native;
+  bool caseTwin = false;  // the folder, or one above it, has a twin differing in letter case only
 };
 
 inline constexpr int kFilesPerPause = 151;
@@ -78,7 +81,9 @@ class SnapshotEngine {
   void AddHeader(const std::string& dir);
 
  private:
-  void FileStep(const std::string& folderText, const FileInfo& file);
+  void FileStep(const std::string& folderText, bool folderTwin, const FileInfo& file);
+  bool ReadAhead();
+  bool RanksAfter(const std::string& a, const std::string& b, bool twins) const;
   const std::string& StampText(std::int64_t mtime);
   void ReadOldRecord();
   void ReportChange(std::string_view previewText, std::string_view reportText, Rgb colour);
@@ -97,8 +102,17 @@ class SnapshotEngine {
     std::string text;
   };
   std::array<StampEntry, 256> stamps_{};
-  SnapshotRecord readBuffer_;
+  // The old snapshot is read one record ahead, and the record before the
+  // current one is kept, so that twins differing in letter case only are seen.
+  SnapshotRecord next_;
+  bool haveNext_ = false;
+  bool primed_ = false;
+  std::string prevDir_, prevFile_;
 };
+
+// Marks the names of a sorted listing that differ from a neighbour in letter
+// case only (possible on case-sensitive file systems).
+void MarkCaseTwins(FolderListing& listing);
 
 // The folder text of a walked folder: its path with a closing backslash (a
 // drive root keeps its one backslash).

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/text_order.h"
 
 namespace quarro {
 
@@ -16,6 +17,19 @@ std::string SubfolderPath(std::string_view parentPath, std::string_view name) {
   return path;
 }
 
+void MarkCaseTwins(FolderListing& listing) {
+  for (size_t i = 1; i < listing.files.size(); ++i) {
+    if (TextEqual(listing.files[i - 1].name, listing.files[i].name)) {
+      listing.files[i - 1].caseTwin = listing.files[i].caseTwin = true;
+    }
+  }
+  for (size_t i = 1; i < listing.folders.size(); ++i) {
+    if (TextEqual(listing.folders[i - 1].name, listing.folders[i].name)) {
+      listing.folders[i - 1].caseTwin = listing.folders[i].caseTwin = true;
+    }
+  }
+}
+
 void SnapshotEngine::ScanDir(const WalkFolder& folder) {
   host_.LetEventsRun();
 
@@ -23,10 +37,11 @@ void SnapshotEngine::ScanDir(const WalkFolder& folder) {
   // subfolder count is taken once, here.
   FolderListing listing;
   fs_.List(folder.native, listing);
+  MarkCaseTwins(listing);
 
   for (size_t n = listing.folders.size(); n > 0 && !host_.CancelRequested(); --n) {
     const SubfolderInfo& sub = listing.folders[n - 1];
-    ScanDir(WalkFolder{SubfolderPath(folder.path, sub.name), sub.native});
+    ScanDir(WalkFolder{SubfolderPath(folder.path, sub.name), sub.native, folder.caseTwin || sub.caseTwin});
   }
 
   if (listing.files.empty()) return;
@@ -37,7 +52,7 @@ void SnapshotEngine::ScanDir(const WalkFolder& folder) {
   int pauseCounter = 0;
   for (size_t k = listing.files.size(); k > 0;) {
     if (host_.CancelRequested()) return;
-    FileStep(folderText, listing.files[k - 1]);
+    FileStep(folderText, folder.caseTwin, listing.files[k - 1]);
     const bool again = CompareFile();
     if (++pauseCounter >= kFilesPerPause) {
       if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
@@ -53,7 +68,8 @@ void SnapshotEngine::ScanDir(const WalkFolder& folder) {
   if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
 }
 
-void SnapshotEngine::FileStep(const std::string& folderText, const FileInfo& file) {
+void SnapshotEngine::FileStep(const std::string& folderText, bool folderTwin, const FileInfo& file) {
+  v_.NewTwin = folderTwin || file.caseTwin;
   v_.NewDir = folderText;
   v_.NewFile = file.name;
   v_.NewLen = file.size;

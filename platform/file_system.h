@@ -12,11 +12,13 @@ struct FileInfo {
   std::string name;     // as a record carries it (unrecordable characters substituted)
   std::int64_t size = 0;
   std::int64_t mtime = 0;  // last modified, seconds since 1970-01-01 UTC
+  bool caseTwin = false;   // another file of the folder differs from it in letter case only
 };
 
 struct SubfolderInfo {
   std::string name;    // as a record carries it
   std::string native;  // the system's own path, for listing it in turn
+  bool caseTwin = false;  // another subfolder differs from it in letter case only
 };
 
 // One folder's direct contents, each list sorted ascending by the text order.

@@ -112,6 +112,18 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
        {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
       {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}},
        {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
+      // On a case-sensitive system two names may differ in letter case only;
+      // then only the exact name matches.
+      {"of two twin files, the one walked first is gone", Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt"),
+       {{"A.txt", 2}}, {" ", "In c:\\", "     Deleted a.txt (.0K)"}, 1},
+      {"of two twin files, the one walked last is gone",
+       Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt") + Rec(0, "c:\\", "0.txt"), {{"a.txt", 1}, {"0.txt", 0}},
+       {" ", "In c:\\", "     Deleted A.txt (.0K)"}, 2},
+      {"a twin file added", Rec(2, "c:\\", "A.txt"), {{"a.txt", 1}, {"A.txt", 2}},
+       {" ", "In c:\\", "     Added a.txt (.0K)"}, 0},
+      {"a file gone from one of two twin folders",
+       Rec(1, "c:\\foo\\", "a.txt") + Rec(1, "c:\\Foo\\", "y.txt") + Rec(1, "c:\\", "r.txt"),
+       {{"Foo/y.txt", 1}, {"r.txt", 1}}, {" ", "In c:\\foo\\", "     Deleted a.txt (.0K)"}, 1},
       {"date-time texts differing in letter case only", Rec(1, "c:\\", "f", "1/5/98 3:04:05 pm   "), {{"f", 1}},
        {}, 0},
       {"a whole folder removed", Rec(1, "c:\\old\\", "b") + Rec(1, "c:\\old\\", "a") + Rec(1, "c:\\", "x"),
