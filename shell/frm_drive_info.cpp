@@ -346,7 +346,6 @@ void frmDriveInfo::BuildControls() {
   connect(CxlSelBut, &QToolButton::clicked, this, &frmDriveInfo::CxlSelBut_Click);
   connect(butTreeOK, &QToolButton::clicked, this, &frmDriveInfo::butTreeOK_Click);
   connect(butTreeCxl, &QToolButton::clicked, this, &frmDriveInfo::butTreeCxl_Click);
-  connect(Drive1, &QComboBox::currentIndexChanged, this, &frmDriveInfo::Drive1_Change);
   // Each change of state counts, whether the user clicks or the program sets it.
   connect(chkInitialize, &QCheckBox::toggled, this, &frmDriveInfo::chkInitialize_Click);
   connect(chkAddDel, &QCheckBox::toggled, this, &frmDriveInfo::chkAddDel_Click);
@@ -591,11 +590,6 @@ void frmDriveInfo::CxlSelBut_Click() {
   DrvSelBox->hide();
   lstPreview->show();
   EnableControls();
-}
-
-void frmDriveInfo::Drive1_Change() {
-  // The walk lists folders itself when a run starts; choosing a drive only
-  // records the choice.
 }
 
 void frmDriveInfo::OkSelBut_Click() {

@@ -101,9 +101,7 @@ class frmDriveInfo final : public QMainWindow {
   RunState& QuitButState() { return runState_; }
   OpenFiles& Files() { return files_; }
   RunValues& Values() { return values_; }
-  const SnapshotLookup& LastLookup() const { return lookup_; }
   const std::array<QPixmap, 4>& ClockFrames() const { return ClockFrames_; }
-  int ClockStep() const { return ClockStep_; }
   const std::string& HelpFile() const { return helpFile_; }
   const ShellServices& Services() const { return services_; }
   PreviewModel& Preview() { return *preview_; }
@@ -160,7 +158,6 @@ class frmDriveInfo final : public QMainWindow {
   void QuitBut_Click();
   void OkSelBut_Click();
   void CxlSelBut_Click();
-  void Drive1_Change();
   void chkInitialize_Click();
   void chkAddDel_Click();
   void chkSizeDate_Click();
