@@ -4,20 +4,25 @@
 // cancel that blanks every line. And whole scan runs through the window,
 // beside the same runs with a host that shows nothing, so the cost of the
 // window's display is the difference.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QListView>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
+
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
-#include "platform/qt_event_pump.h"
 #include "platform/recording_help_viewer.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
 #include "shell/frm_drive_info.h"
 #include "shell/preview_model.h"
+#include "shell/services.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_tree.h"
 
@@ -25,28 +30,50 @@ namespace {
 
 constexpr int kLines = 1'000'000;
 
+// The window's events run at each pause, as the program's pump runs them; a
+// step may be set to run once at the next pause, inside the run.
+class BenchPump final : public quarro::EventPump {
+ public:
+  void LetEventsRun() override {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (atNextPause) {
+      const std::function<void()> step = std::move(atNextPause);
+      atNextPause = nullptr;
+      step();
+    }
+  }
+  std::function<void()> atNextPause;
+};
+
 struct Window {
   quarro::PosixFileSystem fs;
   quarro::FixedUsSettings regional;
   quarro::ScriptedDialogs dialogs;
   quarro::RecordingSoundPlayer sound;
   quarro::RecordingHelpViewer help;
-  quarro::QtEventPump pump;
+  BenchPump pump;
+  std::unique_ptr<quarro::ServiceSet> services;
   std::unique_ptr<quarro::frmDriveInfo> window;
 
   explicit Window(std::string home = "/nonexistent-quarro-bench/", std::vector<quarro::Drive> drives = {}) {
-    quarro::ShellServices s;
-    s.HomePath = std::move(home);
-    s.drives = std::move(drives);
-    s.fs = &fs;
-    s.regional = &regional;
-    s.dialogs = &dialogs;
-    s.sound = &sound;
-    s.help = &help;
-    s.pump = &pump;
-    window = std::make_unique<quarro::frmDriveInfo>(std::move(s));
+    quarro::ServiceOverrides doubles;
+    doubles.fs = &fs;
+    doubles.regional = &regional;
+    doubles.dialogs = &dialogs;
+    doubles.sound = &sound;
+    doubles.help = &help;
+    doubles.pump = &pump;
+    doubles.drives = std::move(drives);
+    doubles.endProgram = [] {};
+    services = quarro::MakeServices(std::move(home), std::move(doubles));
+    window = std::make_unique<quarro::frmDriveInfo>(services->View());
     window->show();
-    window->lstPreview->show();
+    window->Host().ShowPreview();
+  }
+
+  template <typename T>
+  T& Child(const char* name) const {
+    return *window->findChild<T*>(QString::fromLatin1(name));
   }
 
   void Fill() {
@@ -58,8 +85,19 @@ struct Window {
         host.LetEventsRun();
       }
     }
-    window->PublishPreview(true);
+    host.ShowPreview();  // every line is shown now
     QCoreApplication::processEvents();
+  }
+
+  quarro::PreviewModel& Preview() const {
+    return *qobject_cast<quarro::PreviewModel*>(Child<QListView>("lstPreview").model());
+  }
+
+  // Find Changes on drive d: as the drive panel's Continue starts it.
+  void ScanDriveD() {
+    QComboBox& drives = Child<QComboBox>("Drive1");
+    drives.setCurrentIndex(drives.findData(QChar('d')));
+    Child<QAbstractButton>("OkSelBut").click();
   }
 };
 
@@ -69,7 +107,7 @@ void BM_AppendMillionLinesWithPauses(benchmark::State& state) {
     Window w;
     state.ResumeTiming();
     w.Fill();
-    benchmark::DoNotOptimize(w.window->Preview().PublishedCount());
+    benchmark::DoNotOptimize(w.Preview().PublishedCount());
   }
   state.SetItemsProcessed(state.iterations() * kLines);
 }
@@ -78,26 +116,38 @@ BENCHMARK(BM_AppendMillionLinesWithPauses)->Unit(benchmark::kMillisecond)->Itera
 void BM_ScrollMillionLines(benchmark::State& state) {
   Window w;
   w.Fill();
-  QScrollBar* bar = w.window->lstPreview->verticalScrollBar();
+  QListView& list = w.Child<QListView>("lstPreview");
+  QScrollBar* bar = list.verticalScrollBar();
   int step = 0;
   for (auto _ : state) {
     bar->setValue(bar->maximum() / 97 * (step++ % 97));
-    w.window->lstPreview->viewport()->repaint();
+    list.viewport()->repaint();
   }
 }
 BENCHMARK(BM_ScrollMillionLines)->Unit(benchmark::kMillisecond);
 
+// The Exit click during a run whose preview holds a million lines: the lines
+// stay, blank. Only the click and the events it leaves are timed.
 void BM_CancelBlanksMillionLines(benchmark::State& state) {
   for (auto _ : state) {
-    state.PauseTiming();
-    Window w;
-    w.Fill();
-    state.ResumeTiming();
-    w.window->CancelInProgress();
-    QCoreApplication::processEvents();
+    quarro::test::TempTree home;
+    quarro::test::TempTree drive;
+    drive.File("a.txt", 1);
+    Window w(home.Root() + "/", {quarro::Drive{'d', "d: [bench]", drive.Root()}});
+    double seconds = 0;
+    w.pump.atNextPause = [&] {
+      w.Fill();
+      const auto start = std::chrono::steady_clock::now();
+      w.Child<QAbstractButton>("QuitBut").click();
+      QCoreApplication::processEvents();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    w.dialogs.yesNoAnswers.push_back(quarro::Answer::Yes);  // no snapshot yet: an initialize run
+    w.ScanDriveD();
+    state.SetIterationTime(seconds);
   }
 }
-BENCHMARK(BM_CancelBlanksMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CancelBlanksMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 // A drive of 2,000 folders in two levels with 20,000 files.
 const quarro::test::TempTree& Drive() {
@@ -120,11 +170,11 @@ void BM_UpdateRunThroughWindow(benchmark::State& state) {
   quarro::test::TempTree home;
   const std::vector<quarro::Drive> drives{quarro::Drive{'d', "d: [bench]", Drive().Root()}};
   Window w(home.Root() + "/", drives);
-  w.window->SelectDrive('d');
-  w.window->InitializeNewDrive();
+  w.dialogs.yesNoAnswers.push_back(quarro::Answer::Yes);  // the first run makes the snapshot
+  w.ScanDriveD();
   for (auto _ : state) {
     w.dialogs.saveAnswers.push_back(quarro::FileChoice{home.Path("r.rpt"), "r.rpt"});
-    w.window->OkSelBut_Click();
+    w.ScanDriveD();
   }
   state.SetItemsProcessed(state.iterations() * 20'000);
 }
@@ -135,15 +185,18 @@ void BM_UpdateRunWithoutDisplay(benchmark::State& state) {
   const quarro::Drive drive{'d', "d: [bench]", Drive().Root()};
   quarro::PosixFileSystem fs;
   quarro::FixedUsSettings regional;
-  quarro::OpenFiles files;
-  quarro::RunValues values;
-  quarro::RunState runState;
-  quarro::test::RecordingHost host(runState, files, values);
-  quarro::ScanRuns runs(fs, regional, files, values, host, home.Root() + "/");
-  const quarro::DriveNames names = quarro::GetDrvName(drive.text, home.Root() + "/");
-  runs.InitializeNewDrive(drive, names, quarro::CompareOptions{});
+  quarro::ExitButtonState exitState;
+  quarro::test::RecordingHost host(exitState);
+  const quarro::RunServices services{fs, regional, host, exitState.Token(), home.Root() + "/"};
+  quarro::ScanRequest request;
+  request.drive = drive;
+  request.names = quarro::GetDrvName(drive.text, home.Root() + "/");
+  request.kind = quarro::RunKind::Initialize;
+  quarro::ScanRun(services, request).Execute();
+  request.kind = quarro::RunKind::Update;
+  request.reportPath = home.Path("r.rpt");
   for (auto _ : state) {
-    runs.UpdateInfo(drive, names, quarro::UpdateRequest{home.Path("r.rpt"), 0, false}, quarro::CompareOptions{});
+    quarro::ScanRun(services, request).Execute();
   }
   state.SetItemsProcessed(state.iterations() * 20'000);
 }

@@ -14,7 +14,6 @@
 #include <string>
 
 #include "bench/heap_counter.h"
-#include "engine/open_files.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_file.h"
 #include "platform/fixed_us_settings.h"
@@ -95,11 +94,10 @@ void BM_LoadTree(benchmark::State& state) {
   std::size_t peak = 0;
   std::size_t nodes = 0;
   for (auto _ : state) {
-    OpenFiles files;
     FolderEntries entries;
     const std::size_t before = HeapInUse();
     ResetHeapPeak();
-    TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{files, fs, regional, host});
+    TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{fs, regional, host});
     if (result.end != TreeLoadEnd::Built || !result.failure.empty()) state.SkipWithError("the load failed");
     nodes = result.nodes.size();
     peak = std::max(peak, HeapPeak() - before);

@@ -65,15 +65,15 @@ void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
-void CliHost::LetEventsRun() {
-  if (!Interrupted() || !state_.Is(kTagGoing)) return;
-  // Ctrl-C is the Exit click: it closes every file and cancels the run.
-  if (QuitClicked(state_, files_) == QuitAction::CancelScan) {
-    EndProgress();
-    std::fflush(stdout);
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledStatus.size()), kCancelledStatus.data());
-    MarkScanCancelled(state_, values_);
-  }
+void CliHost::LetEventsRun() { HandleInterrupt(); }
+
+void CliHost::HandleInterrupt() {
+  const RunState state = state_.State();
+  if (!Interrupted() || (state != RunState::Going && state != RunState::Tree)) return;
+  state_.Click();
+  EndProgress();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledStatus.size()), kCancelledStatus.data());
 }
 
 void CliHost::ShowMessage(std::string_view text) {

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/engine.h"
 #include "runs/run_state.h"
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
 
 namespace quarro::cli {
 
@@ -19,8 +18,7 @@ bool Interrupted();
 
 class CliHost final : public RunHost {
  public:
-  CliHost(RunState& state, OpenFiles& files, RunValues& values, bool progress, bool colour)
-      : state_(state), files_(files), values_(values), progress_(progress), colour_(colour) {}
+  CliHost(ExitButtonState& state, bool progress, bool colour) : state_(state), progress_(progress), colour_(colour) {}
   ~CliHost() override;
 
   void SetStatus(std::string_view text) override;
@@ -28,16 +26,16 @@ class CliHost final : public RunHost {
   std::size_t PreviewLineCount() const override { return previewLines_; }
   void ScrollPreviewToLast() override {}
   void LetEventsRun() override;
-  bool CancelRequested() const override { return state_.IsCancel(); }
   void ShowMessage(std::string_view text) override;
 
   // Ends the progress line so that later output starts on a line of its own.
   void EndProgress();
+  // Ctrl-C, seen at a pause, is the Exit click: the work under way is
+  // cancelled and the cancel reported once.
+  void HandleInterrupt();
 
  private:
-  RunState& state_;
-  OpenFiles& files_;
-  RunValues& values_;
+  ExitButtonState& state_;
   bool progress_;
   bool colour_;
   std::size_t previewLines_ = 0;

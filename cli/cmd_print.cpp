@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "cli/cli.h"
-#include "engine/open_files.h"
-#include "platform/system_error.h"
+#include "engine/text_file.h"
+#include "platform/api/error.h"
 #include "report/margin_text.h"
 #include "report/print_rep.h"
 #include "report/qt_printers.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace quarro::cli {
 namespace {
@@ -65,20 +65,17 @@ int RunPrint(Context& ctx, const std::vector<std::string>& args) {
   if (p.report.empty()) return UsageError("print needs a report file");
   if (p.pdf.empty()) return UsageError("print needs --pdf FILE");
 
-  OpenFiles files;
   try {
     SettingsRec settings = StoredSettings(ctx);
     if (p.top) settings.TopMarg = *p.top;
     if (p.left) settings.LeftMarg = *p.left;
     const std::string title = p.title.value_or(std::filesystem::path(p.report).filename().string());
-    TextReader& report = files.OpenForReading(kSlotPrintReport, p.report);
+    TextReader report(p.report);
     const auto job = OpenPdfJob(p.pdf);
     PrintRep(report, title, settings, *job, [&ctx](std::string_view status) {
       if (!ctx.quiet) std::fprintf(stderr, "%.*s\n", static_cast<int>(status.size()), status.data());
     });
-    files.CloseAll();
   } catch (const SystemError& e) {
-    files.CloseAllQuietly();
     std::fprintf(stderr, "%s\n", e.Message().c_str());
     return kExitFailed;
   }

@@ -5,8 +5,8 @@
 #include "cli/cli_host.h"
 #include "platform/system_file_system.h"
 #include "platform/qt_regional_settings.h"
-#include "platform/system_error.h"
-#include "runs/scan_runs.h"
+#include "platform/api/error.h"
+#include "runs/scan_run.h"
 
 namespace quarro::cli {
 namespace {
@@ -22,26 +22,26 @@ struct UpdateArgs {
 struct RunSetup {
   explicit RunSetup(const Context& ctx)
       : fs(MakeSystemFileSystem()),
-        host(state, files, values, !ctx.quiet && IsTerminal(stderr),
+        host(state, !ctx.quiet && IsTerminal(stderr),
              ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout))),
-        runs(*fs, regional, files, values, host, ctx.homePath) {
-    state.SetTag(kTagGoing);
+        homePath(ctx.homePath) {
+    state.StartScan();
     WatchInterrupts();
   }
+  RunServices Services() { return RunServices{*fs, regional, host, state.Token(), homePath}; }
+
   std::unique_ptr<FileSystem> fs;
   QtRegionalSettings regional;
-  OpenFiles files;
-  RunValues values;
-  RunState state;
+  ExitButtonState state;
   CliHost host;
-  ScanRuns runs;
+  std::string homePath;
 };
 
 // Runs one scan and turns its outcome into the exit status.
-template <typename Run>
-int Finish(RunSetup& setup, Run&& run) {
+int Finish(RunSetup& setup, const ScanRequest& request) {
   try {
-    const RunOutcome outcome = run();
+    ScanRun run(setup.Services(), request);
+    const RunOutcome outcome = run.Execute();
     setup.host.EndProgress();
     std::fflush(stdout);
     return outcome == RunOutcome::Cancelled ? kExitCancelled : kExitOk;
@@ -60,8 +60,11 @@ int RunInit(Context& ctx, const std::vector<std::string>& args) {
   const Drive* drive = DriveArgument(ctx, args[0]);
   if (drive == nullptr) return kExitUsage;
   RunSetup setup(ctx);
-  const DriveNames names = GetDrvName(drive->text, ctx.homePath);
-  return Finish(setup, [&] { return setup.runs.InitializeNewDrive(*drive, names, CompareOptions{}); });
+  ScanRequest request;
+  request.kind = RunKind::Initialize;
+  request.drive = *drive;
+  request.names = GetDrvName(drive->text, ctx.homePath);
+  return Finish(setup, request);
 }
 
 int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
@@ -97,8 +100,14 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", NoDataFileText(drive->text).c_str());
     return kExitNoData;
   }
-  const UpdateRequest request{u.report, lookup.timeStamp.value_or(0), u.infoOnly};
-  return Finish(setup, [&] { return setup.runs.UpdateInfo(*drive, lookup.names, request, u.options); });
+  ScanRequest request;
+  request.kind = u.infoOnly ? RunKind::InfoOnly : RunKind::Update;
+  request.drive = *drive;
+  request.names = lookup.names;
+  request.options = u.options;
+  request.reportPath = u.report;
+  request.snapshotTime = lookup.timeStamp.value_or(0);
+  return Finish(setup, request);
 }
 
 }  // namespace quarro::cli

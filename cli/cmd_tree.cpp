@@ -6,7 +6,7 @@
 #include "cli/cli_host.h"
 #include "platform/system_file_system.h"
 #include "platform/qt_regional_settings.h"
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
 #include "tree/tree_load.h"
 
 namespace quarro::cli {
@@ -16,22 +16,14 @@ namespace {
 // the Exit click at the read's next pause.
 class CliTreeHost final : public TreeReadHost {
  public:
-  CliTreeHost(RunState& state, OpenFiles& files, CliHost& progress)
-      : state_(state), files_(files), progress_(progress) {}
+  CliTreeHost(const ExitButtonState& state, CliHost& progress) : state_(state), progress_(progress) {}
 
   void SetStatus(std::string_view text) override { progress_.SetStatus(text); }
-  void LetEventsRun() override {
-    if (!Interrupted() || !state_.Is(kTagTree)) return;
-    if (QuitClicked(state_, files_) == QuitAction::CancelTree) {
-      progress_.EndProgress();
-      std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledStatus.size()), kCancelledStatus.data());
-    }
-  }
-  bool CancelRequested() const override { return state_.IsCancel(); }
+  void LetEventsRun() override { progress_.HandleInterrupt(); }
+  bool CancelRequested() const override { return state_.Token().IsCancelled(); }
 
  private:
-  RunState& state_;
-  OpenFiles& files_;
+  const ExitButtonState& state_;
   CliHost& progress_;
 };
 
@@ -58,15 +50,13 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   }
 
   QtRegionalSettings regional;
-  OpenFiles files;
-  RunValues values;
-  RunState state;
-  state.SetTag(kTagTree);
+  ExitButtonState state;
+  state.StartTree();
   WatchInterrupts();
-  CliHost progress(state, files, values, !ctx.quiet && IsTerminal(stderr), false);
-  CliTreeHost host(state, files, progress);
+  CliHost progress(state, !ctx.quiet && IsTerminal(stderr), false);
+  CliTreeHost host(state, progress);
   FolderEntries entries;
-  const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{files, *fs, regional, host});
+  const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return kExitCancelled;

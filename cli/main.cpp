@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,4 +155,17 @@ int Main(int argc, char** argv) {
 
 }  // namespace quarro::cli
 
-int main(int argc, char** argv) { return quarro::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Whatever fails, the command says so and ends with a status; it never
+  // aborts.
+  try {
+    return quarro::cli::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quarro-cli: %s\n", e.what());
+  } catch (...) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "quarro-cli: unexpected failure\n");
+  }
+  return quarro::cli::kExitFailed;
+}

@@ -1,4 +1,4 @@
-// What the snapshot engine asks of the window that hosts a run (or of the
+// What the walk and the merge ask of the window that hosts a run (or of the
 // terminal front end that stands in for it).
 #pragma once
 
@@ -35,10 +35,9 @@ class EngineHost {
   // Scrolls the preview list so that its last line is its first visible one.
   virtual void ScrollPreviewToLast() = 0;
 
-  // Lets pending window events run; the Exit click may run inside it.
+  // Lets pending window events run; the Exit click may run inside it and
+  // cancel the run's token.
   virtual void LetEventsRun() = 0;
-  // True once the run state reads "cancel".
-  virtual bool CancelRequested() const = 0;
 
   // A message box with an OK button.
   virtual void ShowMessage(std::string_view text) = 0;

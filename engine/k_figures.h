@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/regional_settings.h"
+#include "platform/api/regional_settings.h"
 
 namespace quarro {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 namespace {
@@ -29,7 +29,7 @@ TextWriter::~TextWriter() {
 
 void TextWriter::Drain() {
   if (buffer_.empty()) return;
-  if (file_ == nullptr) throw SystemError(52, "Bad file name or number: " + path_);
+  if (file_ == nullptr) throw SystemError(ProgramErrc::kBadFileNumber, "Bad file name or number: " + path_);
   if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
     throw ErrnoError(errno != 0 ? errno : EIO, path_);
   }

@@ -1,4 +1,4 @@
-#include "text_order.h"
+#include "engine/text_order.h"
 
 #include <array>
 #include <cstring>
@@ -37,9 +37,9 @@ int CompareText(std::string_view a, std::string_view b) noexcept {
   return a.size() < b.size() ? -1 : 1;
 }
 
-void SubstituteUnrecordable(std::string& name, bool backslashToo) {
+void SubstituteUnrecordable(std::string& name) {
   for (char& c : name) {
-    if (IsUnrecordable(c) || (backslashToo && c == '\\')) c = kSubstituteChar;
+    if (IsUnrecordable(c) || c == '\\') c = kSubstituteChar;
   }
 }
 

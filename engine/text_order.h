@@ -38,11 +38,11 @@ inline constexpr char kSubstituteChar = '?';
 // ends a field and a line break ends the record.
 inline bool IsUnrecordable(char c) noexcept { return c == '"' || c == '\r' || c == '\n'; }
 
-// Replaces every unrecordable character (and, where the folder separator of
-// the engine is not the system's, the backslash) by the substitute, so that a
-// record always reads back as exactly four fields and the same file always
-// gives the same text.
-void SubstituteUnrecordable(std::string& name, bool backslashToo);
+// Replaces every unrecordable character, and the backslash (the engine's
+// folder separator, which no name on Windows holds), by the substitute, so
+// that a record always reads back as exactly four fields and the same file
+// always gives the same text.
+void SubstituteUnrecordable(std::string& name);
 
 }  // namespace quarro
 

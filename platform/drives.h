@@ -1,10 +1,8 @@
-// The drives the program offers. A drive is a letter, its drive text (the
-// letter, a colon and, where the folder has a name of its own, a blank and
-// that name in square brackets, e.g. "d: [data]") and the folder that is its
-// root. On POSIX systems c: is "/", further letters name the other mounted
-// real file systems, the plain text file "drives.txt" in the program folder
-// may map letters to any folder ("d=/srv/data", one per line), and callers
-// may add mappings of their own; later mappings override earlier ones.
+// The drives the program offers. On POSIX systems c: is "/", further letters
+// name the other mounted real file systems, the plain text file "drives.txt"
+// in the program folder may map letters to any folder ("d=/srv/data", one per
+// line), and callers may add mappings of their own; later mappings override
+// earlier ones.
 #pragma once
 
 #include <optional>
@@ -12,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quarro {
+#include "platform/api/drive.h"
 
-struct Drive {
-  char letter = 'c';
-  std::string text;  // as the drive lists show it
-  std::string root;  // the system's path of the drive's root folder
-};
+namespace quarro {
 
 struct DriveMapping {
   char letter = 'c';

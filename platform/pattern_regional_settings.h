@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/date_time_pattern.h"
-#include "platform/regional_settings.h"
+#include "platform/api/regional_settings.h"
 
 namespace quarro {
 

@@ -1,6 +1,5 @@
 #include "platform/posix_file_system.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -14,8 +13,7 @@
 #include <sys/syscall.h>
 #endif
 
-#include "engine/text_order.h"
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 namespace {
@@ -81,7 +79,6 @@ void CopyContents(int from, int to, const std::string& toPath) {
 void AddFolder(FolderListing& out, const std::string& native, const char* name) {
   SubfolderInfo& folder = out.folders.emplace_back();
   folder.name = name;
-  SubstituteUnrecordable(folder.name, true);
   folder.native = JoinNative(native, name);
 }
 
@@ -185,14 +182,9 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
     }
     FileInfo& file = out.files.emplace_back();
     file.name = name;
-    SubstituteUnrecordable(file.name, true);
     file.size = static_cast<std::int64_t>(st.st_size);
     file.mtime = static_cast<std::int64_t>(st.st_mtime);
   }
-  std::sort(out.folders.begin(), out.folders.end(),
-            [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
-  std::sort(out.files.begin(), out.files.end(),
-            [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
 }
 
 void PosixFileSystem::RequireFolder(const std::string& native) {
@@ -212,21 +204,26 @@ std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& nat
   return static_cast<std::int64_t>(st.st_mtime);
 }
 
-void PosixFileSystem::ReplaceWithCopy(const std::string& from, const std::string& to) {
+void PosixFileSystem::CopyFile(const std::string& from, const std::string& to) {
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) throw ErrnoError(errno, from);
-  const std::string part = to + ".new";
-  Fd out(::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (out.get() < 0) throw ErrnoError(errno, part);
-  try {
-    CopyContents(in.get(), out.get(), part);
-    if (::fdatasync(out.get()) != 0) throw ErrnoError(errno, part);
-    if (::close(out.release()) != 0) throw ErrnoError(errno, part);
-    if (::rename(part.c_str(), to.c_str()) != 0) throw ErrnoError(errno, to);
-  } catch (...) {
-    ::unlink(part.c_str());
-    throw;
-  }
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (out.get() < 0) throw ErrnoError(errno, to);
+  CopyContents(in.get(), out.get(), to);
+  if (::close(out.release()) != 0) throw ErrnoError(errno, to);
 }
+
+void PosixFileSystem::FlushToDisk(const std::string& path) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (file.get() < 0) throw ErrnoError(errno, path);
+  if (::fdatasync(file.get()) != 0) throw ErrnoError(errno, path);
+  if (::close(file.release()) != 0) throw ErrnoError(errno, path);
+}
+
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw ErrnoError(errno, to);
+}
+
+void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
 
 }  // namespace quarro

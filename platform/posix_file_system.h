@@ -5,13 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/api/file_system.h"
 
 namespace quarro {
 
-// The file system of a POSIX system. Names holding a backslash (the engine's
-// folder separator) or a character a record cannot carry are listed with the
-// substitute character in its place. RequireFolder on a drive's root also
+// The file system of a POSIX system. RequireFolder on a drive's root also
 // fixes the file system that the following listings stay on. One object
 // serves one thread.
 class PosixFileSystem final : public FileSystem {
@@ -19,7 +17,10 @@ class PosixFileSystem final : public FileSystem {
   void List(const std::string& native, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
-  void ReplaceWithCopy(const std::string& from, const std::string& to) override;
+  void CopyFile(const std::string& from, const std::string& to) override;
+  void FlushToDisk(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) noexcept override;
 
  private:
   std::optional<dev_t> rootDevice_;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "platform/api/dialogs.h"
 
 class QWidget;
 

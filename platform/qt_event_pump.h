@@ -2,7 +2,7 @@
 // click among them.
 #pragma once
 
-#include "platform/event_pump.h"
+#include "platform/api/event_pump.h"
 
 namespace quarro {
 

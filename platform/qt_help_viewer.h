@@ -7,7 +7,7 @@
 #include <QString>
 #include <string>
 
-#include "platform/help_viewer.h"
+#include "platform/api/help_viewer.h"
 
 #include <QTextBrowser>
 #include <QWidget>

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/program_launcher.h"
+#include "platform/api/program_launcher.h"
 
 namespace quarro {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sound_player.h"
+#include "platform/api/sound_player.h"
 
 class QThread;
 

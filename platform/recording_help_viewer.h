@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/help_viewer.h"
+#include "platform/api/help_viewer.h"
 
 namespace quarro {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_launcher.h"
+#include "platform/api/program_launcher.h"
 
 namespace quarro {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_player.h"
+#include "platform/api/sound_player.h"
 
 namespace quarro {
 

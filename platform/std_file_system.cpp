@@ -1,12 +1,18 @@
 #include "platform/std_file_system.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/text_order.h"
-#include "platform/system_error.h"
+#include "platform/api/error.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quarro {
 namespace {
@@ -28,7 +34,7 @@ std::int64_t ToEpochSeconds(fs::file_time_type t) {
 }
 
 SystemError ToError(const std::error_code& ec, const std::string& path) {
-  return SystemError(ec.value(), ec.message() + ": " + path);
+  return SystemError(ec, ec.message() + ": " + path);
 }
 
 // Folders we may not enter, or that vanished, are walked as empty.
@@ -54,7 +60,6 @@ void StdFileSystem::List(const std::string& native, FolderListing& out) {
     const fs::file_status status = entry.symlink_status(entryError);
     if (entryError) continue;  // gone since the folder was read
     std::string name = ToUtf8(entry.path().filename());
-    SubstituteUnrecordable(name, false);
     if (fs::is_directory(status)) {
       out.folders.push_back(SubfolderInfo{std::move(name), ToUtf8(entry.path())});
       continue;
@@ -72,10 +77,6 @@ void StdFileSystem::List(const std::string& native, FolderListing& out) {
     out.files.push_back(std::move(file));
   }
   if (ec && !IsUnlistable(ec)) throw ToError(ec, native);
-  std::sort(out.folders.begin(), out.folders.end(),
-            [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
-  std::sort(out.files.begin(), out.files.end(),
-            [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
 }
 
 void StdFileSystem::RequireFolder(const std::string& native) {
@@ -92,16 +93,36 @@ std::optional<std::int64_t> StdFileSystem::ModifiedTime(const std::string& nativ
   return ToEpochSeconds(t);
 }
 
-void StdFileSystem::ReplaceWithCopy(const std::string& from, const std::string& to) {
-  const fs::path part = ToPath(to + ".new");
+void StdFileSystem::CopyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
-  fs::copy_file(ToPath(from), part, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(part, ToPath(to), ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(part, ignored);
-    throw ToError(ec, to);
-  }
+  fs::copy_file(ToPath(from), ToPath(to), fs::copy_options::overwrite_existing, ec);
+  if (ec) throw ToError(ec, to);
+}
+
+void StdFileSystem::FlushToDisk(const std::string& path) {
+  // The standard library cannot force data to the disk; the system's own
+  // call does it for the file's descriptor.
+  std::FILE* file = std::fopen(path.c_str(), "r+b");
+  if (file == nullptr) throw ErrnoError(errno, path);
+#if defined(_WIN32)
+  const bool flushed = _commit(_fileno(file)) == 0;
+#else
+  const bool flushed = ::fsync(fileno(file)) == 0;
+#endif
+  const int err = errno;
+  std::fclose(file);
+  if (!flushed) throw ErrnoError(err, path);
+}
+
+void StdFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(ToPath(from), ToPath(to), ec);
+  if (ec) throw ToError(ec, to);
+}
+
+void StdFileSystem::Remove(const std::string& path) noexcept {
+  std::error_code ignored;
+  fs::remove(ToPath(path), ignored);
 }
 
 }  // namespace quarro

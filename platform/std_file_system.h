@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_system.h"
+#include "platform/api/file_system.h"
 
 namespace quarro {
 
@@ -12,7 +12,10 @@ class StdFileSystem final : public FileSystem {
   void List(const std::string& native, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
-  void ReplaceWithCopy(const std::string& from, const std::string& to) override;
+  void CopyFile(const std::string& from, const std::string& to) override;
+  void FlushToDisk(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) noexcept override;
 };
 
 }  // namespace quarro

@@ -1,6 +1,6 @@
 #include "report/frm_sel_print.h"
 
-#include "platform/twips.h"
+#include "platform/api/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 #include "report/margin_text.h"
 
 namespace quarro {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dialogs.h"
-#include "platform/regional_settings.h"
+#include "platform/api/dialogs.h"
+#include "platform/api/regional_settings.h"
 #include "report/print_rep.h"
 #include "report/printer.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 class QLabel;
 class QLineEdit;

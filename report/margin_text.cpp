@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace quarro {
 namespace {

@@ -1,6 +1,6 @@
 #include "report/print_commands.h"
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 
@@ -34,15 +34,12 @@ void ReportCommands::PrintPreviousReport() {
 
 void ReportCommands::PrintFile(const std::string& path, const std::string& title) {
   try {
-    TextReader& report = files_.OpenForReading(kSlotPrintReport, path);
+    TextReader report(path);
     const auto job = printers_.OpenJob();
     PrintRep(report, title, settings_, *job, setStatus_);
-    files_.CloseAll();
   } catch (const SystemError& e) {
-    files_.CloseAllQuietly();
     dialogs_.Message(e.Message());
   } catch (const PrintCancelled&) {
-    files_.CloseAllQuietly();
     Cancelled();
   }
 }

@@ -7,11 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/open_files.h"
-#include "platform/dialogs.h"
+#include "platform/api/dialogs.h"
 #include "report/print_rep.h"
 #include "report/printer.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace quarro {
 
@@ -23,11 +22,10 @@ FileDialogRequest PreviousReportRequest(const std::string& homePath);
 class ReportCommands {
  public:
   // `playCue` plays a cue of the program folder when the sound cues are on.
-  ReportCommands(Printers& printers, Dialogs& dialogs, OpenFiles& files, const SettingsRec& settings,
+  ReportCommands(Printers& printers, Dialogs& dialogs, const SettingsRec& settings,
                  std::string homePath, StatusSink setStatus, std::function<void(std::string_view)> playCue)
       : printers_(printers),
         dialogs_(dialogs),
-        files_(files),
         settings_(settings),
         homePath_(std::move(homePath)),
         setStatus_(std::move(setStatus)),
@@ -40,14 +38,13 @@ class ReportCommands {
   void PrintPreviousReport();
 
  private:
-  // Prints the file from slot 7 and closes all files; a failure becomes
-  // the message "code : description", a cancelled question the cancel cue.
+  // Prints the file and closes it; a failure becomes the message "code :
+  // description", a cancelled question the cancel cue.
   void PrintFile(const std::string& path, const std::string& title);
   void Cancelled();
 
   Printers& printers_;
   Dialogs& dialogs_;
-  OpenFiles& files_;
   const SettingsRec& settings_;
   std::string homePath_;
   StatusSink setStatus_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 namespace {
@@ -37,7 +37,7 @@ void PrintRep(TextReader& report, std::string_view fileTitle, const SettingsRec&
     // The header item is the report's first line up to its first comma.
     std::string header;
     if (!ReadReportItem(report, header)) {
-      throw SystemError(kInputPastEnd, "Input past end of file: " + report.Path());
+      throw SystemError(ProgramErrc::kInputPastEnd, "Input past end of file: " + report.Path());
     }
     PrintPageHeader(printer, header + " -- from: " + std::string(fileTitle) + " -- Page " + std::to_string(pageNo));
 

@@ -7,7 +7,7 @@
 
 #include "engine/text_file.h"
 #include "report/printer.h"
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 namespace quarro {
 
@@ -17,9 +17,6 @@ inline constexpr const char* kReportFontName = "arial";
 inline constexpr double kReportFontPoints = 10.0;
 // An item read while the position is lower than 9.9 inches opens a new page.
 inline constexpr double kPageBottomTwips = 9.9 * kTwipsPerInch;
-
-// The error a report without a header item gives.
-inline constexpr int kInputPastEnd = 62;
 
 // A margin of the settings record (inches x 10,000) in twips.
 double MarginTwips(std::int64_t margin);

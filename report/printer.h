@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/twips.h"
+#include "platform/api/twips.h"
 
 namespace quarro {
 

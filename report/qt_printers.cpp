@@ -17,14 +17,12 @@
 #include <optional>
 #include <utility>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 #include "report/print_rep.h"
 
 namespace quarro {
 namespace {
 
-constexpr int kPrinterError = 482;
-constexpr int kFileAccessError = 75;
 constexpr int kPdfDpi = 1200;
 // The PDF "printer" keeps a quarter inch clear on every side, as paper
 // printers do, so margins give the same page on both.
@@ -41,7 +39,7 @@ QFont ReportFont(std::string_view name, double points) {
 }
 
 SystemError PrinterFailure(const std::string& device, const std::string& what) {
-  return SystemError(kPrinterError, "Printer error: " + what + " (" + device + ")");
+  return SystemError(ProgramErrc::kPrinterError, "Printer error: " + what + " (" + device + ")");
 }
 
 struct PrintedLine {
@@ -180,7 +178,7 @@ class PdfJob final : public PagedJob {
   }
 
   SystemError FileFailure() const {
-    return SystemError(kFileAccessError, file_.errorString().toStdString() + ": " + path_);
+    return SystemError(ProgramErrc::kFileAccess, file_.errorString().toStdString() + ": " + path_);
   }
 
   PathChooser choosePath_;

@@ -1,25 +1,62 @@
 #include "runs/run_state.h"
 
-#include "engine/text_order.h"
-
 namespace quarro {
 
-bool RunState::IsCancel() const { return TextEqual(tag_, kTagCancel); }
-
-QuitAction QuitClicked(RunState& state, OpenFiles& files) {
-  files.CloseAllQuietly();
-  if (state.Is(kTagTree)) {
-    state.SetTag(kTagCancel);
-    return QuitAction::CancelTree;
+std::string_view TagOf(RunState state) {
+  switch (state) {
+    case RunState::Start:
+      return "";
+    case RunState::Idle:
+      return "idle";
+    case RunState::TreeIdle:
+      return " ";
+    case RunState::Going:
+      return "going";
+    case RunState::Tree:
+      return "tree";
+    case RunState::Cancel:
+      return "cancel";
   }
-  if (!state.Is(kTagGoing)) return QuitAction::EndProgram;
-  return QuitAction::CancelScan;
+  return "";
 }
 
-void MarkScanCancelled(RunState& state, RunValues& values) {
-  state.SetTag(kTagCancel);
-  values.WriteCode = false;
-  values.actcode = ReaderState::Hold;
+void ExitButtonState::StartScan() {
+  state_ = RunState::Going;
+  cancel_.Reset();
+}
+
+void ExitButtonState::EndScan() {
+  state_ = RunState::Idle;
+  cancel_.Reset();
+}
+
+void ExitButtonState::StartTree() {
+  state_ = RunState::Tree;
+  cancel_.Reset();
+}
+
+void ExitButtonState::EndTree() {
+  state_ = RunState::TreeIdle;
+  cancel_.Reset();
+}
+
+QuitAction ExitButtonState::Click() {
+  switch (state_) {
+    case RunState::Going:
+      state_ = RunState::Cancel;
+      cancel_.Cancel();
+      return QuitAction::CancelScan;
+    case RunState::Tree:
+      state_ = RunState::Cancel;
+      cancel_.Cancel();
+      return QuitAction::CancelTree;
+    case RunState::Start:
+    case RunState::Idle:
+    case RunState::TreeIdle:
+    case RunState::Cancel:
+      break;
+  }
+  return QuitAction::EndProgram;
 }
 
 }  // namespace quarro

@@ -1,49 +1,61 @@
-// The run state of the main window, held as the short text the Exit/Stop
-// button carries, and what a click on that button does in each state.
+// The state of the main window's Exit/Stop button, which tells whether work
+// is under way, and what a click on it does in each state. Every transition
+// is written here; the short text tag the button once carried is derived
+// from the state for whatever still shows it.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "engine/engine.h"
-#include "engine/open_files.h"
+#include "engine/cancel_token.h"
 
 namespace quarro {
 
-inline constexpr std::string_view kTagStart = "";        // idle, nothing run yet
-inline constexpr std::string_view kTagIdle = "idle";     // idle after a scan run
-inline constexpr std::string_view kTagTreeIdle = " ";    // idle after the tree window has gone
-inline constexpr std::string_view kTagGoing = "going";   // a scan run is under way
-inline constexpr std::string_view kTagTree = "tree";     // a tree is being built or shown
-inline constexpr std::string_view kTagCancel = "cancel"; // a cancel was asked for; the work unwinds
+enum class RunState {
+  Start,     // idle, nothing run yet
+  Idle,      // idle after a scan run
+  TreeIdle,  // idle after the tree window has gone
+  Going,     // a scan run is under way
+  Tree,      // a tree is being built or shown
+  Cancel,    // a cancel was asked for; the work unwinds
+};
+
+// "", "idle", " ", "going", "tree", "cancel".
+std::string_view TagOf(RunState state);
 
 // The status line after a cancel.
 inline constexpr std::string_view kCancelledStatus = "Operation Canceled at User Request";
 
-class RunState {
- public:
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string_view tag) { tag_ = tag; }
-  bool Is(std::string_view tag) const { return tag_ == tag; }
-  // The cancel marker every long task tests at its pauses.
-  bool IsCancel() const;
-
- private:
-  std::string tag_{kTagStart};
-};
-
 enum class QuitAction {
   EndProgram,  // nothing runs: the program ends
-  CancelScan,  // a scan run is to be cancelled: CancelInProgress, then MarkScanCancelled
-  CancelTree,  // the tree build was cancelled (the tag reads "cancel" already)
+  CancelScan,  // the scan run was cancelled: it unwinds from its next pause
+  CancelTree,  // the tree build was cancelled: it unwinds from its next pause
 };
 
-// The first steps of a click on the Exit/Stop button: every open file is
-// closed, whatever uses it; in the tree state the tag becomes "cancel".
-QuitAction QuitClicked(RunState& state, OpenFiles& files);
+class ExitButtonState {
+ public:
+  RunState State() const { return state_; }
+  std::string_view Tag() const { return TagOf(state_); }
+  // A scan run or a tree is under way, or unwinding after a cancel.
+  bool Busy() const { return state_ == RunState::Going || state_ == RunState::Tree || state_ == RunState::Cancel; }
 
-// The last steps of cancelling a scan run: the tag becomes "cancel", and the
-// walk is kept from writing a record or reading an old one before it sees it.
-void MarkScanCancelled(RunState& state, RunValues& values);
+  void StartScan();
+  void EndScan();
+  void StartTree();
+  void EndTree();
+
+  // The click on the Exit/Stop button: a running scan or tree build is
+  // cancelled (its token set); in any other state the program ends.
+  QuitAction Click();
+  // The program ends while work may still run: that work unwinds as after a
+  // cancel.
+  void Ending() { cancel_.Cancel(); }
+
+  // The token the work under way tests at its pauses.
+  const CancelToken& Token() const { return cancel_; }
+
+ private:
+  RunState state_ = RunState::Start;
+  CancelToken cancel_;
+};
 
 }  // namespace quarro

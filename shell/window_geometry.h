@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/twips.h"
+#include "platform/api/twips.h"
 
 namespace quarro {
 

@@ -2,58 +2,55 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QListView>
 
-#include "shell/frm_drive_info.h"
 #include "shell/preview_model.h"
 
 namespace quarro {
 
-void WindowRunHost::SetStatus(std::string_view text) { w_.SetWalkStatus(text); }
+void frmDriveInfo::RunDisplay::SetStatus(std::string_view text) { w_.status_->ShowSoon(text); }
 
-void WindowRunHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
-  w_.Preview().Append(text, colour);
+void frmDriveInfo::RunDisplay::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
+  w_.preview_->Append(text, colour);
 }
 
-std::size_t WindowRunHost::PreviewLineCount() const { return w_.Preview().LineCount(); }
+std::size_t frmDriveInfo::RunDisplay::PreviewLineCount() const { return w_.preview_->LineCount(); }
 
-void WindowRunHost::ScrollPreviewToLast() { w_.ScrollPreviewToLast(); }
+void frmDriveInfo::RunDisplay::ScrollPreviewToLast() { w_.feed_->ScrollToLastWhenShown(); }
 
-void WindowRunHost::LetEventsRun() {
+void frmDriveInfo::RunDisplay::LetEventsRun() {
   w_.PublishPreview(false);
-  w_.Services().pump->LetEventsRun();
+  // The Exit click may come in here and set the run's cancel token.
+  w_.services_.pump->LetEventsRun();
 }
 
-bool WindowRunHost::CancelRequested() const { return w_.QuitButState().IsCancel() || w_.Ending(); }
-
-void WindowRunHost::ShowMessage(std::string_view text) {
+void frmDriveInfo::RunDisplay::ShowMessage(std::string_view text) {
   w_.PublishPreview(true);
-  w_.Services().dialogs->Message(text);
+  w_.services_.dialogs->Message(text);
 }
 
-void WindowRunHost::PlayCue(std::string_view wavName) { w_.PlayCue(wavName); }
+void frmDriveInfo::RunDisplay::PlayCue(std::string_view wavName) { w_.PlayCue(wavName); }
 
-void WindowRunHost::ShowClock() { w_.ShowClock(); }
+void frmDriveInfo::RunDisplay::ShowClock() { w_.ShowClock(); }
 
-void WindowRunHost::SetClockTimer(bool on) { w_.SetClockTimer(on); }
+void frmDriveInfo::RunDisplay::SetClockTimer(bool on) { w_.SetClockTimer(on); }
 
-void WindowRunHost::ShowPreview() {
+void frmDriveInfo::RunDisplay::ShowPreview() {
   w_.PublishPreview(true);
-  w_.lstPreview->show();
+  w_.SetMode(WindowMode::Preview);
 }
 
-void WindowRunHost::UncheckInitialize() { w_.chkInitialize->setChecked(false); }
+void frmDriveInfo::RunDisplay::UncheckInitialize() { w_.initializeBox_->setChecked(false); }
 
-void WindowRunHost::EnableCurrentReport() { w_.mnuCurRep->setEnabled(true); }
+void frmDriveInfo::RunDisplay::EnableCurrentReport() { w_.printCurrentAction_->setEnabled(true); }
 
-void WindowRunHost::EndInfoOnly() {
-  // The view-info-only command itself takes its check mark off and enables
+void frmDriveInfo::RunDisplay::EndInfoOnly() {
+  // The View Info Only command itself takes its check mark off and enables
   // "Initialize Info Only" again.
-  if (w_.InfoOnly()) w_.mneInfoOnly_Click();
+  if (w_.infoOnly_) w_.ToggleInfoOnly();
 }
 
-void WindowRunHost::SetOutcome(std::string_view word) { w_.SetOutcome(word, w_.TitleBarColour()); }
+void frmDriveInfo::RunDisplay::SetOutcome(std::string_view word) { w_.SetOutcome(word, w_.TitleBarColour()); }
 
-void WindowRunHost::ShowOutcome() { w_.ShowOutcome(); }
+void frmDriveInfo::RunDisplay::ShowOutcome() { w_.ShowOutcome(); }
 
 }  // namespace quarro

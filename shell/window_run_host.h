@@ -1,23 +1,22 @@
 // The main window as the host of a scan run: what the walk and the run show
-// goes to the window's controls, the walk's pauses run the window's events.
+// goes to the window's controls, and the walk's pauses run the window's
+// events.
 #pragma once
 
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
+#include "shell/frm_drive_info.h"
 
 namespace quarro {
 
-class frmDriveInfo;
-
-class WindowRunHost final : public RunHost {
+class frmDriveInfo::RunDisplay final : public RunHost {
  public:
-  explicit WindowRunHost(frmDriveInfo& window) : w_(window) {}
+  explicit RunDisplay(frmDriveInfo& window) : w_(window) {}
 
   void SetStatus(std::string_view text) override;
   void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) override;
   std::size_t PreviewLineCount() const override;
   void ScrollPreviewToLast() override;
   void LetEventsRun() override;
-  bool CancelRequested() const override;
   void ShowMessage(std::string_view text) override;
 
   void PlayCue(std::string_view wavName) override;

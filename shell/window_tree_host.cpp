@@ -1,80 +1,60 @@
 #include "shell/window_tree_host.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QToolButton>
 
-#include "shell/frm_drive_info.h"
+#include "runs/scan_start.h"
 
 namespace quarro {
 
-void WindowTreeHost::SetStatus(std::string_view text) { w_.SetStatus(text); }
-
-void WindowTreeHost::LetEventsRun() { w_.Services().pump->LetEventsRun(); }
-
-void WindowTreeHost::PlayCue(std::string_view wavName) { w_.PlayCue(wavName); }
-
-void WindowTreeHost::SetTreePanelVisible(bool visible) {
+void frmDriveInfo::TreeLaunchDisplay::SetTreePanelVisible(bool visible) {
   if (visible) {
-    // The panel opens over the preview list, wherever it was designed.
-    w_.Place(w_.picTreeSel, 240, 1200, 3975, 2415);
-    w_.picTreeSel->show();
-    w_.picTreeSel->raise();
-  } else {
-    w_.picTreeSel->hide();
+    w_.SetMode(WindowMode::TreePanel);
+  } else if (w_.mode_ == WindowMode::TreePanel) {
+    w_.SetMode(WindowMode::Blank);
   }
 }
 
-void WindowTreeHost::SetPreviewVisible(bool visible) { w_.lstPreview->setVisible(visible); }
-
-void WindowTreeHost::SetPanelBlockedEnabled(bool enabled) {
-  w_.cmdUpdate->setEnabled(enabled);
-  w_.mnuOptions->menuAction()->setEnabled(enabled);
-  w_.mnuPrint->menuAction()->setEnabled(enabled);
-}
-
-void WindowTreeHost::EnableControls() { w_.EnableControls(); }
-
-void WindowTreeHost::DisableControls() { w_.DisableControls(); }
-
-void WindowTreeHost::SetClockVisible(bool visible) { w_.imgClock->setVisible(visible); }
-
-void WindowTreeHost::SetActionLabelVisible(bool visible) { w_.lblAction->setVisible(visible); }
-
-void WindowTreeHost::SetClockTimer(bool on) { w_.SetClockTimer(on); }
-
-void WindowTreeHost::SetQuitButBusyLook(bool busy) {
-  if (busy) {
-    w_.ShowQuitButBusy();
-  } else {
-    w_.ShowQuitButIdle();
+void frmDriveInfo::TreeLaunchDisplay::SetPreviewVisible(bool visible) {
+  if (visible) {
+    w_.SetMode(WindowMode::Preview);
+  } else if (w_.mode_ == WindowMode::Preview) {
+    w_.SetMode(WindowMode::Blank);
   }
 }
 
-void WindowTreeHost::SetWaitPointer(bool wait) {
-  if (wait) {
-    w_.setCursor(Qt::BusyCursor);
-  } else {
-    w_.unsetCursor();
+void frmDriveInfo::TreeLaunchDisplay::SetPanelBlockedEnabled(bool enabled) {
+  w_.findChangesButton_->setEnabled(enabled);
+  w_.optionsMenu_->menuAction()->setEnabled(enabled);
+  w_.printMenu_->menuAction()->setEnabled(enabled);
+}
+
+void frmDriveInfo::TreeLaunchDisplay::SetClockVisible(bool visible) { w_.busyClock_->setVisible(visible); }
+
+void frmDriveInfo::TreeLaunchDisplay::SetActionLabelVisible(bool visible) { w_.actionLabel_->setVisible(visible); }
+
+void frmDriveInfo::TreeLaunchDisplay::SetTreeDriveToScanDrive() {
+  w_.treeDriveList_->setCurrentIndex(w_.driveList_->currentIndex());
+}
+
+void frmDriveInfo::TreeLaunchDisplay::SetScanDrive(const Drive& drive) {
+  const std::vector<Drive>& drives = w_.services_.drives;
+  for (std::size_t i = 0; i < drives.size(); ++i) {
+    if (drives[i].letter == drive.letter) w_.driveList_->setCurrentIndex(static_cast<int>(i));
   }
 }
 
-void WindowTreeHost::SetTreeDriveToScanDrive() { w_.drvTree->setCurrentIndex(w_.Drive1->currentIndex()); }
-
-void WindowTreeHost::SetScanDrive(const Drive& drive) { w_.SelectDrive(drive.letter); }
-
-void WindowTreeHost::InitializeNewDrive(const Drive& drive) {
+void frmDriveInfo::TreeLaunchDisplay::InitializeNewDrive(const Drive& drive) {
   // The panel stays in view during the run, but its buttons cannot start a
   // second run, or leave the panel, before this one has ended.
-  w_.picTreeSel->setEnabled(false);
-  w_.SelectDrive(drive.letter);
-  w_.InitializeNewDrive();
-  w_.picTreeSel->setEnabled(true);
+  w_.treePanel_->setEnabled(false);
+  SetScanDrive(drive);
+  w_.scanStart_->InitializeNewDrive(drive);
+  w_.treePanel_->setEnabled(true);
 }
 
 }  // namespace quarro

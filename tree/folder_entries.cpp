@@ -58,9 +58,9 @@ std::string EntryLabel(std::string_view folder, std::int64_t count) {
   return label;
 }
 
-TreeRead LoadEntData(OpenFiles& files, const NumberSigns& signs, TreeReadHost& host, FolderEntries& entries) {
+TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHost& host, FolderEntries& entries) {
   TreeRead read;
-  TextReader* in = &files.Reader(kSlotTreeSnapshot);
+  TextReader* in = &snapshot;
   SnapshotRecord record;
 
   if (in->AtEnd()) return read;
@@ -76,21 +76,16 @@ TreeRead LoadEntData(OpenFiles& files, const NumberSigns& signs, TreeReadHost& h
   int sincePause = 0;
   std::int64_t figure = 0;
   while (!in->AtEnd()) {
-    bool paused = false;
     if (++sincePause == kRecordsPerPause) {
       figure += kRecordsPerPause;
       host.LetEventsRun();
       sincePause = 0;
       host.SetStatus(ProgressText(figure));
-      paused = true;
     }
-    // The Exit click closes every file inside the pause: the tag is tested
-    // before the file is touched again, and the file is looked up afresh.
     if (host.CancelRequested()) {
       read.end = TreeReadEnd::Cancelled;
       return read;
     }
-    if (paused) in = &files.Reader(kSlotTreeSnapshot);
     if (ReadRecord(*in, record) != RecordRead::Ok) {
       read.end = TreeReadEnd::Damaged;
       return read;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/open_files.h"
-#include "platform/regional_settings.h"
+#include "engine/text_file.h"
+#include "platform/api/regional_settings.h"
 
 namespace quarro {
 
@@ -41,10 +41,9 @@ class TreeReadHost {
  public:
   virtual ~TreeReadHost() = default;
   virtual void SetStatus(std::string_view text) = 0;
-  // Lets pending window events run; the Exit click may run inside it and
-  // close every open file.
+  // Lets pending window events run; the Exit click may run inside it.
   virtual void LetEventsRun() = 0;
-  // True once the run state reads "cancel".
+  // True once the Exit click (or Ctrl-C) cancelled the read.
   virtual bool CancelRequested() const = 0;
 };
 
@@ -75,10 +74,9 @@ struct TreeRead {
   std::int64_t records = 0;  // records read whole
 };
 
-// Reads the snapshot open in the tree's slot of `files` from its first record
-// to its last into `entries` (which keep whatever they held). A snapshot
-// without any record gives no entry. Throws SystemError when the file cannot
-// be read at all; the file is left open.
-TreeRead LoadEntData(OpenFiles& files, const NumberSigns& signs, TreeReadHost& host, FolderEntries& entries);
+// Reads an open snapshot from its first record to its last into `entries`
+// (which keep whatever they held). A snapshot without any record gives no
+// entry. Throws SystemError when the file cannot be read at all.
+TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHost& host, FolderEntries& entries);
 
 }  // namespace quarro

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/program_launcher.h"
+#include "platform/api/dialogs.h"
+#include "platform/api/program_launcher.h"
 #include "tree/tree_window.h"
 
 class QTreeWidget;

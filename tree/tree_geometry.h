@@ -4,7 +4,7 @@
 // numbers differ from the load's and are kept as they are.
 #pragma once
 
-#include "platform/twips.h"
+#include "platform/api/twips.h"
 
 namespace quarro {
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "platform/system_error.h"
-#include "runs/scan_runs.h"
+#include "platform/api/error.h"
+#include "runs/scan_run.h"
 
 namespace quarro {
 
@@ -65,7 +65,7 @@ void TreeLaunch::ShowBusy() {
   host_.SetClockTimer(true);
   host_.DisableControls();
   host_.SetQuitButBusyLook(true);
-  s_.state.SetTag(kTagTree);
+  s_.state.StartTree();
 }
 
 TreeLaunchEnd TreeLaunch::ShowTreeWindow(const Drive& drive) {
@@ -73,7 +73,7 @@ TreeLaunchEnd TreeLaunch::ShowTreeWindow(const Drive& drive) {
   // always comes back to its idle state.
   try {
     const std::unique_ptr<TreeWindow> window = windows_.Make(
-        TreeWindowRequest{s_.homePath, treePath_, drive, TreeLoadServices{s_.files, s_.fs, s_.regional, *this}});
+        TreeWindowRequest{s_.homePath, treePath_, drive, TreeLoadServices{s_.fs, s_.regional, *this}});
     const TreeLoadResult loaded = window->Load();
     if (!loaded.failure.empty()) s_.dialogs.Message(loaded.failure);
     if (loaded.end == TreeLoadEnd::Cancelled) return TreeLaunchEnd::Cancelled;
@@ -85,13 +85,12 @@ TreeLaunchEnd TreeLaunch::ShowTreeWindow(const Drive& drive) {
   } catch (const std::exception& e) {
     s_.dialogs.Message(e.what());
   }
-  s_.files.CloseAllQuietly();
   return TreeLaunchEnd::NotShown;
 }
 
 void TreeLaunch::ShowIdle() {
   host_.SetQuitButBusyLook(false);
-  s_.state.SetTag(kTagTreeIdle);
+  s_.state.EndTree();
   host_.SetStatus(" ");
   host_.EnableControls();
   host_.SetPreviewVisible(true);

@@ -9,11 +9,10 @@
 #include <utility>
 
 #include "engine/drive_names.h"
-#include "engine/open_files.h"
-#include "platform/dialogs.h"
-#include "platform/drives.h"
-#include "platform/file_system.h"
-#include "platform/regional_settings.h"
+#include "platform/api/dialogs.h"
+#include "platform/api/drive.h"
+#include "platform/api/file_system.h"
+#include "platform/api/regional_settings.h"
 #include "runs/run_state.h"
 #include "tree/tree_window.h"
 
@@ -47,8 +46,7 @@ class TreeLaunchHost {
 };
 
 struct TreeLaunchServices {
-  RunState& state;
-  OpenFiles& files;
+  ExitButtonState& state;
   FileSystem& fs;
   const RegionalSettings& regional;
   Dialogs& dialogs;
@@ -85,7 +83,7 @@ class TreeLaunch final : private TreeReadHost {
  private:
   void SetStatus(std::string_view text) override { host_.SetStatus(text); }
   void LetEventsRun() override { host_.LetEventsRun(); }
-  bool CancelRequested() const override { return s_.state.IsCancel(); }
+  bool CancelRequested() const override { return s_.state.Token().IsCancelled(); }
 
   bool CreateSnapshot(const Drive& drive);
   void ShowBusy();

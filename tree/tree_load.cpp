@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 namespace {
@@ -19,10 +19,9 @@ TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, con
   entries.Reset();
   TreeRead read;
   try {
-    services.files.OpenForReading(kSlotTreeSnapshot, treePath);
-    read = LoadEntData(services.files, services.regional.Numbers(), services.host, entries);
+    TextReader snapshot(treePath);
+    read = LoadEntData(snapshot, services.regional.Numbers(), services.host, entries);
   } catch (const SystemError& e) {
-    services.files.CloseAllQuietly();
     result.failure = e.Description();
     return result;
   }
@@ -36,9 +35,7 @@ TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, con
     const auto modified = services.fs.ModifiedTime(treePath);
     if (!modified) throw ErrnoError(ENOENT, treePath);
     result.nodes = BuildTree(entries, services.regional.DateTimeText(*modified));
-    services.files.CloseAll();
   } catch (const SystemError& e) {
-    services.files.CloseAllQuietly();
     result.nodes.clear();
     result.failure = e.Description();
     return result;

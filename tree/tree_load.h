@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/open_files.h"
-#include "platform/file_system.h"
-#include "platform/regional_settings.h"
+#include "platform/api/file_system.h"
+#include "platform/api/regional_settings.h"
 #include "tree/folder_entries.h"
 #include "tree/tree_nodes.h"
 
 namespace quarro {
 
 struct TreeLoadServices {
-  OpenFiles& files;
   FileSystem& fs;
   const RegionalSettings& regional;
   TreeReadHost& host;
@@ -34,10 +32,9 @@ struct TreeLoadResult {
   std::string failure;
 };
 
-// Resets `entries`, opens `treePath` in the tree's slot, reads the totals and,
-// unless the run state reads "cancel", builds the tree and closes every file.
-// A snapshot without any record gives the two fixed nodes only. Every path
-// but the cancel (whose click closed them already) leaves all files closed.
+// Resets `entries`, reads the totals of the snapshot `treePath` and, unless
+// the read was cancelled, builds the tree. A snapshot without any record gives
+// the two fixed nodes only. The snapshot is closed on every path.
 TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, const TreeLoadServices& services);
 
 }  // namespace quarro

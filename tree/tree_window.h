@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/drives.h"
+#include "platform/api/drive.h"
 #include "tree/tree_load.h"
 
 namespace quarro {

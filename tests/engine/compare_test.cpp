@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,9 @@ TEST(Compare, TheWorkedExampleGivesItsLinesTotalsAndSnapshot) {
             " \r\nIn c:\\\r\n.   Added b.txt (.0K)\r\n"
             " \r\nTotal of Files Added = 2.94K\r\nTotal of Files Deleted = 0.10K\r\n"
             "Changes to Existing Files = 1.00K\r\nNet Change = 3.84K\r\n");
-  EXPECT_EQ(h.values.TotAdded, 3010);
-  EXPECT_EQ(h.values.TotDeleted, 100);
-  EXPECT_EQ(h.values.TotChanged, 1024);
+  EXPECT_EQ(h.bytes.added, 3010);
+  EXPECT_EQ(h.bytes.deleted, 100);
+  EXPECT_EQ(h.bytes.changed, 1024);
   // The repeated step after the Deleted verdict does not write c.txt twice.
   EXPECT_EQ(h.Snapshot(), Rec(3000, "c:\\beta\\gamma\\", "f.txt") + Rec(3072, "c:\\beta\\", "e.txt") +
                               Rec(10, "c:\\beta\\", "d.txt") + Rec(1536, "c:\\alpha\\", "c.txt") +
@@ -136,7 +137,7 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
     for (const auto& [rel, size] : c.files) h.tree.File(rel, size);
     ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
     EXPECT_EQ(ChangeLines(h.host), c.lines) << c.what;
-    EXPECT_EQ(h.values.TotDeleted, c.totDeleted) << c.what;
+    EXPECT_EQ(h.bytes.deleted, c.totDeleted) << c.what;
     // Whatever the old snapshot held, the new one is exactly the walk.
     RunHarness fresh;
     for (const auto& [rel, size] : c.files) fresh.tree.File(rel, size);
@@ -165,7 +166,7 @@ TEST(Compare, WithoutSizeDateChecksOnlyAddsAndDeletesAreReported) {
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
   EXPECT_EQ(ChangeLines(h.host),
             (std::vector<std::string>{" ", "In c:\\", "     Deleted h (.0K)", "     Added g (2.0K)"}));
-  EXPECT_EQ(h.values.TotChanged, 0);
+  EXPECT_EQ(h.bytes.changed, 0);
   EXPECT_EQ(h.totals.changed, "0.00");
 }
 
@@ -192,6 +193,31 @@ TEST(Compare, ADamagedOldSnapshotIsReportedOnceAndThenCountsAsEnded) {
   EXPECT_EQ(h.host.messages, (std::vector<std::string>{"oops, read past end"}));
   EXPECT_EQ(ChangeLines(h.host), (std::vector<std::string>{" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "d") + Rec(1, "c:\\", "c") + Rec(1, "c:\\", "b"));  // healed
+}
+
+}  // namespace
+}  // namespace quarro
+
+namespace quarro {
+namespace {
+
+// The merge of one run starts from nothing the run before it left: the last
+// old record the first run read must not count as a neighbour of the second
+// run's first record, or a name changed in letter case only would look like
+// one of two twins.
+TEST(Compare, ASecondRunInTheSameProcessStartsWithoutTheFirstRunsOldRecord) {
+  test::RunHarness h;
+  h.WriteSnapshot(test::Rec(1, "c:\\", "Readme.txt"));
+  h.tree.File("Readme.txt", 1);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  ASSERT_EQ(ChangeLines(h.host), std::vector<std::string>{});
+
+  std::filesystem::remove(h.tree.Path("Readme.txt"));
+  h.tree.File("readme.txt", 1);
+  h.WriteSnapshot(test::Rec(1, "c:\\", "README.TXT"));
+  h.ClearDisplay();
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(ChangeLines(h.host), std::vector<std::string>{});
 }
 
 }  // namespace

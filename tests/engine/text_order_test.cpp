@@ -102,11 +102,8 @@ TEST(TextOrder, ListingOrderSeparatesCaseTwinsByBytes) {
 
 TEST(TextOrder, SubstitutesWhatARecordCannotCarry) {
   std::string name = "say \"hi\"\r\nnow\\then";
-  SubstituteUnrecordable(name, true);
+  SubstituteUnrecordable(name);
   EXPECT_EQ(name, "say ?hi???now?then");
-  std::string windowsName = "a\\b";
-  SubstituteUnrecordable(windowsName, false);
-  EXPECT_EQ(windowsName, "a\\b");
 }
 
 }  // namespace

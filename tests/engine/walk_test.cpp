@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/as_a_user.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 
 namespace quarro {
@@ -102,7 +112,6 @@ TEST(Walk, ACancelAtAPauseStopsEverythingAfterIt) {
   EXPECT_EQ(temp.find("later.txt"), std::string::npos);
   EXPECT_EQ(temp.find("\"a.txt\""), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName));  // nothing committed
-  EXPECT_FALSE(h.values.WriteCode);
   EXPECT_EQ(h.host.cues, (std::vector<std::string>{"start.wav"}));
 }
 
@@ -120,19 +129,15 @@ TEST(Walk, LinksAreFilesAndNamesKeepNoUnrecordableCharacter) {
 }
 
 // A file system that removes a folder just before the walk lists it.
-class VanishingFolders final : public FileSystem {
+class VanishingFolders final : public test::ForwardingFileSystem {
  public:
-  VanishingFolders(FileSystem& real, std::string doomed) : real_(real), doomed_(std::move(doomed)) {}
+  VanishingFolders(FileSystem& real, std::string doomed) : ForwardingFileSystem(real), doomed_(std::move(doomed)) {}
   void List(const std::string& native, FolderListing& out) override {
     if (native == doomed_) std::filesystem::remove_all(native);
     real_.List(native, out);
   }
-  void RequireFolder(const std::string& native) override { real_.RequireFolder(native); }
-  std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return real_.ModifiedTime(native); }
-  void ReplaceWithCopy(const std::string& from, const std::string& to) override { real_.ReplaceWithCopy(from, to); }
 
  private:
-  FileSystem& real_;
   std::string doomed_;
 };
 
@@ -159,6 +164,147 @@ TEST(Walk, AFolderItMayNotReadOrEnterIsWalkedAsEmpty) {
     ASSERT_EQ(h.Init(), RunOutcome::Finished);
     EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt")) << static_cast<int>(mode);
   }
+}
+
+// How the child that mounts and walks in a mount namespace of its own ended.
+enum ChildEnd : int { kChildWalked = 0, kChildFailed = 1, kChildCannotMount = 2 };
+
+// Runs `body` in a forked child with a private mount table, so that whatever
+// it mounts is seen by no other process and goes when the child ends. The
+// child's message (why it failed or could not mount) comes back through a pipe.
+template <typename Body>
+ChildEnd InOwnMountTable(std::string& message, Body body) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    message = std::string("pipe: ") + std::strerror(errno);
+    return kChildFailed;
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    message = std::string("fork: ") + std::strerror(errno);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return kChildFailed;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string said;
+    ChildEnd end = kChildFailed;
+    if (::unshare(CLONE_NEWNS) != 0) {
+      said = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
+      end = kChildCannotMount;
+    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      said = std::string("making / private: ") + std::strerror(errno);
+      end = kChildCannotMount;
+    } else {
+      try {
+        end = body(said);
+      } catch (const std::exception& e) {
+        said = e.what();
+        end = kChildFailed;
+      }
+    }
+    for (std::size_t done = 0; done < said.size();) {
+      const ssize_t n = ::write(fds[1], said.data() + done, said.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+    ::_exit(end);  // no destructors: the parent's temporary folders stay
+  }
+  ::close(fds[1]);
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    message.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status)) {
+    message += " (the child ended abnormally)";
+    return kChildFailed;
+  }
+  return static_cast<ChildEnd>(WEXITSTATUS(status));
+}
+
+TEST(Walk, NeverEntersAMountPointBelowTheRoot) {
+  RunHarness h;
+  h.tree.File("zeta/z.txt", 1);  // walked before the mount point
+  h.tree.Folder("mnt");
+  h.tree.File("alpha/c.txt", 2);  // walked after it
+  h.tree.File("a.txt", 3);
+
+  std::string message;
+  const ChildEnd end = InOwnMountTable(message, [&h](std::string& said) {
+    const std::string mnt = h.tree.Path("mnt");
+    if (::mount("quarro-test", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      said = "mounting a tmpfs on " + mnt + ": " + std::strerror(errno);
+      return kChildCannotMount;
+    }
+    h.tree.File("mnt/inside.txt", 40);
+    h.tree.File("mnt/deep/deeper.txt", 50);
+    struct stat root {}, mounted {};
+    if (::stat(h.tree.Root().c_str(), &root) != 0 || ::stat(mnt.c_str(), &mounted) != 0 ||
+        root.st_dev == mounted.st_dev) {
+      said = "the mount point is on the root's own device";
+      return kChildFailed;
+    }
+    const RunOutcome outcome = h.Init();
+    if (outcome != RunOutcome::Finished) {
+      said = "the initialize run did not finish: " + std::to_string(static_cast<int>(outcome));
+      return kChildFailed;
+    }
+    return kChildWalked;
+  });
+  if (end == kChildCannotMount) GTEST_SKIP() << "cannot mount here: " << message;
+  ASSERT_EQ(end, kChildWalked) << message;
+
+  // The mount went with the child: here the mount point is the empty folder it was.
+  EXPECT_TRUE(std::filesystem::is_empty(h.tree.Path("mnt")));
+  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\zeta\\", "z.txt") + Rec(2, "c:\\alpha\\", "c.txt") + Rec(3, "c:\\", "a.txt"));
+}
+
+}  // namespace
+}  // namespace quarro
+
+namespace quarro {
+namespace {
+
+// A file system that lists each folder backwards and with its names exactly
+// as the system holds them, characters a record cannot carry included.
+class BackwardsListing final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  void List(const std::string& native, FolderListing& out) override {
+    real_.List(native, out);
+    std::sort(out.files.begin(), out.files.end(), [](const FileInfo& a, const FileInfo& b) { return a.name > b.name; });
+    std::sort(out.folders.begin(), out.folders.end(),
+              [](const SubfolderInfo& a, const SubfolderInfo& b) { return a.name > b.name; });
+  }
+};
+
+TEST(Walk, PutsAnyListingInItsOwnOrderSoNothingSeemsChanged) {
+  RunHarness h;
+  for (const char* name : {"b.txt", "A.txt", "a.txt", "c\"q\".txt", "Z/y.txt", "m/n.txt", "m/N.txt", "k\\j"}) {
+    h.tree.File(name, 7);
+  }
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string ordered = h.Snapshot();
+
+  BackwardsListing backwards(h.posix);
+  h.fs = &backwards;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(h.Snapshot(), ordered);
+  EXPECT_NE(ordered.find("\"c?q?.txt\""), std::string::npos);
+
+  h.ClearDisplay();
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(h.host.PreviewTexts().size(), 6u);  // the header and the closing lines: no change at all
 }
 
 }  // namespace

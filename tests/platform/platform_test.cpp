@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/drive_names.h"
+#include "engine/walk.h"
 #include "platform/date_time_pattern.h"
 #include "platform/drives.h"
 #include "platform/fixed_us_settings.h"
@@ -116,6 +117,9 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   FolderListing a, b;
   posix.List(t.Root(), a);
   portable.List(t.Root(), b);
+  // Each lists in the system's own order; the walk puts them in its order.
+  PrepareListing(a);
+  PrepareListing(b);
   EXPECT_EQ(Names(a), Names(b));
   ASSERT_EQ(a.files.size(), b.files.size());
   for (size_t i = 0; i < a.files.size(); ++i) {
@@ -124,7 +128,8 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   }
   EXPECT_EQ(portable.ModifiedTime(t.Path("alpha")), test::kTime2001);
   EXPECT_EQ(portable.ModifiedTime(t.Path("nothing")), std::nullopt);
-  portable.ReplaceWithCopy(t.Path("a b,c.txt"), t.Path("copy"));
+  portable.CopyFile(t.Path("a b,c.txt"), t.Path("copy"));
+  portable.FlushToDisk(t.Path("copy"));
   EXPECT_EQ(test::ReadFileBytes(t.Path("copy")).size(), 4096u);
   portable.List(t.Path("no such folder"), b);
   EXPECT_TRUE(b.files.empty() && b.folders.empty());

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/settings.h"
+#include "settings/settings.h"
 #include "tests/support/temp_tree.h"
 
 namespace quarro::test {

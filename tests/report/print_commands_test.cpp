@@ -22,7 +22,7 @@ class PrintCommandsTest : public ::testing::Test {
 
   ReportCommands Commands() {
     return ReportCommands(
-        printers, dialogs, files, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
+        printers, dialogs, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
         [this](std::string_view wav) { cues.emplace_back(wav); });
   }
   FileChoice Choice(const std::string& name) { return FileChoice{dir.Path(name), name}; }
@@ -30,7 +30,6 @@ class PrintCommandsTest : public ::testing::Test {
   TempTree dir;
   FakePrinters printers{{"Laser", "Ink"}, "Laser"};
   ScriptedDialogs dialogs;
-  OpenFiles files;
   SettingsRec settings;
   std::vector<std::string> statuses;
   std::vector<std::string> cues;
@@ -52,7 +51,7 @@ TEST_F(PrintCommandsTest, PreviousReportAsksWithItsOpenDialogAndPrintsTheChosenF
   EXPECT_EQ(printers.jobs[0].lines.at(0).text, "Disk Activity on c: Since long ago -- from: old.rpt -- Page 1");
   EXPECT_TRUE(printers.jobs[0].ended);
   EXPECT_EQ(statuses, std::vector<std::string>{"Report Printed on Laser"});
-  EXPECT_FALSE(files.IsOpen(kSlotPrintReport));
+  EXPECT_FALSE(OpenInThisProcess(dir.Path("old.rpt")));
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -71,7 +70,7 @@ TEST_F(PrintCommandsTest, ACancelledQuestionOfThePrinterPlaysTheCancelCue) {
   ASSERT_EQ(printers.jobs.size(), 1u);
   EXPECT_TRUE(printers.jobs[0].killed);
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(files.IsOpen(kSlotPrintReport));
+  EXPECT_FALSE(OpenInThisProcess(dir.Path("new.rpt")));
 }
 
 TEST_F(PrintCommandsTest, PreviousReportLeavesTheCurrentReportItsOwnTitle) {
@@ -114,7 +113,7 @@ TEST_F(PrintCommandsTest, FailuresOfBothCommandsShowCodeAndDescription) {
       Commands().PrintCurrentReport(dir.Path(c.file), c.file);
     }
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.message});
-    EXPECT_FALSE(files.IsOpen(kSlotPrintReport));
+    EXPECT_FALSE(OpenInThisProcess(dir.Path(c.file)));
     for (const PrintLog& job : printers.jobs) {
       EXPECT_FALSE(job.ended);
       EXPECT_TRUE(job.killed);

@@ -1,6 +1,6 @@
 #include "tests/report/print_doubles.h"
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro::test {
 
@@ -30,7 +30,7 @@ void RecordingPrinter::SetFont(std::string_view name, double points) {
 void RecordingPrinter::PrintLine(std::string_view text) {
   if (cancelAtStart && log_.lines.empty()) throw PrintCancelled();
   if (failAtLine != 0 && static_cast<int>(log_.lines.size()) + 1 == failAtLine) {
-    throw SystemError(482, "Printer error: out of paper (" + name_ + ")");
+    throw SystemError(ProgramErrc::kPrinterError, "Printer error: out of paper (" + name_ + ")");
   }
   log_.lines.push_back({log_.pages, x_, y_, std::string(text)});
   x_ = 0;

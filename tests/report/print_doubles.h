@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/api/dialogs.h"
 #include "platform/scripted_dialogs.h"
 #include "report/printer.h"
 

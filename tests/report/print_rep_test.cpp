@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 #include "report/print_rep.h"
 #include "tests/report/print_doubles.h"
 #include "tests/support/temp_tree.h"
@@ -145,7 +145,7 @@ TEST_F(PrintRepTest, AReportWithoutAHeaderItemFailsBeforeAnythingIsPrinted) {
       PrintBytes(bytes, Margins(0, 0));
       ADD_FAILURE() << "no failure for '" << bytes << "'";
     } catch (const SystemError& e) {
-      EXPECT_EQ(e.Code(), kInputPastEnd);
+      EXPECT_EQ(e.Code(), ProgramErrc::kInputPastEnd);
       EXPECT_EQ(e.Description(), "Input past end of file: " + dir.Path("changes.rpt"));
     }
     EXPECT_TRUE(log.lines.empty());

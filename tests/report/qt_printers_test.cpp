@@ -26,14 +26,13 @@ class QtPrintersTest : public ::testing::Test {
   }
   void PrintCurrent(QtPrinters& printers) {
     ReportCommands commands(
-        printers, dialogs, files, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
+        printers, dialogs, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
         [this](std::string_view wav) { cues.emplace_back(wav); });
     commands.PrintCurrentReport(dir.Path("changes.rpt"), "changes.rpt");
   }
 
   TempTree dir;
   ScriptedDialogs dialogs;
-  OpenFiles files;
   SettingsRec settings;
   std::vector<std::string> statuses;
   std::vector<std::string> cues;

@@ -1,6 +1,7 @@
 // The main window at rest: start-up, its controls, the sound toggle, the
-// option boxes and "View Info Only", the clock, help, the About box and the
-// Exit button while nothing runs.
+// option boxes and "View Info Only", the clock, help, the About box, the
+// Exit button while nothing runs and while a tree is built, and failures
+// that escape an event handler.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QComboBox>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "platform/api/error.h"
 #include "shell/frm_about.h"
+#include "shell/guarded_application.h"
 #include "tests/shell/window_fixture.h"
 
 namespace quarro::test {
@@ -22,6 +25,7 @@ const std::string kStoredRecord = std::string("\x01", 1) + std::string("\x88\x13
                                   std::string("\x11\x22\x33\x44\x55\x66\x77\x88", 8);
 
 TEST_F(WindowTest, StartUpReadsTheSettingsFileWhateverItsLength) {
+  const std::string settingsFile = Home() + "bstr.bin";
   const struct {
     const char* name;
     std::optional<std::string> file;  // nullopt: there is none
@@ -34,16 +38,14 @@ TEST_F(WindowTest, StartUpReadsTheSettingsFileWhateverItsLength) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(Home() + kSettingsFileName);
-    if (c.file) WriteFileBytes(Home() + kSettingsFileName, *c.file);
+    std::filesystem::remove(settingsFile);
+    if (c.file) WriteFileBytes(settingsFile, *c.file);
     sound.played.clear();
 
     frmDriveInfo& w = Open();
-    EXPECT_EQ(w.SoundOn(), c.soundOn);
-    EXPECT_EQ(w.mnuSound->text().toStdString(), c.soundOn ? "Turn Off &Sounds" : "Turn &Sounds On");
+    EXPECT_EQ(Action("mnuSound").text().toStdString(), c.soundOn ? "Turn Off &Sounds" : "Turn &Sounds On");
     EXPECT_EQ(PlayedCues(), c.soundOn ? std::vector<std::string>{"intro.wav"} : std::vector<std::string>{});
-    EXPECT_EQ(w.SettingsPath(), Home() + "bstr.bin");
-    EXPECT_EQ(ReadFileBytes(Home() + kSettingsFileName), c.file.value_or(""));  // read, never written
+    EXPECT_EQ(ReadFileBytes(settingsFile), c.file.value_or(""));  // read, or created empty; never written
     if (c.file) {
       EXPECT_EQ(w.Settings().TopMarg, 5000);
       EXPECT_EQ(w.Settings().LeftMarg, 7500);
@@ -58,9 +60,6 @@ TEST_F(WindowTest, StartsWithEveryControlAsDesigned) {
   frmDriveInfo& w = Open();
   EXPECT_EQ(w.objectName(), "frmDriveInfo");
   EXPECT_EQ(w.windowTitle(), "Quarro 95 version 2.0");
-  EXPECT_EQ(w.HomePath(), Home());
-  EXPECT_EQ(w.HelpFile(), Home() + "quarro.hlp");
-  EXPECT_FALSE(w.InfoOnly());
 
   // Captions and tooltips, found by their object names.
   const struct {
@@ -86,23 +85,23 @@ TEST_F(WindowTest, StartsWithEveryControlAsDesigned) {
     EXPECT_EQ(b->toolTip().toStdString(), c.tooltip) << c.name;
     EXPECT_TRUE(b->isEnabled()) << c.name;
   }
-  EXPECT_TRUE(w.chkAddDel->isChecked());
-  EXPECT_TRUE(w.chkSizeDate->isChecked());
-  EXPECT_FALSE(w.chkInitialize->isChecked());
-  EXPECT_EQ(w.findChild<QLabel*>("imgClock")->toolTip(), "Something to Watch While Quarro is \"On the Beat\"");
-  EXPECT_EQ(w.findChild<QStatusBar*>("Stat2")->toolTip(), "Details Quarro's Acitivity");
-  EXPECT_EQ(w.findChild<QLabel*>("Label1")->text(), "Please Select a Drive to Update / Search");
-  EXPECT_EQ(w.findChild<QLabel*>("Label2")->text(), "Select Drive to View it's Contents");
+  EXPECT_TRUE(Box("chkAddDel").isChecked());
+  EXPECT_TRUE(Box("chkSizeDate").isChecked());
+  EXPECT_FALSE(Box("chkInitialize").isChecked());
+  EXPECT_EQ(Clock().toolTip(), "Something to Watch While Quarro is \"On the Beat\"");
+  EXPECT_EQ(Child<QStatusBar>("Stat2").toolTip(), "Details Quarro's Acitivity");
+  EXPECT_EQ(Child<QLabel>("Label1").text(), "Please Select a Drive to Update / Search");
+  EXPECT_EQ(Child<QLabel>("Label2").text(), "Select Drive to View it's Contents");
 
   // Shown and hidden.
-  EXPECT_EQ(w.lblAction->text(), "Idle");
-  EXPECT_EQ(ActionColour(), w.TitleBarColour());
-  EXPECT_FALSE(w.lblAction->isHidden());
+  EXPECT_EQ(ActionLabel().text(), "Idle");
+  EXPECT_EQ(ActionColour(), TitleBarColour());
+  EXPECT_FALSE(ActionLabel().isHidden());
   for (const char* hidden : {"imgClock", "lstPreview", "DrvSelBox", "picTreeSel"}) {
-    EXPECT_TRUE(w.findChild<QWidget*>(hidden)->isHidden()) << hidden;
+    EXPECT_TRUE(Child<QWidget>(hidden).isHidden()) << hidden;
   }
-  EXPECT_EQ(w.StatusText(), "");
-  EXPECT_EQ(w.QuitButState().Tag(), "");
+  EXPECT_EQ(StatusText(), "");
+  EXPECT_EQ(ExitState(), RunState::Start);
 
   // Menus.
   const struct {
@@ -125,226 +124,312 @@ TEST_F(WindowTest, StartsWithEveryControlAsDesigned) {
     EXPECT_EQ(a->text().toStdString(), c.caption) << c.name;
     EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
   }
-  EXPECT_FALSE(w.mneInfoOnly->isChecked());
-  EXPECT_EQ(w.findChild<QMenu*>("mnuPrint")->title(), "&Print");
-  EXPECT_EQ(w.findChild<QMenu*>("mnuOptions")->title(), "&Options");
-  EXPECT_EQ(w.findChild<QMenu*>("mnuHelp")->title(), "&Help");
+  EXPECT_TRUE(Action("mneInfoOnly").isCheckable());
+  EXPECT_FALSE(Action("mneInfoOnly").isChecked());
+  EXPECT_EQ(Child<QMenu>("mnuPrint").title(), "&Print");
+  EXPECT_EQ(Child<QMenu>("mnuOptions").title(), "&Options");
+  EXPECT_EQ(Child<QMenu>("mnuHelp").title(), "&Help");
 
   // The drive lists offer every drive by its drive text.
-  ASSERT_EQ(w.Drive1->count(), 2);
-  EXPECT_EQ(w.Drive1->itemText(1), kDriveText);
-  EXPECT_EQ(w.drvTree->itemText(1), kDriveText);
+  ASSERT_EQ(DriveList().count(), 2);
+  EXPECT_EQ(DriveList().itemText(1), kDriveText);
+  EXPECT_EQ(DriveList("drvTree").itemText(1), kDriveText);
 
   // The clock timer runs from start-up.
-  EXPECT_TRUE(w.Timer1->isActive());
-  EXPECT_EQ(w.Timer1->interval(), 500);
+  EXPECT_TRUE(Child<QTimer>("Timer1").isActive());
+  EXPECT_EQ(Child<QTimer>("Timer1").interval(), 500);
 }
 
 TEST_F(WindowTest, PlacesAreTwipsAtTheScreensResolution) {
   frmDriveInfo& w = Open();
   const Twips t(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-  EXPECT_EQ(w.cmdUpdate->geometry(), QRect(t.Px(240), t.Px(120), t.Px(1575), t.Px(855)));
-  EXPECT_EQ(w.Drive1->geometry(), QRect(t.Px(360), t.Px(1080), t.Px(2775), t.Px(315)));
+  EXPECT_EQ(Button("cmdUpdate").geometry(), QRect(t.Px(240), t.Px(120), t.Px(1575), t.Px(855)));
+  EXPECT_EQ(DriveList().geometry(), QRect(t.Px(360), t.Px(1080), t.Px(2775), t.Px(315)));
   // Column 0 of the preview is twice the list's width as it was at start-up.
-  EXPECT_EQ(w.Preview().LineSize().width(), t.Px(2 * 8775));
+  EXPECT_EQ(Preview().LineSize().width(), t.Px(2 * 8775));
 
   // The list follows the window's outer size from its first showing on.
   w.show();
   w.resize(t.Px(8460), t.Px(6225));
   QCoreApplication::processEvents();
   const QRect frame = w.frameGeometry();
-  EXPECT_EQ(w.lstPreview->height(), t.Px(t.FromPx(frame.height()) - 2505));
-  EXPECT_EQ(w.lstPreview->width(), t.Px(t.FromPx(frame.width()) - 600));
+  EXPECT_EQ(PreviewList().height(), t.Px(t.FromPx(frame.height()) - 2505));
+  EXPECT_EQ(PreviewList().width(), t.Px(t.FromPx(frame.width()) - 600));
 }
 
 TEST_F(WindowTest, TwoSoundTogglesBringBackTheStoredBytes) {
   const std::string stored = kStoredRecord + "tail";
-  WriteFileBytes(Home() + kSettingsFileName, stored);
+  WriteFileBytes(Home() + "bstr.bin", stored);
   frmDriveInfo& w = Open();
   sound.played.clear();
-  w.Settings().TopMarg = 99;  // as if the printer options had changed it in memory
+  // Since start-up the file has a new top margin (99), which the window's
+  // record does not know of yet.
+  std::string changed = stored;
+  changed.replace(1, 8, std::string("\x63\0\0\0\0\0\0\0", 8));
+  WriteFileBytes(Home() + "bstr.bin", changed);
 
-  w.mnuSound->trigger();
-  EXPECT_FALSE(w.SoundOn());
-  EXPECT_EQ(w.mnuSound->text(), "Turn &Sounds On");
-  std::string off = stored;
+  Action("mnuSound").trigger();
+  EXPECT_EQ(Action("mnuSound").text(), "Turn &Sounds On");
+  std::string off = changed;
   off[0] = '\0';
-  EXPECT_EQ(ReadFileBytes(Home() + kSettingsFileName), off);
-  EXPECT_EQ(w.Settings().TopMarg, 5000);  // the record was reloaded from the file
+  EXPECT_EQ(ReadFileBytes(Home() + "bstr.bin"), off);
+  EXPECT_EQ(w.Settings().TopMarg, 99);  // the record was reloaded from the file
+  EXPECT_TRUE(sound.played.empty());    // the toggle itself plays nothing
+  Button("cmdUpdate").click();
+  Button("CxlSelBut").click();
+  EXPECT_TRUE(sound.played.empty());  // sounds are off
 
-  w.mnuSound->trigger();
-  EXPECT_TRUE(w.SoundOn());
-  EXPECT_EQ(w.mnuSound->text(), "Turn Off &Sounds");
-  EXPECT_EQ(ReadFileBytes(Home() + kSettingsFileName), stored);
-  EXPECT_TRUE(sound.played.empty());  // the toggle itself plays nothing
+  Action("mnuSound").trigger();
+  EXPECT_EQ(Action("mnuSound").text(), "Turn Off &Sounds");
+  EXPECT_EQ(ReadFileBytes(Home() + "bstr.bin"), changed);
+  EXPECT_TRUE(sound.played.empty());
+  Button("cmdUpdate").click();
+  Button("CxlSelBut").click();
+  EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});  // sounds are on
 }
 
 TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenGivesAMessage) {
-  std::filesystem::create_directory(Home() + kSettingsFileName);  // a folder where the file should be
-  frmDriveInfo& w = Open();
+  std::filesystem::create_directory(Home() + "bstr.bin");  // a folder where the file should be
+  Open();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_NE(dialogs.messages[0].find("cannot read or create its settings file " + Home() + "bstr.bin"),
             std::string::npos)
       << dialogs.messages[0];
-  EXPECT_FALSE(w.SoundOn());
+  EXPECT_EQ(Action("mnuSound").text(), "Turn &Sounds On");
+  EXPECT_TRUE(sound.played.empty());
 
-  w.mnuSound->trigger();
+  Action("mnuSound").trigger();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   EXPECT_NE(dialogs.messages[1].find("cannot write its settings file"), std::string::npos) << dialogs.messages[1];
-  EXPECT_TRUE(w.SoundOn());  // on until the program ends
+  // On until the program ends.
+  EXPECT_EQ(Action("mnuSound").text(), "Turn Off &Sounds");
+  Button("cmdUpdate").click();
+  Button("CxlSelBut").click();
+  EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
 }
 
 TEST_F(WindowTest, InitializeInfoOnlyHidesTheOtherBoxesAndTheyUncheckIt) {
-  frmDriveInfo& w = Open();
-  w.chkSizeDate->setChecked(false);
-  w.chkInitialize->setChecked(true);
-  EXPECT_TRUE(w.chkAddDel->isHidden());
-  EXPECT_TRUE(w.chkSizeDate->isHidden());
+  Open();
+  QCheckBox& addDel = Box("chkAddDel");
+  QCheckBox& sizeDate = Box("chkSizeDate");
+  QCheckBox& initialize = Box("chkInitialize");
+  sizeDate.setChecked(false);
+  initialize.setChecked(true);
+  EXPECT_TRUE(addDel.isHidden());
+  EXPECT_TRUE(sizeDate.isHidden());
 
-  w.chkInitialize->setChecked(false);
-  EXPECT_FALSE(w.chkAddDel->isHidden());
-  EXPECT_FALSE(w.chkSizeDate->isHidden());
-  EXPECT_TRUE(w.chkAddDel->isChecked());  // each keeps its own state
-  EXPECT_FALSE(w.chkSizeDate->isChecked());
+  initialize.setChecked(false);
+  EXPECT_FALSE(addDel.isHidden());
+  EXPECT_FALSE(sizeDate.isHidden());
+  EXPECT_TRUE(addDel.isChecked());  // each keeps its own state
+  EXPECT_FALSE(sizeDate.isChecked());
 
   // Becoming checked unchecks "Initialize Info Only"; becoming unchecked does nothing.
-  w.chkInitialize->setChecked(true);
-  w.chkSizeDate->setChecked(true);
-  EXPECT_FALSE(w.chkInitialize->isChecked());
-  EXPECT_FALSE(w.chkSizeDate->isHidden());
-  w.chkInitialize->setChecked(true);
-  w.chkAddDel->setChecked(false);
-  EXPECT_TRUE(w.chkInitialize->isChecked());
-  w.chkAddDel->setChecked(true);
-  EXPECT_FALSE(w.chkInitialize->isChecked());
+  initialize.setChecked(true);
+  sizeDate.setChecked(true);
+  EXPECT_FALSE(initialize.isChecked());
+  EXPECT_FALSE(sizeDate.isHidden());
+  initialize.setChecked(true);
+  addDel.setChecked(false);
+  EXPECT_TRUE(initialize.isChecked());
+  addDel.setChecked(true);
+  EXPECT_FALSE(initialize.isChecked());
 }
 
 TEST_F(WindowTest, ViewInfoOnlyUnchecksAndDisablesInitializeInfoOnly) {
-  frmDriveInfo& w = Open();
-  w.chkInitialize->setChecked(true);
+  Open();
+  QAction& infoOnly = Action("mneInfoOnly");
+  QCheckBox& initialize = Box("chkInitialize");
+  initialize.setChecked(true);
 
-  w.mneInfoOnly->trigger();
-  EXPECT_TRUE(w.InfoOnly());
-  EXPECT_TRUE(w.mneInfoOnly->isChecked());
-  EXPECT_FALSE(w.chkInitialize->isChecked());
-  EXPECT_FALSE(w.chkInitialize->isEnabled());
-  EXPECT_FALSE(w.chkAddDel->isHidden());
-  EXPECT_FALSE(w.chkSizeDate->isHidden());
+  infoOnly.trigger();
+  EXPECT_TRUE(infoOnly.isChecked());
+  EXPECT_FALSE(initialize.isChecked());
+  EXPECT_FALSE(initialize.isEnabled());
+  EXPECT_FALSE(Box("chkAddDel").isHidden());
+  EXPECT_FALSE(Box("chkSizeDate").isHidden());
 
-  w.mneInfoOnly->trigger();
-  EXPECT_FALSE(w.InfoOnly());
-  EXPECT_FALSE(w.mneInfoOnly->isChecked());
-  EXPECT_TRUE(w.chkInitialize->isEnabled());
-  EXPECT_FALSE(w.chkInitialize->isChecked());
+  infoOnly.trigger();
+  EXPECT_FALSE(infoOnly.isChecked());
+  EXPECT_TRUE(initialize.isEnabled());
+  EXPECT_FALSE(initialize.isChecked());
 
-  // EnableControls enables the box again even while the option holds.
-  w.mneInfoOnly->trigger();
-  w.DisableControls();
-  w.EnableControls();
-  EXPECT_TRUE(w.chkInitialize->isEnabled());
-  EXPECT_TRUE(w.InfoOnly());
+  // Leaving the drive panel enables the box again even while the option holds.
+  infoOnly.trigger();
+  Button("cmdUpdate").click();
+  EXPECT_FALSE(initialize.isEnabled());
+  Button("CxlSelBut").click();
+  EXPECT_TRUE(initialize.isEnabled());
+  EXPECT_TRUE(infoOnly.isChecked());
 }
 
 TEST_F(WindowTest, TheClockShowsItsFramesInTurnAndAMissingOneEmpty) {
   Ship({"clock1.bmp", "clock2.bmp", "clock4.bmp"});  // clock3.bmp is missing
-  frmDriveInfo& w = Open();
-  ASSERT_FALSE(w.ClockFrames()[0].isNull());
-  EXPECT_TRUE(w.ClockFrames()[2].isNull());
+  Open();
+  const QImage frames[4] = {QImage(QString::fromStdString(Home() + "clock1.bmp")),
+                            QImage(QString::fromStdString(Home() + "clock2.bmp")), QImage(),
+                            QImage(QString::fromStdString(Home() + "clock4.bmp"))};
+  ASSERT_FALSE(frames[0].isNull());
+  ASSERT_NE(frames[0], frames[1]);
+  QTimer& timer = Child<QTimer>("Timer1");
   for (int tick = 1; tick <= 9; ++tick) {
-    w.Timer1_Timer();
-    const int frame = (tick - 1) % 4 + 1;
-    EXPECT_EQ(w.imgClock->pixmap().cacheKey(), w.ClockFrames()[static_cast<std::size_t>(frame - 1)].cacheKey())
+    ASSERT_TRUE(QMetaObject::invokeMethod(&timer, "timeout"));  // as if half a second had passed
+    const int frame = (tick - 1) % 4;
+    EXPECT_EQ(Clock().pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              frames[frame].convertToFormat(QImage::Format_RGB32))
         << "tick " << tick;
-    EXPECT_EQ(w.imgClock->pixmap().isNull(), frame == 3) << "tick " << tick;
+    EXPECT_EQ(Clock().pixmap().isNull(), frame == 2) << "tick " << tick;
   }
 }
 
 TEST_F(WindowTest, ExitEndsTheProgramInEveryIdleState) {
-  for (const char* tag : {"", "idle", " ", "cancel"}) {
-    SCOPED_TRACE(std::string("tag '") + tag + "'");
+  const struct {
+    const char* name;
+    std::function<void()> reach;
+    RunState state;
+  } cases[] = {
+      {"nothing run yet", [] {}, RunState::Start},
+      {"after a scan run",
+       [this] {
+         dialogs.yesNoAnswers.push_back(Answer::No);  // no snapshot, none made
+         ScanDriveD();
+       },
+       RunState::Idle},
+      {"after a tree was shown",
+       [this] {
+         WriteSnapshotOfFolders(3);
+         WhenAModalWindowOpens([](QWidget*) {});
+         ShowTreeOfDriveD();
+       },
+       RunState::TreeIdle},
+  };
+  ShipTreePictures();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     frmDriveInfo& w = Open();
+    w.show();
+    c.reach();
+    ASSERT_EQ(ExitState(), c.state);
     programEnded = 0;
-    w.QuitButState().SetTag(tag);
-    w.Files().OpenForWriting(kSlotReport, Home() + "open.rpt");
-    w.QuitBut->click();
+    Button("QuitBut").click();
     EXPECT_EQ(programEnded, 1);
-    EXPECT_FALSE(AnyFileOpen());
-    EXPECT_TRUE(w.Ending());
+    EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+    // The program is ending: the window closes without ending it again.
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(programEnded, 1);
   }
 }
 
-TEST_F(WindowTest, ExitWhileTheDrivePanelIsOpenEndsTheProgram) {
+TEST_F(WindowTest, ExitWhileACancelledRunUnwindsEndsTheProgram) {
+  drive.File("a/x.txt", 1);
+  drive.File("b/y.txt", 1);
   frmDriveInfo& w = Open();
-  w.cmdUpdate->click();
-  EXPECT_FALSE(w.DrvSelBox->isHidden());
-  EXPECT_TRUE(w.lstPreview->isHidden());
+  w.show();
+  pump.actAtPause = 1;
+  pump.action = [&] {
+    Button("QuitBut").click();
+    ASSERT_EQ(ExitState(), RunState::Cancel);
+    EXPECT_EQ(programEnded, 0);
+    Button("QuitBut").click();  // a second click before the run has unwound
+    EXPECT_EQ(programEnded, 1);
+  };
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  EXPECT_EQ(pump.pauses, 1);
+  EXPECT_FALSE(std::filesystem::exists(Snapshot()));
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(programEnded, 1);
+}
+
+TEST_F(WindowTest, ExitWhileTheDrivePanelIsOpenEndsTheProgram) {
+  Open();
+  Button("cmdUpdate").click();
+  EXPECT_FALSE(Child<QFrame>("DrvSelBox").isHidden());
+  EXPECT_TRUE(PreviewList().isHidden());
   EXPECT_TRUE(RunControlsDisabled());
-  EXPECT_TRUE(w.QuitBut->isEnabled());
-  w.QuitBut->click();
+  EXPECT_TRUE(Button("QuitBut").isEnabled());
+  Button("QuitBut").click();
   EXPECT_EQ(programEnded, 1);
 }
 
 TEST_F(WindowTest, CancellingTheDrivePanelRestoresTheIdleWindow) {
   SoundsOn();
-  frmDriveInfo& w = Open();
+  Open();
   sound.played.clear();
-  w.cmdUpdate->click();
-  w.CxlSelBut->click();
-  EXPECT_TRUE(w.DrvSelBox->isHidden());
-  EXPECT_FALSE(w.lstPreview->isHidden());
+  Button("cmdUpdate").click();
+  Button("CxlSelBut").click();
+  EXPECT_TRUE(Child<QFrame>("DrvSelBox").isHidden());
+  EXPECT_FALSE(PreviewList().isHidden());
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
   EXPECT_EQ(programEnded, 0);
 }
 
-TEST_F(WindowTest, ATreeCancelClosesTheTreeWindowAndShowsTheCancel) {
+TEST_F(WindowTest, ExitDuringATreeBuildShowsTheCancelAndNoTreeWindow) {
   SoundsOn();
+  ShipTreePictures();
+  WriteSnapshotOfFolders(600);
   frmDriveInfo& w = Open();
+  w.show();
   sound.played.clear();
-  int treeClosed = 0;
-  QObject::connect(&w, &frmDriveInfo::treeCancelRequested, [&] {
-    ++treeClosed;
-    EXPECT_TRUE(w.QuitButState().IsCancel());  // the tag turns first
-  });
-  w.DisableControls();
-  w.ShowQuitButBusy();
-  w.ShowClock();
-  w.QuitButState().SetTag(kTagTree);
-  w.QuitBut->click();
-  EXPECT_EQ(treeClosed, 1);
-  EXPECT_EQ(w.QuitButState().Tag(), "cancel");
-  EXPECT_EQ(w.lblAction->text(), "Canceled");
-  EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
-  EXPECT_FALSE(w.lblAction->isHidden());
-  EXPECT_TRUE(w.imgClock->isHidden());
-  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
-  EXPECT_EQ(w.StatusText(), "Operation Canceled at User Request");
-  EXPECT_FALSE(w.lstPreview->isHidden());
-  EXPECT_TRUE(RunControlsEnabled());
-  EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
+  bool clicked = false;
+  pump.actAtPause = 1;  // the totals read's first pause
+  pump.action = [&] {
+    EXPECT_EQ(ExitState(), RunState::Tree);
+    EXPECT_TRUE(Button("QuitBut").text().isEmpty());  // the busy look
+    EXPECT_TRUE(ActionLabel().isHidden());
+    EXPECT_FALSE(Clock().isHidden());
+    Button("QuitBut").click();
+    clicked = true;
+    EXPECT_EQ(ExitState(), RunState::Cancel);
+    EXPECT_TRUE(w.ExitState().Token().IsCancelled());  // the read stops at its next pause
+    EXPECT_EQ(ActionLabel().text(), "Canceled");
+    EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
+    EXPECT_FALSE(ActionLabel().isHidden());
+    EXPECT_TRUE(Clock().isHidden());
+    EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
+    EXPECT_EQ(StatusText(), "Operation Canceled at User Request");
+    EXPECT_FALSE(PreviewList().isHidden());
+    EXPECT_TRUE(RunControlsEnabled());
+    EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
+    EXPECT_EQ(programEnded, 0);
+  };
+  bool treeShown = false;
+  WhenAModalWindowOpens([&](QWidget*) { treeShown = true; });
+  ShowTreeOfDriveD();
+
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(treeShown);
+  EXPECT_EQ(pump.pauses, 1);  // nothing more was read
+  EXPECT_EQ(ExitState(), RunState::TreeIdle);
   EXPECT_EQ(programEnded, 0);
+  QApplication::processEvents();  // the queued look at a modal window finds none
+  EXPECT_FALSE(treeShown);
 }
 
 TEST_F(WindowTest, ClosingTheWindowDuringATreeBuildCancelsItThenCloses) {
+  ShipTreePictures();
+  WriteSnapshotOfFolders(600);
   frmDriveInfo& w = Open();
   w.show();
-  int treeClosed = 0;
-  QObject::connect(&w, &frmDriveInfo::treeCancelRequested, [&] { ++treeClosed; });
-  w.QuitButState().SetTag(kTagTree);
-  EXPECT_FALSE(w.close());
-  EXPECT_EQ(treeClosed, 1);
-  EXPECT_EQ(w.lblAction->text(), "Canceled");
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(w.isVisible());  // the launch has not ended yet
-  EXPECT_EQ(programEnded, 0);
+  bool closedAtOnce = true;
+  pump.actAtPause = 1;
+  pump.action = [&] {
+    closedAtOnce = w.close();
+    EXPECT_EQ(ActionLabel().text(), "Canceled");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.isVisible());  // the launch has not ended yet
+    EXPECT_EQ(programEnded, 0);
+  };
+  ShowTreeOfDriveD();
+  EXPECT_FALSE(closedAtOnce);
 
-  w.QuitButState().SetTag(kTagTreeIdle);  // the tree launch ends
   QElapsedTimer waited;
   waited.start();
   while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(w.isVisible());
   EXPECT_EQ(programEnded, 1);
-  EXPECT_EQ(treeClosed, 1);
 }
 
 TEST_F(WindowTest, HelpOpensAtTopicOneAndAtTheContents) {
@@ -353,7 +438,7 @@ TEST_F(WindowTest, HelpOpensAtTopicOneAndAtTheContents) {
   QApplication::setActiveWindow(&w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   QTest::keyClick(&w, Qt::Key_F1);
-  w.hlpCont->trigger();
+  Action("hlpCont").trigger();
   const std::vector<RecordingHelpViewer::Request> expected{{Home() + "quarro.hlp", 1}, {Home() + "quarro.hlp", 0}};
   EXPECT_EQ(help.requests, expected);
 }
@@ -361,7 +446,7 @@ TEST_F(WindowTest, HelpOpensAtTopicOneAndAtTheContents) {
 TEST_F(WindowTest, TheAboutBoxIsModelessAndEscClosesIt) {
   frmDriveInfo& w = Open();
   w.show();
-  w.hlpAbout->trigger();
+  Action("hlpAbout").trigger();
   QPointer<frmAbout> about = w.findChild<frmAbout*>("frmAbout");
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(about->isVisible());
@@ -375,7 +460,7 @@ TEST_F(WindowTest, TheAboutBoxIsModelessAndEscClosesIt) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(about, nullptr);  // closed and discarded
 
-  w.hlpAbout->trigger();
+  Action("hlpAbout").trigger();
   QPointer<frmAbout> again = w.findChild<frmAbout*>("frmAbout");
   ASSERT_NE(again, nullptr);
   QTest::keyClick(again, Qt::Key_Return);  // the default button
@@ -391,18 +476,62 @@ TEST_F(WindowTest, ClosingTheIdleWindowEndsTheProgram) {
 }
 
 TEST_F(WindowTest, MissingButtonPicturesLeaveTheButtonsWithout) {
-  frmDriveInfo& w = Open();  // the program folder holds no pictures at all
-  w.ShowQuitButBusy();
-  EXPECT_TRUE(w.QuitBut->icon().isNull());
-  EXPECT_EQ(w.QuitBut->text(), "");
-  w.ShowQuitButIdle();
-  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
+  drive.File("a.txt", 1);
+  Open();  // the program folder holds no pictures at all
+  QToolButton& exit = Button("QuitBut");
+  bool busyIconNull = false;
+  QString busyCaption = "not seen";
+  pump.action = [&] {
+    busyIconNull = exit.icon().isNull();
+    busyCaption = exit.text();
+  };
+  pump.pauses = 0;
+  pump.actAtPause = 1;
+  InitializeDriveD();
+  EXPECT_TRUE(busyIconNull);
+  EXPECT_EQ(busyCaption, "");
+  EXPECT_EQ(exit.text(), "Exit Quarro");
 
   Ship({"cxl.bmp", "stop.ico"});
-  w.ShowQuitButBusy();
-  EXPECT_FALSE(w.QuitBut->icon().isNull());
-  w.ShowQuitButIdle();
-  EXPECT_FALSE(w.QuitBut->icon().isNull());
+  Box("chkInitialize").setChecked(true);
+  pump.pauses = 0;
+  ScanDriveD();
+  EXPECT_FALSE(busyIconNull);
+  EXPECT_EQ(busyCaption, "");
+  EXPECT_FALSE(exit.icon().isNull());
+  EXPECT_EQ(exit.text(), "Exit Quarro");
+}
+
+// A help viewer whose every request fails.
+class BrokenHelpViewer final : public HelpViewer {
+ public:
+  void ShowContents(const std::string&) override { throw std::runtime_error("the help viewer is gone"); }
+  void ShowTopic(const std::string&, int) override { throw SystemError(std::errc::io_error, "help file unreadable"); }
+};
+
+TEST_F(WindowTest, AFailureThatEscapesAnEventHandlerIsShownAndTheWindowGoesOn) {
+  auto* app = dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  std::vector<std::string> shown;
+  app->SetFailureReport([&](const std::string& message) { shown.push_back(message); });
+
+  BrokenHelpViewer broken;
+  otherDoubles = [&](ServiceOverrides& d) { d.help = &broken; };
+  frmDriveInfo& w = Open();
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_F1);
+  QTimer::singleShot(0, &w, [&] { Action("hlpCont").trigger(); });
+  QTimer::singleShot(0, [] { throw 42; });
+  QCoreApplication::processEvents();
+
+  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(EIO) + " : help file unreadable", "the help viewer is gone",
+                                             kUnknownFailureText}));
+  // The window still answers.
+  Button("cmdUpdate").click();
+  EXPECT_FALSE(Child<QFrame>("DrvSelBox").isHidden());
+  app->SetFailureReport([](const std::string& message) { ADD_FAILURE() << "escaped: " << message; });
 }
 
 }  // namespace

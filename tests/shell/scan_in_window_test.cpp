@@ -63,7 +63,7 @@ class ScanInWindow : public WindowTest {
 
   std::vector<Line> PreviewLines() {
     std::vector<Line> lines;
-    PreviewModel& m = window->Preview();
+    PreviewModel& m = Preview();
     for (std::size_t i = 0; i < m.LineCount(); ++i) lines.push_back({std::string(m.TextAt(i)), m.ColourAt(i)});
     return lines;
   }
@@ -74,7 +74,7 @@ class ScanInWindow : public WindowTest {
 TEST_F(ScanInWindow, AnUpdateRunShowsTheChangesWritesTheReportAndCommits) {
   SoundsOn();
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   ChangeDrive();
   DateSnapshot();
@@ -112,36 +112,79 @@ TEST_F(ScanInWindow, AnUpdateRunShowsTheChangesWritesTheReportAndCommits) {
       {"Net Change = 3.84", std::nullopt},
   };
   EXPECT_EQ(PreviewLines(), expected);
-  EXPECT_EQ(w.Preview().rowCount(), static_cast<int>(expected.size()));  // every line reached the view
-  EXPECT_EQ(w.lstPreview->currentIndex().row(), static_cast<int>(expected.size()) - 1);
-  EXPECT_FALSE(w.lstPreview->isHidden());
+  EXPECT_EQ(Preview().rowCount(), static_cast<int>(expected.size()));  // every line reached the view
+  EXPECT_EQ(PreviewList().currentIndex().row(), static_cast<int>(expected.size()) - 1);
+  EXPECT_FALSE(PreviewList().isHidden());
 
   EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
                             ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)",
                             ".   Deleted c.txt (.1K)", " ", "In d:\\", ".   Added b.txt (.0K)", " ",
                             "Total of Files Added = 2.94K", "Total of Files Deleted = 0.10K",
                             "Changes to Existing Files = 1.00K", "Net Change = 3.84K"}));
-  EXPECT_EQ(w.RepFile(), Home() + "changes.rpt");
-  EXPECT_EQ(w.RepTitle(), "changes.rpt");
-  EXPECT_TRUE(w.mnuCurRep->isEnabled());
+  EXPECT_TRUE(Action("mnuCurRep").isEnabled());
 
   // The new walk is the drive's snapshot now.
   EXPECT_NE(ReadFileBytes(Snapshot()), oldSnapshot);
   EXPECT_EQ(ReadFileBytes(Snapshot()), ReadFileBytes(TempSnapshot()));
   EXPECT_NE(ReadFileBytes(Snapshot()).find("\"f.txt\""), std::string::npos);
 
-  EXPECT_EQ(w.lblAction->text(), "Finished");
-  EXPECT_EQ(ActionColour(), w.TitleBarColour());
-  EXPECT_FALSE(w.lblAction->isHidden());
-  EXPECT_TRUE(w.imgClock->isHidden());
-  EXPECT_EQ(w.StatusText(), "Finished Updating");
+  EXPECT_EQ(ActionLabel().text(), "Finished");
+  EXPECT_EQ(ActionColour(), TitleBarColour());
+  EXPECT_FALSE(ActionLabel().isHidden());
+  EXPECT_TRUE(Clock().isHidden());
+  EXPECT_EQ(StatusText(), "Finished Updating");
   EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "done.wav"}));
-  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
+  EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
-  EXPECT_FALSE(AnyFileOpen());
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_TRUE(dialogs.unexpected.empty());
+
+  // "Current Report" prints this run's report, under its own title.
+  Action("mnuCurRep").trigger();
+  ASSERT_EQ(printers.jobs.size(), 1u);
+  const std::vector<std::string> printed = printers.jobs[0].Texts();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed[0].rfind(Header() + " -- from: changes.rpt -- Page 1", 0), 0u) << printed[0];
+}
+
+// Each update run merges with the old snapshot from that snapshot's first
+// record on. Were the old record the first run ended on kept as the second
+// run's "record before", Readme.txt (the first run's) and README.TXT (the
+// second run's) would look like twins differing in letter case only, and the
+// file now named readme.txt would be reported added.
+TEST_F(ScanInWindow, ASecondUpdateRunDoesNotSeeTheFirstRunsOldRecord) {
+  drive.File("Readme.txt", 1);
+  Open();
+  InitializeDriveD();
+  const std::vector<Line> noChanges{
+      {Header(), std::nullopt},
+      {" ", std::nullopt},
+      {"Total of Files Added = 0.00K", std::nullopt},
+      {"Total of Files Deleted = 0.00K", std::nullopt},
+      {"Changes to Existing Files = 0.00K", std::nullopt},
+      {"Net Change = 0.00", std::nullopt},
+  };
+
+  // A rename in letter case only is no change.
+  fs::rename(drive.Path("Readme.txt"), drive.Path("README.TXT"));
+  DateSnapshot();
+  NameReport(Home() + "first.rpt");
+  ScanDriveD();
+  ASSERT_EQ(PreviewLines(), noChanges);
+  ASSERT_NE(ReadFileBytes(Snapshot()).find("\"d:\\\",\"README.TXT\""), std::string::npos);
+
+  fs::rename(drive.Path("README.TXT"), drive.Path("readme.txt"));
+  DateSnapshot();
+  NameReport(Home() + "second.rpt");
+  ScanDriveD();
+  EXPECT_EQ(PreviewLines(), noChanges);
+  EXPECT_EQ(ReadFileBytes(Home() + "second.rpt"),
+            CrLf({Header(), " ", "Total of Files Added = 0.00K", "Total of Files Deleted = 0.00K",
+                  "Changes to Existing Files = 0.00K", "Net Change = 0.00K"}));
+  EXPECT_NE(ReadFileBytes(Snapshot()).find("\"d:\\\",\"readme.txt\""), std::string::npos);
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ScanInWindow, ANegativeNetChangeIsRed) {
@@ -161,11 +204,11 @@ TEST_F(ScanInWindow, ANegativeNetChangeIsRed) {
 
 TEST_F(ScanInWindow, WithAddsDeletesOffAddedAndDeletedFilesAreNotListed) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   ChangeDrive();
   DateSnapshot();
-  w.chkAddDel->setChecked(false);
+  Box("chkAddDel").setChecked(false);
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
 
@@ -190,24 +233,23 @@ TEST_F(ScanInWindow, WithAddsDeletesOffAddedAndDeletedFilesAreNotListed) {
 
 TEST_F(ScanInWindow, ViewInfoOnlyLeavesTheSnapshotAndEndsWithTheRun) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   ChangeDrive();
   DateSnapshot();
   const std::string snapshot = ReadFileBytes(Snapshot());
   const auto stamp = fs::last_write_time(Snapshot());
 
-  w.mneInfoOnly->trigger();
+  Action("mneInfoOnly").trigger();
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
   const std::vector<Line> first = PreviewLines();
   EXPECT_EQ(first.size(), 17u);
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(fs::last_write_time(Snapshot()), stamp);
-  EXPECT_FALSE(w.InfoOnly());
-  EXPECT_FALSE(w.mneInfoOnly->isChecked());
-  EXPECT_TRUE(w.chkInitialize->isEnabled());
-  EXPECT_EQ(w.lblAction->text(), "Finished");
+  EXPECT_FALSE(Action("mneInfoOnly").isChecked());
+  EXPECT_TRUE(Box("chkInitialize").isEnabled());
+  EXPECT_EQ(ActionLabel().text(), "Finished");
 
   // The next run reports the same changes since the same date-time, and commits.
   NameReport(Home() + "changes.rpt");
@@ -219,7 +261,7 @@ TEST_F(ScanInWindow, ViewInfoOnlyLeavesTheSnapshotAndEndsWithTheRun) {
 TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
   SoundsOn();
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   ChangeDrive();
   DateSnapshot();
@@ -234,81 +276,82 @@ TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
   pump.pauses = 0;
   pump.actAtPause = 4;
   pump.action = [&] {
-    linesAtClick = w.Preview().LineCount();
-    EXPECT_EQ(w.QuitButState().Tag(), "going");
-    EXPECT_TRUE(w.lblAction->isHidden());
-    EXPECT_FALSE(w.imgClock->isHidden());
-    EXPECT_TRUE(w.QuitBut->text().isEmpty());
+    linesAtClick = Preview().LineCount();
+    EXPECT_EQ(ExitState(), RunState::Going);
+    EXPECT_TRUE(ActionLabel().isHidden());
+    EXPECT_FALSE(Clock().isHidden());
+    EXPECT_TRUE(Button("QuitBut").text().isEmpty());
     EXPECT_TRUE(RunControlsDisabled());
-    w.QuitBut->click();
-    EXPECT_EQ(w.QuitButState().Tag(), "cancel");
-    EXPECT_FALSE(AnyFileOpen());
+    Button("QuitBut").click();
+    EXPECT_EQ(ExitState(), RunState::Cancel);
+    EXPECT_TRUE(window->ExitState().Token().IsCancelled());
   };
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
 
   EXPECT_EQ(pump.pauses, 4);  // nothing more was walked
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});  // closed as the run unwound
   EXPECT_EQ(linesAtClick, 8u);
-  EXPECT_EQ(w.Preview().LineCount(), linesAtClick);
-  EXPECT_EQ(w.Preview().rowCount(), static_cast<int>(linesAtClick));
+  EXPECT_EQ(Preview().LineCount(), linesAtClick);
+  EXPECT_EQ(Preview().rowCount(), static_cast<int>(linesAtClick));
   for (const Line& l : PreviewLines()) EXPECT_EQ(l, (Line{"", std::nullopt}));
 
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(fs::last_write_time(Snapshot()), stamp);
   EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
                             ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)"}));
-  EXPECT_FALSE(w.mnuCurRep->isEnabled());
+  EXPECT_FALSE(Action("mnuCurRep").isEnabled());
 
-  EXPECT_EQ(w.lblAction->text(), "Canceled");
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
-  EXPECT_FALSE(w.lblAction->isHidden());
-  EXPECT_TRUE(w.imgClock->isHidden());
-  EXPECT_EQ(w.StatusText(), "Operation Canceled at User Request");
+  EXPECT_FALSE(ActionLabel().isHidden());
+  EXPECT_TRUE(Clock().isHidden());
+  EXPECT_EQ(StatusText(), "Operation Canceled at User Request");
   EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "cxl.wav"}));
-  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
+  EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(programEnded, 0);
 
   // A second click ends the program.
-  w.QuitBut->click();
+  Button("QuitBut").click();
   EXPECT_EQ(programEnded, 1);
 }
 
 TEST_F(ScanInWindow, ACancelledInitializeRunCommitsNothingAndShowsNoPreview) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   pump.actAtPause = 2;
-  pump.action = [&] { w.QuitBut->click(); };
+  pump.action = [&] { Button("QuitBut").click(); };
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   ScanDriveD();
   EXPECT_FALSE(fs::exists(Snapshot()));
-  EXPECT_TRUE(w.lstPreview->isHidden());
-  EXPECT_EQ(w.lblAction->text(), "Canceled");
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(PreviewList().isHidden());
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
+  EXPECT_EQ(ExitState(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, WithoutASnapshotTheAnswerNoRunsNothing) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   dialogs.yesNoAnswers.push_back(Answer::No);
   ScanDriveD();
   EXPECT_EQ(dialogs.questions,
             std::vector<std::string>{"Quarro Has No Data File for d: [test] yet. Create New Data File Now?"});
   EXPECT_FALSE(fs::exists(Snapshot()));
   EXPECT_FALSE(fs::exists(TempSnapshot()));
-  EXPECT_TRUE(w.lstPreview->isHidden());
-  EXPECT_EQ(w.Preview().LineCount(), 0u);
-  EXPECT_EQ(w.QuitBut->text(), "Exit Quarro");
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_TRUE(PreviewList().isHidden());
+  EXPECT_EQ(Preview().LineCount(), 0u);
+  EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
+  EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
-  EXPECT_EQ(w.lblAction->text(), "Idle");
+  EXPECT_EQ(ActionLabel().text(), "Idle");
 }
 
 TEST_F(ScanInWindow, WithoutASnapshotTheAnswerYesInitializes) {
   SoundsOn();
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   sound.played.clear();
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   ScanDriveD();
@@ -316,58 +359,66 @@ TEST_F(ScanInWindow, WithoutASnapshotTheAnswerYesInitializes) {
   EXPECT_EQ(ReadFileBytes(Snapshot()), ReadFileBytes(TempSnapshot()));
   EXPECT_NE(ReadFileBytes(Snapshot()).find("\"e.txt\""), std::string::npos);
   EXPECT_TRUE(dialogs.saveRequests.empty());
-  EXPECT_TRUE(w.lstPreview->isHidden());
-  EXPECT_EQ(w.Preview().LineCount(), 0u);
-  EXPECT_EQ(w.lblAction->text(), "Done");
-  EXPECT_EQ(w.StatusText(), "Done");
+  EXPECT_TRUE(PreviewList().isHidden());
+  EXPECT_EQ(Preview().LineCount(), 0u);
+  EXPECT_EQ(ActionLabel().text(), "Done");
+  EXPECT_EQ(StatusText(), "Done");
   EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "done.wav"}));
-  EXPECT_FALSE(w.chkInitialize->isChecked());
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_FALSE(Box("chkInitialize").isChecked());
+  EXPECT_EQ(ExitState(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, InitializeInfoOnlyRebuildsTheSnapshotWithoutAReport) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   ChangeDrive();
-  w.chkInitialize->setChecked(true);
+  Box("chkInitialize").setChecked(true);
   ScanDriveD();
   EXPECT_TRUE(dialogs.saveRequests.empty());
   EXPECT_TRUE(dialogs.questions.size() == 1u);  // only the first run's question
   EXPECT_NE(ReadFileBytes(Snapshot()).find("\"f.txt\""), std::string::npos);
-  EXPECT_FALSE(w.chkInitialize->isChecked());
-  EXPECT_EQ(w.lblAction->text(), "Done");
-  EXPECT_EQ(w.StatusText(), "Done");
-  EXPECT_EQ(w.Preview().LineCount(), 0u);
+  EXPECT_FALSE(Box("chkInitialize").isChecked());
+  EXPECT_EQ(ActionLabel().text(), "Done");
+  EXPECT_EQ(StatusText(), "Done");
+  EXPECT_EQ(Preview().LineCount(), 0u);
 }
 
 TEST_F(ScanInWindow, ACancelledSaveDialogChangesNothing) {
   SoundsOn();
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
+  NameReport(Home() + "earlier.rpt");
+  ScanDriveD();  // the current report is this one's
   ChangeDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());
-  w.SetCurrentReport("/earlier/report.rpt", "report.rpt");
   sound.played.clear();
+  dialogs.saveRequests.clear();
 
   dialogs.saveAnswers.push_back(std::nullopt);
   ScanDriveD();
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
   EXPECT_FALSE(fs::exists(Home() + "changes.rpt"));
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
-  EXPECT_EQ(w.RepFile(), "/earlier/report.rpt");
-  EXPECT_EQ(w.RepTitle(), "report.rpt");
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
-  EXPECT_FALSE(w.lstPreview->isHidden());
-  EXPECT_EQ(w.Preview().LineCount(), 0u);
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_FALSE(PreviewList().isHidden());
+  EXPECT_EQ(Preview().LineCount(), 0u);
+  EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
+
+  // "Current Report" still prints the earlier report.
+  ASSERT_TRUE(Action("mnuCurRep").isEnabled());
+  Action("mnuCurRep").trigger();
+  ASSERT_EQ(printers.jobs.size(), 1u);
+  ASSERT_FALSE(printers.jobs[0].Texts().empty());
+  EXPECT_NE(printers.jobs[0].Texts()[0].find(" -- from: earlier.rpt -- Page 1"), std::string::npos)
+      << printers.jobs[0].Texts()[0];
 }
 
 TEST_F(ScanInWindow, AFailedUpdateRunClosesItsFilesAndRestoresTheIdleDisplay) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   const std::string snapshot = ReadFileBytes(Snapshot());
 
@@ -375,25 +426,25 @@ TEST_F(ScanInWindow, AFailedUpdateRunClosesItsFilesAndRestoresTheIdleDisplay) {
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].rfind("2 : ", 0), 0u) << dialogs.messages[0];
-  EXPECT_FALSE(AnyFileOpen());
-  EXPECT_FALSE(w.lblAction->isHidden());
-  EXPECT_TRUE(w.imgClock->isHidden());
-  EXPECT_FALSE(w.Timer1->isActive());
-  EXPECT_FALSE(w.mnuCurRep->isEnabled());
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+  EXPECT_FALSE(ActionLabel().isHidden());
+  EXPECT_TRUE(Clock().isHidden());
+  EXPECT_FALSE(Child<QTimer>("Timer1").isActive());
+  EXPECT_FALSE(Action("mnuCurRep").isEnabled());
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
 
   // The next run opens its files again.
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
-  EXPECT_EQ(w.lblAction->text(), "Finished");
+  EXPECT_EQ(ActionLabel().text(), "Finished");
   EXPECT_EQ(dialogs.messages.size(), 1u);
 }
 
 TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   fs::create_symlink(Snapshot(), Snapshot());  // stat fails with "too many levels of symbolic links"
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
@@ -404,14 +455,14 @@ TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
   // The update run then fails to open the old snapshot, and says why.
   EXPECT_EQ(dialogs.messages[1].rfind(std::to_string(ELOOP) + " : ", 0), 0u) << dialogs.messages[1];
-  EXPECT_FALSE(AnyFileOpen());
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+  EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
 }
 
 TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   InitializeDriveD();
   ChangeDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());
@@ -422,25 +473,25 @@ TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
   EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EISDIR) + " : ", 0), 0u) << dialogs.messages[0];
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_NE(Report().find("Net Change = "), std::string::npos);  // the report itself is complete
-  EXPECT_FALSE(AnyFileOpen());
-  EXPECT_FALSE(w.lblAction->isHidden());
-  EXPECT_TRUE(w.imgClock->isHidden());
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+  EXPECT_FALSE(ActionLabel().isHidden());
+  EXPECT_TRUE(Clock().isHidden());
+  EXPECT_EQ(ExitState(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
   FillDrive();
-  frmDriveInfo& w = Open();
+  Open();
   fs::create_directory(TempSnapshot());  // the temporary snapshot cannot be created
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].rfind("21 : ", 0), 0u) << dialogs.messages[0];  // is a directory
   EXPECT_FALSE(fs::exists(Snapshot()));
-  EXPECT_FALSE(AnyFileOpen());
-  EXPECT_FALSE(w.lblAction->isHidden());
-  EXPECT_TRUE(w.imgClock->isHidden());
-  EXPECT_EQ(w.QuitButState().Tag(), "idle");
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+  EXPECT_FALSE(ActionLabel().isHidden());
+  EXPECT_TRUE(Clock().isHidden());
+  EXPECT_EQ(ExitState(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
@@ -460,7 +511,7 @@ TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
 
   EXPECT_FALSE(closedAtOnce);  // the close waited for the run to unwind
   EXPECT_EQ(pump.pauses, 2);
-  EXPECT_EQ(w.lblAction->text(), "Canceled");
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(programEnded, 0);
 

@@ -1,6 +1,6 @@
 // The settings file: one packed 25-byte little-endian record, read at
 // start-up and rewritten in place by the sound toggle.
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 #include "tests/support/as_a_user.h"
 #include "tests/support/temp_tree.h"
 

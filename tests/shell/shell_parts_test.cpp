@@ -1,14 +1,25 @@
 // The small parts of the window program: the program folder, the twips and
-// the resize rule, the file filter in Qt's form, and the preview lines.
+// the resize rule, the file filter in Qt's form, the preview lines, and the
+// services the window is wired with.
 #include <QColor>
 #include <QWidget>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "platform/drives.h"
+#include "platform/posix_file_system.h"
 #include "platform/qt_dialogs.h"
+#include "platform/qt_regional_settings.h"
+#include "platform/recording_help_viewer.h"
+#include "platform/recording_program_launcher.h"
+#include "platform/recording_sound_player.h"
+#include "platform/scripted_dialogs.h"
 #include "shell/home_path.h"
 #include "shell/preview_model.h"
+#include "shell/services.h"
 #include "shell/window_geometry.h"
+#include "tests/report/print_doubles.h"
+#include "tests/support/temp_tree.h"
 
 namespace quarro {
 namespace {
@@ -131,3 +142,68 @@ TEST_F(PreviewLines, AMillionLinesKeepTheirTextsAndColours) {
 
 }  // namespace
 }  // namespace quarro
+
+namespace quarro::test {
+namespace {
+
+class NoEvents final : public EventPump {
+ public:
+  void LetEventsRun() override {}
+};
+
+TEST(Services, EachDoubleStandsInAndTheRestAreBuiltForReal) {
+  TempTree home;
+  TempTree mapped;
+  WriteFileBytes(home.Path("drives.txt"), "q=" + mapped.Root() + "\n");
+  ScriptedDialogs dialogs;
+  RecordingSoundPlayer sound;
+  RecordingHelpViewer help;
+  NoEvents pump;
+  RecordingLauncher launcher;
+  FakePrinters printers{{"Test Laser"}, "Test Laser"};
+  int ended = 0;
+
+  ServiceOverrides doubles;
+  doubles.dialogs = &dialogs;
+  doubles.sound = &sound;
+  doubles.help = &help;
+  doubles.pump = &pump;
+  doubles.launcher = &launcher;
+  doubles.printers = &printers;
+  doubles.endProgram = [&ended] { ++ended; };
+  const std::unique_ptr<ServiceSet> set = MakeServices(home.Root() + "/", std::move(doubles));
+  const ShellServices& s = set->View();
+
+  EXPECT_EQ(s.HomePath, home.Root() + "/");
+  EXPECT_EQ(s.dialogs, &dialogs);
+  EXPECT_EQ(s.sound, &sound);
+  EXPECT_EQ(s.help, &help);
+  EXPECT_EQ(s.pump, &pump);
+  EXPECT_EQ(s.launcher, &launcher);
+  EXPECT_EQ(s.printers, &printers);
+  s.endProgram();
+  EXPECT_EQ(ended, 1);
+  set->SetDialogOwner(nullptr);  // doubles have no owner to set
+
+  // Left unset: the system's file system, its regional settings and its
+  // drives, with those of the program folder's drive map.
+  EXPECT_NE(dynamic_cast<PosixFileSystem*>(s.fs), nullptr);
+  EXPECT_NE(dynamic_cast<const QtRegionalSettings*>(s.regional), nullptr);
+  const Drive* q = FindDrive(s.drives, 'q');
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->root, mapped.Root());
+
+  // A drive list of its own replaces the discovered one.
+  ServiceOverrides own;
+  own.drives = std::vector<Drive>{Drive{'d', "d: [test]", mapped.Root()}};
+  own.sound = &sound;
+  own.printers = &printers;
+  const std::unique_ptr<ServiceSet> second = MakeServices(home.Root() + "/", std::move(own));
+  ASSERT_EQ(second->View().drives.size(), 1u);
+  EXPECT_EQ(second->View().drives[0].text, "d: [test]");
+  EXPECT_NE(dynamic_cast<QtDialogs*>(second->View().dialogs), nullptr);
+  EXPECT_TRUE(second->View().endProgram);
+}
+
+}  // namespace
+}  // namespace quarro::test

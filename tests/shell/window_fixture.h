@@ -1,10 +1,15 @@
 // A main window on a temporary program folder and a temporary drive d:,
-// with scripted dialogs, a recording sound player and help viewer, and an
-// event pump that can act (click Exit, close the window) at its n-th pause.
+// wired as the program wires it but with a double for every service:
+// scripted dialogs, a recording sound player, help viewer and launcher,
+// printers that record their jobs, and an event pump that can act (click
+// Exit, close the window) at its n-th pause. The controls are found as the
+// user knows them, by their design names.
 #pragma once
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
@@ -16,15 +21,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
 #include "platform/recording_help_viewer.h"
+#include "platform/recording_program_launcher.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
+#include "settings/settings.h"
 #include "shell/frm_drive_info.h"
 #include "shell/preview_model.h"
+#include "shell/services.h"
+#include "tests/report/print_doubles.h"
 #include "tests/support/temp_tree.h"
 
 namespace quarro::test {
@@ -52,8 +63,11 @@ class WindowTest : public ::testing::Test {
   RecordingSoundPlayer sound;
   RecordingHelpViewer help;
   ScriptedPump pump;
+  RecordingLauncher launcher;
+  FakePrinters printers{{"Test Laser", "Print to PDF File"}, "Test Laser"};
   int programEnded = 0;
-  std::function<void(ShellServices&)> extraServices;  // services a test adds before Open()
+  std::function<void(ServiceOverrides&)> otherDoubles;  // a test's own doubles, set before Open()
+  std::unique_ptr<ServiceSet> services;
   std::unique_ptr<frmDriveInfo> window;
 
   std::string Home() const { return home.Root() + "/"; }
@@ -67,31 +81,65 @@ class WindowTest : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
     }
   }
+  void ShipTreePictures() { Ship({"Closedir.bmp", "Opendir.bmp", "results.ico", "results2.ico", "results3.ico"}); }
 
   // A settings file whose sound flag is on, so that every cue is recorded.
-  void SoundsOn() { WriteFileBytes(Home() + kSettingsFileName, std::string("\x01", 1) + std::string(24, '\0')); }
+  void SoundsOn() { WriteFileBytes(Home() + "bstr.bin", std::string("\x01", 1) + std::string(24, '\0')); }
 
   frmDriveInfo& Open() {
-    ShellServices s;
-    s.HomePath = Home();
-    s.fs = &fs;
-    s.regional = &regional;
-    s.dialogs = &dialogs;
-    s.sound = &sound;
-    s.help = &help;
-    s.pump = &pump;
-    s.drives = {Drive{'c', "c: [other]", home.Root()}, Drive{'d', kDriveText, drive.Root()}};
-    s.endProgram = [this] { ++programEnded; };
-    if (extraServices) extraServices(s);
-    window = std::make_unique<frmDriveInfo>(std::move(s));
+    window.reset();  // a window goes before the services it was given
+    ServiceOverrides doubles;
+    doubles.fs = &fs;
+    doubles.regional = &regional;
+    doubles.dialogs = &dialogs;
+    doubles.sound = &sound;
+    doubles.help = &help;
+    doubles.pump = &pump;
+    doubles.launcher = &launcher;
+    doubles.printers = &printers;
+    doubles.drives = std::vector<Drive>{Drive{'c', "c: [other]", home.Root()}, Drive{'d', kDriveText, drive.Root()}};
+    doubles.endProgram = [this] { ++programEnded; };
+    if (otherDoubles) otherDoubles(doubles);
+    services = MakeServices(Home(), std::move(doubles));
+    window = std::make_unique<frmDriveInfo>(services->View());
     return *window;
+  }
+
+  // The one control of the window with this design name.
+  template <typename T>
+  T& Child(const char* name) const {
+    const QList<T*> found = window->findChildren<T*>(QString::fromLatin1(name));
+    if (found.size() != 1) {
+      throw std::runtime_error(std::string("the window has ") + std::to_string(found.size()) + " controls named " +
+                               name);
+    }
+    return *found.front();
+  }
+  QToolButton& Button(const char* name) const { return Child<QToolButton>(name); }
+  QCheckBox& Box(const char* name) const { return Child<QCheckBox>(name); }
+  QAction& Action(const char* name) const { return Child<QAction>(name); }
+  QAction& Menu(const char* name) const { return *Child<QMenu>(name).menuAction(); }
+  QComboBox& DriveList(const char* name = "Drive1") const { return Child<QComboBox>(name); }
+  QLabel& ActionLabel() const { return Child<QLabel>("lblAction"); }
+  QLabel& Clock() const { return Child<QLabel>("imgClock"); }
+  QListView& PreviewList() const { return Child<QListView>("lstPreview"); }
+  PreviewModel& Preview() const { return *qobject_cast<PreviewModel*>(PreviewList().model()); }
+  std::string StatusText() const { return Child<QLabel>("Stat2Text").text().toStdString(); }
+  RunState ExitState() const { return window->ExitState().State(); }
+
+  // Chooses a drive in one of the drive lists, as the user would.
+  void ChooseDrive(char letter, const char* list = "Drive1") {
+    QComboBox& combo = DriveList(list);
+    const int i = combo.findData(QChar(letter));
+    ASSERT_GE(i, 0) << letter;
+    combo.setCurrentIndex(i);
   }
 
   // Find Changes, drive d:, continue.
   void ScanDriveD() {
-    window->cmdUpdate->click();
-    ASSERT_TRUE(window->SelectDrive('d'));
-    window->OkSelBut->click();
+    Button("cmdUpdate").click();
+    ChooseDrive('d');
+    Button("OkSelBut").click();
   }
 
   // A snapshot of d: made through the window (no snapshot yet: answer Yes).
@@ -107,25 +155,59 @@ class WindowTest : public ::testing::Test {
     return names;
   }
 
-  bool RunControlsEnabled() const {
-    return window->chkAddDel->isEnabled() && window->chkInitialize->isEnabled() &&
-           window->chkSizeDate->isEnabled() && window->cmdUpdate->isEnabled() && window->mneInfoOnly->isEnabled() &&
-           window->mnuOptions->menuAction()->isEnabled() && window->mnuPrint->menuAction()->isEnabled();
+  std::vector<bool> RunControlStates() const {
+    return {Box("chkAddDel").isEnabled(),   Box("chkInitialize").isEnabled(), Box("chkSizeDate").isEnabled(),
+            Button("cmdUpdate").isEnabled(), Action("mneInfoOnly").isEnabled(), Menu("mnuOptions").isEnabled(),
+            Menu("mnuPrint").isEnabled()};
   }
-  bool RunControlsDisabled() const {
-    return !window->chkAddDel->isEnabled() && !window->chkInitialize->isEnabled() &&
-           !window->chkSizeDate->isEnabled() && !window->cmdUpdate->isEnabled() && !window->mneInfoOnly->isEnabled() &&
-           !window->mnuOptions->menuAction()->isEnabled() && !window->mnuPrint->menuAction()->isEnabled();
-  }
+  bool RunControlsEnabled() const { return RunControlStates() == std::vector<bool>(7, true); }
+  bool RunControlsDisabled() const { return RunControlStates() == std::vector<bool>(7, false); }
 
-  bool AnyFileOpen() {
-    for (int slot = 0; slot < OpenFiles::kSlots; ++slot) {
-      if (window->Files().IsOpen(slot)) return true;
+  // The files of the program folder and of the drive that this process holds
+  // open: a run, a tree load or a print job that has ended holds none.
+  std::vector<std::string> FilesHeldOpen() const {
+    std::vector<std::string> open;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (ec) continue;
+      if (target.rfind(Home(), 0) == 0 || target.rfind(drive.Root() + "/", 0) == 0) open.push_back(target);
     }
-    return false;
+    return open;
+  }
+  bool AnyFileOpen() const { return !FilesHeldOpen().empty(); }
+
+  // Whatever modal window opens next is looked at by `look`, then closed.
+  static void WhenAModalWindowOpens(std::function<void(QWidget*)> look) {
+    QTimer::singleShot(0, [look] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr) return;
+      look(modal);
+      modal->close();
+    });
   }
 
-  QColor ActionColour() const { return window->lblAction->palette().color(QPalette::WindowText); }
+  // A snapshot of d: with one folder per record, which the tree's totals
+  // read pauses in after its first 500 records.
+  void WriteSnapshotOfFolders(int folders) {
+    std::string snapshot;
+    for (int i = 0; i < folders; ++i) {
+      snapshot += "1,\"1/5/98 3:04:05 PM   \",\"d:\\f" + std::to_string(i) + "\\\",\"x\"\r\n";
+    }
+    WriteFileBytes(Snapshot(), snapshot);
+  }
+
+  // Options, Show Directory Space Tree, drive d:, Continue.
+  void ShowTreeOfDriveD() {
+    Action("mnuTree").trigger();
+    ChooseDrive('d', "drvTree");
+    Button("butTreeOK").click();
+  }
+
+  QColor ActionColour() const { return ActionLabel().palette().color(QPalette::WindowText); }
+  // The colour of "Idle", "Done" and "Finished": the active title bar's, as
+  // near as the toolkit has it.
+  static QColor TitleBarColour() { return QApplication::palette().color(QPalette::Active, QPalette::Highlight); }
 };
 
 }  // namespace quarro::test

@@ -7,25 +7,28 @@
 // A second argument picks another moment: "panel" (the drive choice open),
 // "busy" (in the middle of the walk), "cancelled" (after Exit during the
 // walk), "about" (the About box) or "help" (the help viewer at topic 1).
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <functional>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
-#include "platform/qt_event_pump.h"
+#include "platform/drives.h"
 #include "platform/qt_help_viewer.h"
-#include "platform/recording_help_viewer.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
 #include "shell/form_resources.h"
 #include "shell/frm_drive_info.h"
+#include "shell/services.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -86,18 +89,20 @@ int main(int argc, char** argv) {
   quarro::QtHelpViewer help;
   ShotPump pump;
 
-  quarro::ShellServices services;
-  services.HomePath = home.Root() + "/";
-  services.fs = &fs;
-  services.regional = &regional;
-  services.dialogs = &dialogs;
-  services.sound = &sound;
-  services.help = &help;
-  services.pump = &pump;
-  services.drives = {quarro::Drive{'d', quarro::DriveText('d', space.Path("data")), space.Path("data")}};
-  services.endProgram = [] {};
+  quarro::ServiceOverrides doubles;
+  doubles.fs = &fs;
+  doubles.regional = &regional;
+  doubles.dialogs = &dialogs;
+  doubles.sound = &sound;
+  doubles.help = &help;
+  doubles.pump = &pump;
+  doubles.drives = std::vector<quarro::Drive>{
+      quarro::Drive{'d', quarro::DriveText('d', space.Path("data")), space.Path("data")}};
+  doubles.endProgram = [] {};
+  const std::unique_ptr<quarro::ServiceSet> services = quarro::MakeServices(home.Root() + "/", std::move(doubles));
 
-  quarro::frmDriveInfo window(std::move(services));
+  quarro::frmDriveInfo window(services->View());
+  const auto click = [&window](const char* name) { window.findChild<QToolButton*>(name)->click(); };
   window.show();
   // Taller than at start, so that the whole report fits in the list.
   window.resize(window.width(), window.height() * 3 / 2);
@@ -112,9 +117,9 @@ int main(int argc, char** argv) {
   };
   if (moment == "about" || moment == "help") {
     if (moment == "about") {
-      window.hlpAbout->trigger();
+      window.findChild<QAction*>("hlpAbout")->trigger();
     } else {
-      window.ShowHelpTopic();
+      emit window.findChild<QShortcut*>("helpKey")->activated();  // F1
     }
     Settle(500);
     QWidget* top = moment == "about" ? static_cast<QWidget*>(window.findChild<QDialog*>("frmAbout")) : help.Window();
@@ -124,8 +129,8 @@ int main(int argc, char** argv) {
   }
 
   dialogs.yesNoAnswers.push_back(quarro::Answer::Yes);
-  window.cmdUpdate->click();
-  window.OkSelBut->click();
+  click("cmdUpdate");
+  click("OkSelBut");
 
   // What happened since.
   space.File("data/letters/bank.txt", 3'402, kJune2024);
@@ -142,7 +147,7 @@ int main(int argc, char** argv) {
 
   const std::string report = home.Path("dXReport.rpt");
   dialogs.saveAnswers.push_back(quarro::FileChoice{report, "dXReport.rpt"});
-  window.cmdUpdate->click();
+  click("cmdUpdate");
   if (moment == "panel") {
     Settle(300);
     shot = window.grab();
@@ -152,13 +157,14 @@ int main(int argc, char** argv) {
   pump.pauses = 0;
   pump.actAtPause = 5;
   pump.action = [&] {
-    window.Timer1_Timer();
-    window.Timer1_Timer();
+    QTimer* clock = window.findChild<QTimer*>("Timer1");
+    QMetaObject::invokeMethod(clock, "timeout");  // two turns of the clock
+    QMetaObject::invokeMethod(clock, "timeout");
     Settle(100);
     if (moment == "busy") shot = window.grab();
-    if (moment == "cancelled") window.QuitBut->click();
+    if (moment == "cancelled") click("QuitBut");
   };
-  window.OkSelBut->click();
+  click("OkSelBut");
   Settle(700);
 
   if (moment != "busy") shot = window.grab();

@@ -5,11 +5,10 @@ namespace quarro::test {
 void RecordingHost::LetEventsRun() {
   ++pauses;
   if (pauses != cancelAtPause) return;
-  if (QuitClicked(state_, files_) == QuitAction::CancelScan) {
+  if (state_.Click() == QuitAction::CancelScan) {
     // What the window's cancel shows: every preview line blanked, the count kept.
     for (PreviewLine& line : preview) line = PreviewLine{};
-    SetStatus("Operation Canceled at User Request");
-    MarkScanCancelled(state_, values_);
+    SetStatus(kCancelledStatus);
   }
 }
 

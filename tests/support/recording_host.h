@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runs/run_state.h"
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
 
 namespace quarro::test {
 
@@ -19,8 +19,7 @@ struct PreviewLine {
 
 class RecordingHost final : public RunHost {
  public:
-  RecordingHost(RunState& state, OpenFiles& files, RunValues& values)
-      : state_(state), files_(files), values_(values) {}
+  explicit RecordingHost(ExitButtonState& state) : state_(state) {}
 
   void SetStatus(std::string_view text) override { statuses.emplace_back(text); }
   void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) override {
@@ -29,7 +28,6 @@ class RecordingHost final : public RunHost {
   std::size_t PreviewLineCount() const override { return preview.size(); }
   void ScrollPreviewToLast() override { ++scrolls; }
   void LetEventsRun() override;
-  bool CancelRequested() const override { return state_.IsCancel(); }
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
 
   void PlayCue(std::string_view wav) override { cues.emplace_back(wav); }
@@ -53,9 +51,7 @@ class RecordingHost final : public RunHost {
   std::vector<std::string> PreviewTexts() const;
 
  private:
-  RunState& state_;
-  OpenFiles& files_;
-  RunValues& values_;
+  ExitButtonState& state_;
 };
 
 }  // namespace quarro::test

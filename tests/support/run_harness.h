@@ -9,7 +9,7 @@
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
 #include "runs/run_state.h"
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_tree.h"
 
@@ -21,10 +21,8 @@ struct RunHarness {
   PosixFileSystem posix;
   FileSystem* fs = &posix;
   FixedUsSettings us;
-  OpenFiles files;
-  RunValues values;
-  RunState state;
-  RecordingHost host{state, files, values};
+  ExitButtonState state;
+  RecordingHost host{state};
   Drive drive{'c', "c: [t]", tree.Root()};
   CompareOptions options;
 
@@ -32,17 +30,34 @@ struct RunHarness {
   DriveNames Names() const { return GetDrvName(drive.text, HomePath()); }
   std::string ReportPath() const { return home.Path("report.rpt"); }
 
+  RunServices Services() { return RunServices{*fs, us, host, state.Token(), HomePath()}; }
+
   RunOutcome Init() {
-    ScanRuns runs(*fs, us, files, values, host, HomePath());
-    state.SetTag(kTagGoing);
-    return runs.InitializeNewDrive(drive, Names(), options);
+    ScanRequest request;
+    request.kind = RunKind::Initialize;
+    request.drive = drive;
+    request.names = Names();
+    request.options = options;
+    state.StartScan();
+    return ScanRun(Services(), request).Execute();
+  }
+  // The update run's request, as the scan start makes it.
+  ScanRequest UpdateRequest(bool infoOnly = false) {
+    ScanRequest request;
+    request.kind = infoOnly ? RunKind::InfoOnly : RunKind::Update;
+    request.drive = drive;
+    request.names = Names();
+    request.options = options;
+    request.reportPath = ReportPath();
+    request.snapshotTime = posix.ModifiedTime(Names().DDFName).value_or(0);
+    return request;
   }
   RunOutcome Update(bool infoOnly = false) {
-    ScanRuns runs(*fs, us, files, values, host, HomePath());
-    state.SetTag(kTagGoing);
-    const auto stamp = posix.ModifiedTime(Names().DDFName);
-    const RunOutcome outcome = runs.UpdateInfo(drive, Names(), UpdateRequest{ReportPath(), stamp.value_or(0), infoOnly}, options);
-    totals = runs.Totals();
+    ScanRun run(Services(), UpdateRequest(infoOnly));
+    state.StartScan();
+    const RunOutcome outcome = run.Execute();
+    totals = run.Totals();
+    bytes = run.Bytes();
     return outcome;
   }
   // Starts the next run with a fresh display, as the scan start clears it.
@@ -56,9 +71,10 @@ struct RunHarness {
   std::string Snapshot() const { return ReadFileBytes(Names().DDFName); }
   std::string TempSnapshot() const { return ReadFileBytes(Names().TempName); }
   std::string Report() const { return ReadFileBytes(ReportPath()); }
-  void WriteSnapshot(const std::string& bytes) const { WriteFileBytes(Names().DDFName, bytes); }
+  void WriteSnapshot(const std::string& records) const { WriteFileBytes(Names().DDFName, records); }
 
   UpdateTotals totals;
+  MergeTotals bytes;  // the last update run's byte totals
 };
 
 // A record as the walk writes it, with the fixed settings' stamp of kTime1998.

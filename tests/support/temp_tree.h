@@ -34,4 +34,7 @@ class TempTree {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 
+// True while this process holds the file open (one of its descriptors names it).
+bool OpenInThisProcess(const std::string& path);
+
 }  // namespace quarro::test

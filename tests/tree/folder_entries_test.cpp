@@ -2,6 +2,8 @@
 // kind and label; the pause every 500 records and the cancel after it.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/support/temp_tree.h"
 #include "tests/tree/tree_test_support.h"
 #include "tree/folder_entries.h"
@@ -24,8 +26,8 @@ class TotalsRead : public ::testing::Test {
   TreeRead ReadBytes(const std::string& bytes) {
     const std::string path = dir.Path("DdfcXDir.ddf");
     WriteFileBytes(path, bytes);
-    files.OpenForReading(kSlotTreeSnapshot, path);
-    return LoadEntData(files, NumberSigns{}, host, entries);
+    snapshot.emplace(path);
+    return LoadEntData(*snapshot, NumberSigns{}, host, entries);
   }
   std::vector<Entry> Entries() const {
     std::vector<Entry> out;
@@ -41,9 +43,9 @@ class TotalsRead : public ::testing::Test {
   }
 
   TempTree dir;
-  OpenFiles files;
-  RunState state = TreeState();
-  ScriptedReadHost host{state, files};
+  std::optional<TextReader> snapshot;
+  TreeBuilding state;
+  ScriptedReadHost host{state};
   FolderEntries entries;
 };
 
@@ -87,7 +89,7 @@ TEST_F(TotalsRead, GroupsFollowRunsOfRecords) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     entries.Reset();
-    files.CloseAll();
+    snapshot.reset();
     Read(c.lines);
     EXPECT_EQ(Labels(), c.labels);
   }
@@ -154,7 +156,7 @@ TEST_F(TotalsRead, PausesEvery500RecordsThenShowsTheProgress) {
     SCOPED_TRACE(c.records);
     host.log.clear();
     entries.Reset();
-    files.CloseAll();
+    snapshot.reset();
     const TreeRead read = Read(ManyRecords(c.records, false));
     EXPECT_EQ(read.end, TreeReadEnd::Finished);
     EXPECT_EQ(read.records, c.records);
@@ -172,7 +174,6 @@ TEST_F(TotalsRead, ExitClickAtAPauseEndsTheReadAndKeepsTheStoredEntries) {
   EXPECT_EQ(read.records, 500);
   EXPECT_EQ(entries.Count(), 499u);
   EXPECT_EQ(entries.EntLabel.back(), "c:\\f000702\\ (1 File)");
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));  // the click closed it; the read never touched it again
   EXPECT_EQ(host.log, (std::vector<std::string>{"pause", "CancelTree", "status:Building Tree: 500 Files So Far"}));
 }
 

@@ -29,7 +29,7 @@ class TreeWindow : public ::testing::Test {
 
   std::unique_ptr<FrmTree> Make() {
     TreeWindowRequest request{home + "/", home + "/DdfcXDir.ddf", Drive{'c', "c: [drive]", t.Path("drive")},
-                              TreeLoadServices{files, fs, regional, host}};
+                              TreeLoadServices{fs, regional, host}};
     return std::make_unique<FrmTree>(&owner, std::move(request), launcher, dialogs);
   }
   // Loads a window and shows it (not modally) with the heading expanded.
@@ -56,11 +56,10 @@ class TreeWindow : public ::testing::Test {
   TempTree t;
   const std::string home = t.Path("home");
   QWidget owner;
-  OpenFiles files;
   PosixFileSystem fs;
   FixedUsSettings regional;
-  RunState state;
-  ScriptedReadHost host{state, files};
+  ExitButtonState state;
+  ScriptedReadHost host{state};
   RecordingLauncher launcher;
   ScriptedDialogs dialogs;
 };
@@ -75,7 +74,7 @@ TEST_F(TreeWindow, LoadPutsTheNodeListIntoTheTreeControl) {
 
   const TreeLoadResult result = frm->Load();
   ASSERT_EQ(result.end, TreeLoadEnd::Built);
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+  EXPECT_FALSE(OpenInThisProcess(home + "/DdfcXDir.ddf"));
 
   struct Row {
     int node, parent;

@@ -10,8 +10,9 @@
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
-#include "platform/system_error.h"
-#include "runs/scan_runs.h"
+#include "platform/api/error.h"
+#include "runs/scan_run.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/recording_host.h"
 #include "tests/tree/tree_test_support.h"
 #include "tests/tree/window_test_support.h"
@@ -28,12 +29,12 @@ constexpr const char* kCancelledStatus = "Operation Canceled at User Request";
 // main window does in the tree state.
 class RecordingMainWindow final : public TreeLaunchHost {
  public:
-  RecordingMainWindow(RunState& state, OpenFiles& files) : state_(state), files_(files) {}
+  explicit RecordingMainWindow(ExitButtonState& state) : state_(state) {}
 
   void SetStatus(std::string_view text) override { Log("status:" + std::string(text)); }
   void LetEventsRun() override {
     if (++pauses != cancelAtPause) return;
-    if (QuitClicked(state_, files_) != QuitAction::CancelTree) return;
+    if (state_.Click() != QuitAction::CancelTree) return;
     Log("CancelTree");
     SetStatus(kCancelledStatus);
     SetPreviewVisible(true);
@@ -64,8 +65,7 @@ class RecordingMainWindow final : public TreeLaunchHost {
  private:
   static std::string On(bool v) { return v ? "1" : "0"; }
   void Log(std::string line) { log.push_back(std::move(line)); }
-  RunState& state_;
-  OpenFiles& files_;
+  ExitButtonState& state_;
 };
 
 // Real tree windows that the user closes as soon as they are shown.
@@ -108,15 +108,13 @@ class ClosingWindows final : public TreeWindowFactory {
 };
 
 // A file system whose first modified-time read fails for another reason than absence.
-class FirstStatFails final : public FileSystem {
+class FirstStatFails final : public ForwardingFileSystem {
  public:
-  void List(const std::string& native, FolderListing& out) override { real.List(native, out); }
-  void RequireFolder(const std::string& native) override { real.RequireFolder(native); }
+  FirstStatFails() : ForwardingFileSystem(real) {}
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override {
-    if (calls++ == 0) throw SystemError(13, "Permission denied");
+    if (calls++ == 0) throw SystemError(std::errc::permission_denied, "Permission denied");
     return real.ModifiedTime(native);
   }
-  void ReplaceWithCopy(const std::string& from, const std::string& to) override { real.ReplaceWithCopy(from, to); }
   PosixFileSystem real;
   int calls = 0;
 };
@@ -140,7 +138,7 @@ class TreeLaunchTest : public ::testing::Test {
     t.File("drive/b/two.txt", 5000);
   }
   TreeLaunch Launch(FileSystem& fileSystem) {
-    return TreeLaunch(TreeLaunchServices{state, files, fileSystem, regional, dialogs, home}, mainWindow, windows,
+    return TreeLaunch(TreeLaunchServices{state, fileSystem, regional, dialogs, home}, mainWindow, windows,
                       names);
   }
   TreeLaunch Launch() { return Launch(fs); }
@@ -150,13 +148,12 @@ class TreeLaunchTest : public ::testing::Test {
   const std::string home = t.Path("home/");
   const Drive drive{'c', "c: [drive]", t.Path("drive")};
   QWidget owner;
-  RunState state;
-  OpenFiles files;
+  ExitButtonState state;
   PosixFileSystem fs;
   FixedUsSettings regional;
   ScriptedDialogs dialogs;
   RecordingLauncher launcher;
-  RecordingMainWindow mainWindow{state, files};
+  RecordingMainWindow mainWindow{state};
   FrmTreeFactory frmTrees{&owner, launcher, dialogs};
   ClosingWindows windows{frmTrees};
   DriveNames names;
@@ -165,7 +162,7 @@ class TreeLaunchTest : public ::testing::Test {
 TEST_F(TreeLaunchTest, MenuCommandShowsTheDrivePanel) {
   Launch().ShowDrivePanel();
   EXPECT_EQ(mainWindow.log, (std::vector<std::string>{"panel:1", "updateOptionsPrint:0", "preview:0"}));
-  EXPECT_EQ(state.Tag(), "");  // still idle: a click on Exit ends the program
+  EXPECT_EQ(state.State(), RunState::Start);  // still idle: a click on Exit ends the program
 }
 
 TEST_F(TreeLaunchTest, NevermindLeavesThePanel) {
@@ -176,10 +173,10 @@ TEST_F(TreeLaunchTest, NevermindLeavesThePanel) {
 
 TEST_F(TreeLaunchTest, ClosedNormallyTheMainWindowIsIdleAgain) {
   WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
-  std::string tagWhileShown;
+  RunState stateWhileShown = RunState::Start;
   int nodesWhileShown = 0;
   windows.whileShown = [&](FrmTree& frm) {
-    tagWhileShown = state.Tag();
+    stateWhileShown = state.State();
     nodesWhileShown = static_cast<int>(frm.TreeView1()->topLevelItem(0)->child(0)->childCount());
   };
   TreeLaunch launch = Launch();
@@ -187,13 +184,13 @@ TEST_F(TreeLaunchTest, ClosedNormallyTheMainWindowIsIdleAgain) {
 
   EXPECT_EQ(mainWindow.log, Joined({kBusy, {"status:Formatting"}, kIdle}));
   EXPECT_EQ(windows.shown, 1);
-  EXPECT_EQ(tagWhileShown, "tree");
+  EXPECT_EQ(stateWhileShown, RunState::Tree);
   EXPECT_EQ(nodesWhileShown, 1);  // the root's node under the heading
-  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(state.State(), RunState::TreeIdle);
   EXPECT_EQ(launch.TreePath(), Snapshot());
   EXPECT_EQ(names.DDF, "cX");
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+  EXPECT_FALSE(OpenInThisProcess(Snapshot()));
 }
 
 TEST_F(TreeLaunchTest, NoSnapshotAnsweredNoStaysOnThePanel) {
@@ -203,18 +200,20 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredNoStaysOnThePanel) {
             std::vector<std::string>{"Quarro Has No Data File for c: [drive] yet. Create New Data File Now?"});
   EXPECT_TRUE(mainWindow.log.empty());
   EXPECT_EQ(windows.made, 0);
-  EXPECT_EQ(state.Tag(), "");
+  EXPECT_EQ(state.State(), RunState::Start);
   EXPECT_FALSE(fs.ModifiedTime(Snapshot()).has_value());
 }
 
 TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree) {
   dialogs.yesNoAnswers = {Answer::Yes};
-  OpenFiles runFiles;
-  RunValues values;
-  RunState runState;
-  RecordingHost runHost(runState, runFiles, values);
-  ScanRuns runs(fs, regional, runFiles, values, runHost, home);
-  mainWindow.initialize = [&](const Drive& d) { runs.InitializeNewDrive(d, GetDrvName(d.text, home), {}); };
+  ExitButtonState runState;
+  RecordingHost runHost(runState);
+  mainWindow.initialize = [&](const Drive& d) {
+    ScanRequest request;
+    request.drive = d;
+    request.names = GetDrvName(d.text, home);
+    ScanRun(RunServices{fs, regional, runHost, runState.Token(), home}, request).Execute();
+  };
   std::vector<std::string> folderTexts;
   windows.whileShown = [&](FrmTree& frm) {
     for (int n = 3; frm.NodeItem(n) != nullptr; ++n) folderTexts.push_back(frm.NodeItem(n)->text(0).toStdString());
@@ -225,18 +224,18 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree
             Joined({{"wait:1", "Drive1=c: [drive]", "InitializeNewDrive c: [drive]", "wait:0"}, kBusy,
                     {"status:Formatting"}, kIdle}));
   EXPECT_EQ(folderTexts, (std::vector<std::string>{"    3K, c:\\a\\ (1 File)", "    5K, c:\\b\\ (1 File)"}));
-  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(state.State(), RunState::TreeIdle);
 }
 
 TEST_F(TreeLaunchTest, FailedInitializeRunIsReportedAndTheLaunchEnds) {
   dialogs.yesNoAnswers = {Answer::Yes};
-  mainWindow.initialize = [](const Drive&) { throw SystemError(71, "Disk not ready"); };
+  mainWindow.initialize = [](const Drive&) { throw SystemError(std::errc::io_error, "Disk not ready"); };
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::NotCreated);
-  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"71 : Disk not ready"});
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"5 : Disk not ready"});
   EXPECT_EQ(mainWindow.log,
             (std::vector<std::string>{"wait:1", "Drive1=c: [drive]", "InitializeNewDrive c: [drive]", "wait:0"}));
   EXPECT_EQ(windows.made, 0);
-  EXPECT_EQ(state.Tag(), "");
+  EXPECT_EQ(state.State(), RunState::Start);
 }
 
 TEST_F(TreeLaunchTest, ExitClickDuringTheTotalsReadCancelsWithoutAWindow) {
@@ -250,9 +249,9 @@ TEST_F(TreeLaunchTest, ExitClickDuringTheTotalsReadCancelsWithoutAWindow) {
                                     {"CancelTree", std::string("status:") + kCancelledStatus, "preview:1",
                                      "status:Building Tree: 500 Files So Far"},
                                     kIdle}));
-  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(state.State(), RunState::TreeIdle);
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+  EXPECT_FALSE(OpenInThisProcess(Snapshot()));
 }
 
 TEST_F(TreeLaunchTest, DamagedSnapshotIsReportedOnceAndItsTreeShown) {
@@ -263,7 +262,7 @@ TEST_F(TreeLaunchTest, DamagedSnapshotIsReportedOnceAndItsTreeShown) {
   EXPECT_EQ(dialogs.messages,
             std::vector<std::string>{"Record 3 of " + Snapshot() + " is damaged; the tree shows the folders before it."});
   EXPECT_EQ(folderNodes, 1);  // c:\b\; the group of c:\a\ was being counted
-  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(state.State(), RunState::TreeIdle);
 }
 
 TEST_F(TreeLaunchTest, UnreadableSnapshotTimeIsReportedAndTheSnapshotTakenAsThere) {
@@ -276,11 +275,11 @@ TEST_F(TreeLaunchTest, UnreadableSnapshotTimeIsReportedAndTheSnapshotTakenAsTher
 
 TEST_F(TreeLaunchTest, WindowFailureIsShownOnceAndTheMainWindowComesBack) {
   WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
-  windows.failure = SystemError(7, "Out of memory");
+  windows.failure = SystemError(std::errc::not_enough_memory, "Out of memory");
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::NotShown);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Out of memory"});
   EXPECT_EQ(mainWindow.log, Joined({kBusy, kIdle}));
-  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(state.State(), RunState::TreeIdle);
 }
 
 TEST_F(TreeLaunchTest, SnapshotGoneBeforeTheLoadIsReportedOnce) {
@@ -296,11 +295,11 @@ TEST_F(TreeLaunchTest, SnapshotGoneBeforeTheLoadIsReportedOnce) {
     TreeWindowFactory& inner_;
     std::string path_;
   } vanishing(windows, Snapshot());
-  TreeLaunch gone(TreeLaunchServices{state, files, fs, regional, dialogs, home}, mainWindow, vanishing, names);
+  TreeLaunch gone(TreeLaunchServices{state, fs, regional, dialogs, home}, mainWindow, vanishing, names);
   EXPECT_EQ(gone.Continue(drive), TreeLaunchEnd::NotShown);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"No such file or directory: " + Snapshot()});
   EXPECT_EQ(windows.shown, 0);
-  EXPECT_EQ(state.Tag(), " ");
+  EXPECT_EQ(state.State(), RunState::TreeIdle);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The load step without the window: what reaches the user when the snapshot
-// is empty, damaged, missing or cancelled, and that the tree's file slot is
-// free again afterwards.
+// is empty, damaged, missing or cancelled, and that the snapshot is closed
+// again afterwards.
 #include <gtest/gtest.h>
 
 #include "platform/fixed_us_settings.h"
@@ -14,26 +14,25 @@ namespace {
 
 class LoadStep : public ::testing::Test {
  protected:
-  TreeLoadResult Load() { return LoadTree(path, entries, TreeLoadServices{files, fs, regional, host}); }
+  TreeLoadResult Load() { return LoadTree(path, entries, TreeLoadServices{fs, regional, host}); }
 
   TempTree dir;
   const std::string path = dir.Path("DdfcXDir.ddf");
-  OpenFiles files;
-  RunState state = TreeState();
-  ScriptedReadHost host{state, files};
+  TreeBuilding state;
+  ScriptedReadHost host{state};
   PosixFileSystem fs;
   FixedUsSettings regional;
   FolderEntries entries;
 };
 
-TEST_F(LoadStep, BuildsAfterTheFormattingStatusAndFreesTheSlot) {
+TEST_F(LoadStep, BuildsAfterTheFormattingStatusAndClosesTheSnapshot) {
   WriteSnapshot(path, ExampleSnapshot(), kTime1998);
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
   EXPECT_EQ(result.nodes.size(), 6u);
   EXPECT_EQ(host.log, std::vector<std::string>{"status:Formatting"});
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
-  // A second load starts from empty arrays and can open the slot again.
+  EXPECT_FALSE(OpenInThisProcess(path));
+  // A second load starts from empty arrays.
   const TreeLoadResult again = Load();
   EXPECT_EQ(again.nodes, result.nodes);
   EXPECT_EQ(entries.Count(), 4u);
@@ -56,7 +55,7 @@ TEST_F(LoadStep, DamagedSnapshotGivesTheFoldersBeforeTheDamageAndSaysWhereOnce) 
   ASSERT_EQ(result.nodes.size(), 4u);  // c:\b\ and c:\a\; the root's group was being counted
   EXPECT_EQ(result.nodes[2].tag, "c:\\a\\");
   EXPECT_EQ(result.failure, "Record 4 of " + path + " is damaged; the tree shows the folders before it.");
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+  EXPECT_FALSE(OpenInThisProcess(path));
 }
 
 TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
@@ -64,7 +63,7 @@ TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
   EXPECT_EQ(result.end, TreeLoadEnd::Failed);
   EXPECT_TRUE(result.nodes.empty());
   EXPECT_EQ(result.failure, "No such file or directory: " + path);
-  EXPECT_FALSE(files.IsOpen(kSlotTreeSnapshot));
+  EXPECT_FALSE(OpenInThisProcess(path));
 }
 
 TEST_F(LoadStep, CancelledReadBuildsNothing) {

@@ -5,7 +5,7 @@
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
-#include "runs/scan_runs.h"
+#include "runs/scan_run.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tree/tree_test_support.h"
@@ -31,13 +31,12 @@ std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
   TempTree dir;
   const std::string path = dir.Path("DdfcXDir.ddf");
   WriteSnapshot(path, lines, kTime1998);
-  OpenFiles files;
-  RunState state;
-  ScriptedReadHost host(state, files);
+  ExitButtonState state;
+  ScriptedReadHost host(state);
   PosixFileSystem fs;
   FixedUsSettings regional;
   FolderEntries entries;
-  TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{files, fs, regional, host});
+  TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{fs, regional, host});
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
   EXPECT_EQ(result.failure, "");
   return result.nodes;
@@ -90,18 +89,16 @@ TEST(BuildTree, SnapshotOfARealWalk) {
 
   PosixFileSystem fs;
   FixedUsSettings regional;
-  OpenFiles files;
-  RunValues values;
-  RunState state;
-  RecordingHost runHost(state, files, values);
-  ScanRuns runs(fs, regional, files, values, runHost, home);
-  const Drive drive{'c', "c:", t.Path("drive")};
-  const DriveNames names = GetDrvName(drive.text, home);
-  ASSERT_EQ(runs.InitializeNewDrive(drive, names, CompareOptions{}), RunOutcome::Finished);
+  ExitButtonState state;
+  RecordingHost runHost(state);
+  ScanRequest request;
+  request.drive = Drive{'c', "c:", t.Path("drive")};
+  request.names = GetDrvName(request.drive.text, home);
+  ASSERT_EQ(ScanRun(RunServices{fs, regional, runHost, state.Token(), home}, request).Execute(), RunOutcome::Finished);
 
-  ScriptedReadHost host(state, files);
+  ScriptedReadHost host(state);
   FolderEntries entries;
-  const TreeLoadResult result = LoadTree(names.DDFName, entries, TreeLoadServices{files, fs, regional, host});
+  const TreeLoadResult result = LoadTree(request.names.DDFName, entries, TreeLoadServices{fs, regional, host});
   ASSERT_EQ(result.end, TreeLoadEnd::Built);
 
   struct Placed {
@@ -131,13 +128,34 @@ TEST(BuildTree, SnapshotOfARealWalk) {
 }
 
 TEST(BuildTree, DriveEntryNeverContinuesAGroup) {
+  // The grouping key of a root leaves out its first character, so the roots
+  // of drives with equal file counts share one key (":\ (1 File"). Three such
+  // roots follow each other: each opens a group of its own under the group
+  // parent of the moment, never a child of the root read before it.
   FolderEntries e;
   const NumberSigns signs;
-  // File order: the root twice, with a lower folder between.
   e.Store("c:\\", 1, 0, signs);
-  e.Store("c:\\a\\", 1, 0, signs);
-  e.Store("c:\\", 1, 0, signs);
-  const std::vector<TreeNode> nodes = BuildTree(e, "now");
+  e.Store("d:\\", 1, 0, signs);
+  e.Store("e:\\", 1, 0, signs);
+  ASSERT_EQ(GroupKey(e.EntKind[3], e.EntLabel[3]), GroupKey(e.EntKind[4], e.EntLabel[4]));
+  ASSERT_EQ(GroupKey(e.EntKind[2], e.EntLabel[2]), GroupKey(e.EntKind[3], e.EntLabel[3]));
+
+  const std::vector<TreeNode> expected = {
+      {1, 0, kInstruction, "master", "", "", true, true},
+      {2, 1, "Directory Contents as of now", "results", "results2", "re", false, false},
+      {3, 2, "    0K, e:\\ (1 File)", "folder", "folder2", "e:\\", true, false},
+      {4, 3, "    0K, d:\\ (1 File)", "folder", "folder2", "d:\\", true, false},  // a group head: shows an open folder
+      {5, 4, "    0K, c:\\ (1 File)", "folder", "folder", "c:\\", true, false},   // under d:\, not in e:\'s group
+  };
+  EXPECT_EQ(BuildTree(e, "now"), expected);
+
+  // File order: the root twice, with a lower folder between: the second root
+  // entry opens a group of its own, not a child of c:\a\.
+  FolderEntries split;
+  split.Store("c:\\", 1, 0, signs);
+  split.Store("c:\\a\\", 1, 0, signs);
+  split.Store("c:\\", 1, 0, signs);
+  const std::vector<TreeNode> nodes = BuildTree(split, "now");
   ASSERT_EQ(nodes.size(), 5u);
   EXPECT_EQ(nodes[2].parent, 2);  // the first root entry handled: its group under the heading
   EXPECT_EQ(nodes[3].parent, 3);  // c:\a\ under it

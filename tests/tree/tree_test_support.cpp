@@ -55,7 +55,7 @@ void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lin
 void ScriptedReadHost::LetEventsRun() {
   log.emplace_back("pause");
   if (++pauses != cancelAtPause) return;
-  if (QuitClicked(state_, files_) == QuitAction::CancelTree) log.emplace_back("CancelTree");
+  if (state_.Click() == QuitAction::CancelTree) log.emplace_back("CancelTree");
 }
 
 }  // namespace quarro::test

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/open_files.h"
 #include "runs/run_state.h"
 #include "tree/folder_entries.h"
 
@@ -31,30 +30,27 @@ std::vector<SnapshotLine> ManyRecords(int count, bool folderEach);
 void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lines, std::int64_t mtime);
 void WriteSnapshotBytes(const std::string& path, const std::string& bytes, std::int64_t mtime);
 
-// The run state while a tree is being built.
-inline RunState TreeState() {
-  RunState state;
-  state.SetTag(kTagTree);
-  return state;
-}
+// The Exit button's state while a tree is being built.
+struct TreeBuilding : ExitButtonState {
+  TreeBuilding() { StartTree(); }
+};
 
 // Pauses and status texts in one log ("pause", "status:..."); at the chosen
-// pause the Exit click closes every file and marks the cancel, as the main
-// window's handler does in the tree state.
+// pause the Exit click cancels, as the main window's handler does in the tree
+// state.
 class ScriptedReadHost final : public TreeReadHost {
  public:
-  ScriptedReadHost(RunState& state, OpenFiles& files) : state_(state), files_(files) {}
+  explicit ScriptedReadHost(ExitButtonState& state) : state_(state) {}
   void SetStatus(std::string_view text) override { log.push_back("status:" + std::string(text)); }
   void LetEventsRun() override;
-  bool CancelRequested() const override { return state_.IsCancel(); }
+  bool CancelRequested() const override { return state_.Token().IsCancelled(); }
 
   int cancelAtPause = 0;  // 0: never
   int pauses = 0;
   std::vector<std::string> log;
 
  private:
-  RunState& state_;
-  OpenFiles& files_;
+  ExitButtonState& state_;
 };
 
 }  // namespace quarro::test

@@ -57,13 +57,12 @@ int main(int argc, char** argv) {
 
   PosixFileSystem fs;
   QtRegionalSettings regional;
-  OpenFiles files;
   StatusOnStderr host;
   QtProgramLauncher launcher;
   MessagesOnStderr dialogs;
   FrmTree frm(&mainWindow,
               TreeWindowRequest{QCoreApplication::applicationDirPath().toStdString() + "/", argv[1],
-                                Drive{'c', "c:", argv[2]}, TreeLoadServices{files, fs, regional, host}},
+                                Drive{'c', "c:", argv[2]}, TreeLoadServices{fs, regional, host}},
               launcher, dialogs);
   QElapsedTimer clock;
   clock.start();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/api/dialogs.h"
 #include "platform/scripted_dialogs.h"
 #include "platform/recording_program_launcher.h"
 #include "tests/support/temp_tree.h"

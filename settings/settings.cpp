@@ -1,9 +1,9 @@
-#include "shell/settings.h"
+#include "settings/settings.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 namespace {

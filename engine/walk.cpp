@@ -1,6 +1,9 @@
+#include "engine/walk.h"
+
+#include <algorithm>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/snapshot_record.h"
 #include "engine/text_order.h"
 
 namespace quarro {
@@ -30,54 +33,57 @@ void MarkCaseTwins(FolderListing& listing) {
   }
 }
 
-void SnapshotEngine::ScanDir(const WalkFolder& folder) {
+void PrepareListing(FolderListing& listing) {
+  for (SubfolderInfo& folder : listing.folders) SubstituteUnrecordable(folder.name);
+  for (FileInfo& file : listing.files) SubstituteUnrecordable(file.name);
+  std::sort(listing.folders.begin(), listing.folders.end(),
+            [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
+  std::sort(listing.files.begin(), listing.files.end(),
+            [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
+  MarkCaseTwins(listing);
+}
+
+void Walk::ScanDir(const WalkFolder& folder) {
   host_.LetEventsRun();
 
   // Sizes and times are measured as the folder is listed, on entry; the
   // subfolder count is taken once, here.
   FolderListing listing;
   fs_.List(folder.native, listing);
-  MarkCaseTwins(listing);
+  PrepareListing(listing);
 
-  for (size_t n = listing.folders.size(); n > 0 && !host_.CancelRequested(); --n) {
+  for (size_t n = listing.folders.size(); n > 0 && !cancel_.IsCancelled(); --n) {
     const SubfolderInfo& sub = listing.folders[n - 1];
     ScanDir(WalkFolder{SubfolderPath(folder.path, sub.name), sub.native, folder.caseTwin || sub.caseTwin});
   }
 
   if (listing.files.empty()) return;
   const std::string folderText = FolderText(folder.path);
-  if (host_.CancelRequested()) return;
-  host_.SetStatus(v_.Verb1 + std::to_string(listing.files.size()) + " Files in " + folder.path);
+  if (cancel_.IsCancelled()) return;
+  host_.SetStatus(verb_ + std::to_string(listing.files.size()) + " Files in " + folder.path);
 
+  // A file step after a Deleted verdict repeats the same file: its record
+  // was written at the first step and is not written again.
   int pauseCounter = 0;
+  bool repeat = false;
   for (size_t k = listing.files.size(); k > 0;) {
-    if (host_.CancelRequested()) return;
-    FileStep(folderText, folder.caseTwin, listing.files[k - 1]);
-    const bool again = CompareFile();
+    if (cancel_.IsCancelled()) return;
+    const FileInfo& info = listing.files[k - 1];
+    const CurrentFile file{folderText, info.name, info.size, StampText(info.mtime), folder.caseTwin || info.caseTwin};
+    if (!repeat) WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
+    repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
     if (++pauseCounter >= kFilesPerPause) {
       if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
       pauseCounter = 0;
       host_.LetEventsRun();
-      if (host_.CancelRequested()) {
-        v_.WriteCode = false;
-        return;
-      }
+      if (cancel_.IsCancelled()) return;
     }
-    if (!again) --k;
+    if (!repeat) --k;
   }
   if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
 }
 
-void SnapshotEngine::FileStep(const std::string& folderText, bool folderTwin, const FileInfo& file) {
-  v_.NewTwin = folderTwin || file.caseTwin;
-  v_.NewDir = folderText;
-  v_.NewFile = file.name;
-  v_.NewLen = file.size;
-  v_.NewStamp = StampText(file.mtime);
-  if (v_.WriteCode) WriteRecord(files_.Writer(kSlotTempSnapshot), v_.NewLen, v_.NewStamp, v_.NewDir, v_.NewFile);
-}
-
-const std::string& SnapshotEngine::StampText(std::int64_t mtime) {
+const std::string& Walk::StampText(std::int64_t mtime) {
   const auto mixed = static_cast<std::uint64_t>(mtime) * 0x9E3779B97F4A7C15ull;
   StampEntry& e = stamps_[static_cast<size_t>(mixed >> 56)];
   if (!e.used || e.mtime != mtime) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/system_error.h"
+#include "platform/api/error.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 
 namespace quarro {
@@ -112,10 +114,6 @@ TEST(UpdateRun, ACancelLeavesTheReportWithoutTotalsAndCommitsNothing) {
   EXPECT_NE(report.find("Grew from"), std::string::npos);
   EXPECT_EQ(report.find("Total of Files"), std::string::npos);
   EXPECT_FALSE(h.host.currentReportEnabled);
-  EXPECT_FALSE(h.files.IsOpen(kSlotOldSnapshot));
-  EXPECT_FALSE(h.files.IsOpen(kSlotReport));
-  EXPECT_FALSE(h.files.IsOpen(kSlotTempSnapshot));
-  EXPECT_EQ(h.values.actcode, ReaderState::Hold);
   for (const auto& line : h.host.preview) EXPECT_EQ(line.text, "");  // blanked, count kept
 }
 
@@ -126,16 +124,15 @@ TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
   const std::string before = h.Snapshot();
   h.tree.File("b.txt", 1);
 
-  ScanRuns runs(*h.fs, h.us, h.files, h.values, h.host, h.HomePath());
-  const UpdateRequest badReport{h.home.Path("no/such/folder/r.rpt"), 0, false};
+  ScanRequest badReport = h.UpdateRequest();
+  badReport.reportPath = h.home.Path("no/such/folder/r.rpt");
   try {
-    runs.UpdateInfo(h.drive, h.Names(), badReport, h.options);
+    ScanRun(h.Services(), badReport).Execute();
     FAIL() << "the report could not be created";
   } catch (const SystemError& e) {
-    EXPECT_EQ(e.Code(), ENOENT);
+    EXPECT_EQ(e.Code(), std::errc::no_such_file_or_directory);
     EXPECT_EQ(e.Message().rfind(std::to_string(ENOENT) + " : ", 0), 0u);
   }
-  for (int slot : {kSlotOldSnapshot, kSlotTempSnapshot, kSlotReport}) EXPECT_FALSE(h.files.IsOpen(slot));
   EXPECT_EQ(h.Snapshot(), before);
   EXPECT_FALSE(h.host.currentReportEnabled);
 
@@ -152,10 +149,9 @@ TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
     h.Init();
     FAIL() << "the snapshot could not be written";
   } catch (const SystemError& e) {
-    EXPECT_EQ(e.Code(), ENOSPC);
+    EXPECT_EQ(e.Code(), std::errc::no_space_on_device);
   }
   EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName));
-  EXPECT_FALSE(h.files.IsOpen(kSlotTempSnapshot));
 }
 
 TEST(UpdateRun, ADriveWhoseRootIsGoneFailsInsteadOfLosingItsSnapshot) {
@@ -169,7 +165,7 @@ TEST(UpdateRun, ADriveWhoseRootIsGoneFailsInsteadOfLosingItsSnapshot) {
       update ? h.Update() : h.Init();
       FAIL() << "a drive that is not there cannot be walked";
     } catch (const SystemError& e) {
-      EXPECT_EQ(e.Code(), ENOENT);
+      EXPECT_EQ(e.Code(), std::errc::no_such_file_or_directory);
     }
     EXPECT_EQ(h.Snapshot(), before);
     EXPECT_FALSE(std::filesystem::exists(h.ReportPath()));
@@ -184,20 +180,21 @@ TEST(UpdateRun, AReportIsNeverWrittenOverTheProgramsOwnFiles) {
   h.tree.File("b", 1);
   for (const std::string& own : {h.Names().DDFName, h.Names().TempName, h.HomePath() + "bstr.bin",
                                  h.home.Root() + "/./DdfzXDir.ddf"}) {
-    ScanRuns runs(*h.fs, h.us, h.files, h.values, h.host, h.HomePath());
+    ScanRequest request = h.UpdateRequest(/*infoOnly=*/true);
+    request.reportPath = own;
     try {
-      runs.UpdateInfo(h.drive, h.Names(), UpdateRequest{own, 0, true}, h.options);
+      ScanRun(h.Services(), request).Execute();
       FAIL() << own;
     } catch (const SystemError& e) {
-      EXPECT_EQ(e.Code(), 75);
+      EXPECT_EQ(e.Code(), ProgramErrc::kFileAccess);
       EXPECT_NE(e.Description().find("cannot replace Quarro's own file"), std::string::npos);
     }
     EXPECT_EQ(h.Snapshot(), before) << own;
   }
   // A report of that name anywhere else is fine.
-  ScanRuns runs(*h.fs, h.us, h.files, h.values, h.host, h.HomePath());
-  EXPECT_EQ(runs.UpdateInfo(h.drive, h.Names(), UpdateRequest{h.tree.Path("ddf.tmp"), 0, true}, h.options),
-            RunOutcome::Finished);
+  ScanRequest elsewhere = h.UpdateRequest(/*infoOnly=*/true);
+  elsewhere.reportPath = h.tree.Path("ddf.tmp");
+  EXPECT_EQ(ScanRun(h.Services(), elsewhere).Execute(), RunOutcome::Finished);
 }
 
 TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
@@ -224,6 +221,72 @@ TEST(InitializeRun, IgnoresTheOldSnapshotAndReplacesIt) {
   EXPECT_TRUE(h.host.preview.empty());
   EXPECT_TRUE(h.host.messages.empty());
   EXPECT_EQ(h.host.outcome, "Done");
+}
+
+}  // namespace
+}  // namespace quarro
+
+namespace quarro {
+namespace {
+
+// Records the commit's steps and can make one of them fail.
+class RecordingCommits final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  void CopyFile(const std::string& from, const std::string& to) override {
+    Step("copy " + Name(from) + " " + Name(to));
+    real_.CopyFile(from, to);
+  }
+  void FlushToDisk(const std::string& path) override {
+    Step("flush " + Name(path));
+    real_.FlushToDisk(path);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    Step("rename " + Name(from) + " " + Name(to));
+    real_.Rename(from, to);
+  }
+  void Remove(const std::string& path) noexcept override {
+    steps.push_back("remove " + Name(path));
+    real_.Remove(path);
+  }
+
+  std::vector<std::string> steps;
+  std::string failAt;  // the step's first word
+
+ private:
+  static std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+  void Step(std::string step) {
+    steps.push_back(step);
+    if (!failAt.empty() && step.rfind(failAt, 0) == 0) throw ErrnoError(EIO, "disk");
+  }
+};
+
+TEST(Commit, TheCopyIsOnTheDiskBeforeItTakesTheSnapshotsName) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  RecordingCommits recording(h.posix);
+  h.fs = &recording;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(recording.steps, (std::vector<std::string>{"copy ddf.tmp DdfcXDir.ddf.new", "flush DdfcXDir.ddf.new",
+                                                       "rename DdfcXDir.ddf.new DdfcXDir.ddf"}));
+  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
+}
+
+TEST(Commit, AFailedStepLeavesTheOldSnapshotAndNoPartialCopy) {
+  for (const char* failing : {"copy", "flush", "rename"}) {
+    RunHarness h;
+    h.tree.File("a", 1);
+    ASSERT_EQ(h.Init(), RunOutcome::Finished);
+    const std::string before = h.Snapshot();
+    h.tree.File("b", 2);
+    RecordingCommits recording(h.posix);
+    recording.failAt = failing;
+    h.fs = &recording;
+    EXPECT_THROW(h.Update(), SystemError) << failing;
+    EXPECT_EQ(h.Snapshot(), before) << failing;
+    EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new")) << failing;
+    EXPECT_EQ(recording.steps.back(), "remove DdfcXDir.ddf.new") << failing;
+  }
 }
 
 }  // namespace

@@ -9,19 +9,20 @@
 namespace quarro {
 
 struct FileInfo {
-  std::string name;     // as a record carries it (unrecordable characters substituted)
+  std::string name;     // as the system gives it; the walk makes it recordable
   std::int64_t size = 0;
   std::int64_t mtime = 0;  // last modified, seconds since 1970-01-01 UTC
-  bool caseTwin = false;   // another file of the folder differs from it in letter case only
+  bool caseTwin = false;   // set by the walk: another file of the folder differs from it in letter case only
 };
 
 struct SubfolderInfo {
-  std::string name;    // as a record carries it
+  std::string name;    // as the system gives it; the walk makes it recordable
   std::string native;  // the system's own path, for listing it in turn
-  bool caseTwin = false;  // another subfolder differs from it in letter case only
+  bool caseTwin = false;  // set by the walk: another subfolder differs from it in letter case only
 };
 
-// One folder's direct contents, each list sorted ascending by the text order.
+// One folder's direct contents, in whatever order the system gives them: the
+// walk sorts them by its own text order, so no file system has to.
 struct FolderListing {
   std::vector<SubfolderInfo> folders;
   std::vector<FileInfo> files;
@@ -52,10 +53,15 @@ class FileSystem {
   // failures throw SystemError.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& native) = 0;
 
-  // Replaces `to` by a copy of `from` as a whole: the copy is written beside
-  // `to`, flushed to the disk and renamed over it, so `to` is never left half
-  // written. Throws SystemError.
-  virtual void ReplaceWithCopy(const std::string& from, const std::string& to) = 0;
+  // The steps of a commit (see runs/commit.h); each throws SystemError.
+  // Creates `to`, or empties it, and copies `from` into it.
+  virtual void CopyFile(const std::string& from, const std::string& to) = 0;
+  // Returns once the file's data is on the disk.
+  virtual void FlushToDisk(const std::string& path) = 0;
+  // Gives `from` the name `to` in one step, replacing the file of that name.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Removes the file if it is there; never fails.
+  virtual void Remove(const std::string& path) noexcept = 0;
 };
 
 }  // namespace quarro

@@ -14,7 +14,6 @@ class Twips {
   // The nearest whole pixel of a length in twips, and back.
   int Px(int twips) const { return static_cast<int>(std::lround(twips * dpi_ / kTwipsPerInch)); }
   int FromPx(int px) const { return static_cast<int>(std::lround(px * kTwipsPerInch / dpi_)); }
-  double Dpi() const { return dpi_; }
 
  private:
   double dpi_;

@@ -1,0 +1,148 @@
+#include "engine/merge.h"
+
+#include <utility>
+
+#include "engine/k_figures.h"
+#include "engine/text_order.h"
+
+namespace quarro {
+namespace {
+
+constexpr std::string_view kPreviewIndent = "     ";
+constexpr std::string_view kReportChangeIndent = ".   ";
+constexpr std::string_view kReportSizeIndent = ".     ";
+
+// Two records that differ in letter case only, in their folder or their name.
+bool IsCaseTwin(std::string_view dirA, std::string_view nameA, std::string_view dirB, std::string_view nameB) {
+  if (dirA != dirB) return TextEqual(dirA, dirB);
+  return nameA != nameB && TextEqual(nameA, nameB);
+}
+
+// Ranks a after b? Where twins differing in letter case only are about, the
+// walk's own tie-break (byte order) decides between them.
+bool RanksAfter(std::string_view a, std::string_view b, bool twins) {
+  const int c = CompareText(a, b);
+  if (c != 0 || !twins) return c > 0;
+  return a > b;
+}
+
+std::string Concat(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + b.size());
+  s.append(a).append(b);
+  return s;
+}
+
+}  // namespace
+
+bool Merge::ReadAhead() {
+  if (oldEnded_ || old_.AtEnd()) return false;
+  if (ReadRecord(old_, next_) != RecordRead::Ok) {
+    // A damaged snapshot is reported once and then counts as ended: every
+    // further file is added, and the run's commit heals the file.
+    host_.ShowMessage(kDamagedSnapshotMessage);
+    oldEnded_ = true;
+    return false;
+  }
+  return true;
+}
+
+void Merge::ReadOldRecord() {
+  if (!primed_) {
+    haveNext_ = ReadAhead();
+    primed_ = true;
+  }
+  prevDir_.swap(current_.dir);
+  prevFile_.swap(current_.name);
+  if (!haveNext_) {
+    current_.dir.clear();
+    current_.name.clear();
+    currentTwin_ = false;
+    return;
+  }
+  current_.size = next_.size;
+  std::swap(current_.stamp, next_.stamp);
+  std::swap(current_.dir, next_.dir);
+  std::swap(current_.name, next_.name);
+  haveNext_ = ReadAhead();
+  currentTwin_ = IsCaseTwin(prevDir_, prevFile_, current_.dir, current_.name) ||
+                 (haveNext_ && IsCaseTwin(current_.dir, current_.name, next_.dir, next_.name));
+}
+
+MergeStep Merge::CompareFile(const CurrentFile& file) {
+  if (reader_ == ReaderState::Read) ReadOldRecord();
+
+  // A file renamed in letter case only is the same file, unless a twin that
+  // differs in letter case only stands beside it: then only the exact name is.
+  const bool twins = file.twin || currentTwin_;
+  if (TextEqualJoined(current_.dir, current_.name, file.dir, file.name) &&
+      (!twins || (current_.dir == file.dir && current_.name == file.name))) {
+    if (options_.sizeDate) CheckSizeDate(file);
+    reader_ = ReaderState::Read;
+    return MergeStep::Advance;
+  }
+
+  bool deleted;
+  if (TextEqual(current_.dir, file.dir) && (!twins || current_.dir == file.dir)) {
+    deleted = RanksAfter(current_.name, file.name, twins);
+  } else {
+    deleted = RanksAfter(current_.dir, file.dir, twins);
+  }
+
+  const NumberSigns& signs = regional_.Numbers();
+  if (!deleted) {
+    totals_.added += file.size;
+    if (options_.addsDeletes) {
+      AddHeader(file.dir);
+      const std::string text = "Added " + std::string(file.name) + " (" + FormatK(file.size, kPatternChangeK, signs) + "K)";
+      ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourAdded);
+    }
+    reader_ = ReaderState::Hold;
+    return MergeStep::Advance;
+  }
+
+  totals_.deleted += current_.size;
+  if (options_.addsDeletes) {
+    AddHeader(current_.dir);
+    const std::string text = "Deleted " + current_.name + " (" + FormatK(current_.size, kPatternChangeK, signs) + "K)";
+    ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourDeleted);
+  }
+  reader_ = ReaderState::Read;
+  return MergeStep::Repeat;
+}
+
+void Merge::CheckSizeDate(const CurrentFile& file) {
+  if (file.size != current_.size) {
+    const NumberSigns& signs = regional_.Numbers();
+    const std::string kn = FormatK(file.size, kPatternSizeK, signs);
+    const std::string ko = FormatK(current_.size, kPatternSizeK, signs);
+    const char* verb = file.size > current_.size ? " Grew from " : " Shrunk from ";
+    totals_.changed += file.size - current_.size;
+    AddHeader(file.dir);
+    const std::string text = std::string(file.name) + verb + ko + "K to " + kn + "K";
+    ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourResized);
+  }
+  if (!TextEqual(file.stamp, current_.stamp)) {
+    AddHeader(file.dir);
+    const std::string text =
+        std::string(file.name) + " Time changed from " + current_.stamp + " to " + std::string(file.stamp);
+    ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourRedated);
+  }
+}
+
+void Merge::AddHeader(std::string_view dir) {
+  if (TextEqual(dir, lastHeader_)) return;
+  lastHeader_ = dir;
+  const std::string header = Concat("In ", dir);
+  host_.AddPreviewLine(" ", std::nullopt);
+  host_.AddPreviewLine(header, std::nullopt);
+  report_.WriteLine(" ");
+  report_.WriteLine(header);
+}
+
+void Merge::ReportChange(std::string_view previewText, std::string_view reportText, Rgb colour) {
+  host_.AddPreviewLine(previewText, colour);
+  report_.WriteLine(reportText);
+}
+
+}  // namespace quarro

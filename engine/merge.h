@@ -1,0 +1,80 @@
+// The merge of the walk with the old snapshot (CompareFile): both run in the
+// same descending order, so one pass over the old snapshot, one record ahead,
+// tells each file added, deleted, resized or re-dated. The change lines go to
+// the preview and the report; the byte totals are kept for the closing lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/engine_host.h"
+#include "engine/snapshot_record.h"
+#include "engine/text_file.h"
+#include "engine/walk.h"
+#include "platform/api/regional_settings.h"
+
+namespace quarro {
+
+inline constexpr std::string_view kDamagedSnapshotMessage = "oops, read past end";
+
+struct CompareOptions {
+  bool sizeDate = true;     // "Size / Timestaps": report resized and re-dated files
+  bool addsDeletes = true;  // "Adds / Deletes": write the lines of added and deleted files
+};
+
+// The bytes an update run found changed.
+struct MergeTotals {
+  std::int64_t added = 0;
+  std::int64_t deleted = 0;
+  std::int64_t changed = 0;  // new size minus old size, summed over resized files
+};
+
+class Merge final : public FileStepSink {
+ public:
+  Merge(TextReader& oldSnapshot, TextWriter& report, const RegionalSettings& regional, EngineHost& host,
+        CompareOptions options)
+      : old_(oldSnapshot), report_(report), regional_(regional), host_(host), options_(options) {}
+
+  // One file step: Repeat after a Deleted verdict, when the same file must
+  // be compared with the next old record.
+  MergeStep CompareFile(const CurrentFile& file) override;
+
+  const MergeTotals& Totals() const { return totals_; }
+
+ private:
+  enum class ReaderState {
+    Read,  // the next comparison first reads the next old record
+    Hold,  // it keeps the current old record
+  };
+
+  void ReadOldRecord();
+  bool ReadAhead();
+  void CheckSizeDate(const CurrentFile& file);
+  void AddHeader(std::string_view dir);
+  void ReportChange(std::string_view previewText, std::string_view reportText, Rgb colour);
+
+  TextReader& old_;
+  TextWriter& report_;
+  const RegionalSettings& regional_;
+  EngineHost& host_;
+  CompareOptions options_;
+
+  ReaderState reader_ = ReaderState::Read;
+  MergeTotals totals_;
+  std::string lastHeader_;  // folder of the last "In " header line
+  bool oldEnded_ = false;   // set once a damaged old snapshot was reported
+
+  // The current old record; an empty one (no folder, no name) ranks before
+  // every file. The old snapshot is read one record ahead, and the record
+  // before the current one is kept, so that twins differing in letter case
+  // only are seen.
+  SnapshotRecord current_;
+  bool currentTwin_ = false;
+  SnapshotRecord next_;
+  bool haveNext_ = false;
+  bool primed_ = false;
+  std::string prevDir_, prevFile_;
+};
+
+}  // namespace quarro

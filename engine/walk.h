@@ -1,0 +1,107 @@
+// The walk of a drive in its fixed descending order (ScanDir): every folder's
+// subfolders from the last to the first, each with all below it, then the
+// folder's own files from the last name to the first. Each file step writes
+// the file's record to the temporary snapshot and, in update runs, hands the
+// file to the merge with the old snapshot.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/cancel_token.h"
+#include "engine/engine_host.h"
+#include "engine/text_file.h"
+#include "platform/api/file_system.h"
+#include "platform/api/regional_settings.h"
+
+namespace quarro {
+
+// The status texts' first word: "Checking 12 Files in c:\beta".
+inline constexpr std::string_view kVerbChecking = "Checking ";
+inline constexpr std::string_view kVerbInitializing = "Initializing For: ";
+
+// Events run on entry to every folder and after every 151st file step.
+inline constexpr int kFilesPerPause = 151;
+
+// The file the walk stands on.
+struct CurrentFile {
+  std::string_view dir;    // its folder text, with a closing backslash
+  std::string_view name;   // as its record carries it
+  std::int64_t size = 0;
+  std::string_view stamp;  // the 20-character date-time text
+  bool twin = false;       // it, or a folder above it, differs from a neighbour in letter case only
+};
+
+// What the merge makes of one file step.
+enum class MergeStep {
+  Advance,  // on to the next file
+  Repeat,   // an old record was reported deleted: the same file is compared again
+};
+
+// The other side of each file step: the merge of an update run.
+class FileStepSink {
+ public:
+  virtual ~FileStepSink() = default;
+  virtual MergeStep CompareFile(const CurrentFile& file) = 0;
+};
+
+// A folder as the walk visits it: its path as a folder list shows it (a
+// drive root with its backslash, "c:\", any other folder without, "c:\beta")
+// and the system's own path of it.
+struct WalkFolder {
+  std::string path;
+  std::string native;
+  bool caseTwin = false;  // the folder, or one above it, has a twin differing in letter case only
+};
+
+class Walk {
+ public:
+  // `merge` is null in initialize runs. `records` receives one record per
+  // file, in the walk's order.
+  Walk(FileSystem& fs, const RegionalSettings& regional, EngineHost& host, const CancelToken& cancel,
+       TextWriter& records, FileStepSink* merge, std::string_view verb)
+      : fs_(fs), regional_(regional), host_(host), cancel_(cancel), records_(records), merge_(merge), verb_(verb) {}
+
+  // Walks a folder and everything below it. Stops at the first pause after
+  // the token was cancelled.
+  void ScanDir(const WalkFolder& folder);
+
+ private:
+  const std::string& StampText(std::int64_t mtime);
+
+  FileSystem& fs_;
+  const RegionalSettings& regional_;
+  EngineHost& host_;
+  const CancelToken& cancel_;
+  TextWriter& records_;
+  FileStepSink* merge_;
+  std::string verb_;
+
+  // Many files share a modified time; their 20-character texts are kept.
+  struct StampEntry {
+    std::int64_t mtime = 0;
+    bool used = false;
+    std::string text;
+  };
+  std::array<StampEntry, 256> stamps_{};
+};
+
+// Makes a raw listing what the walk needs: names a record can carry, both
+// lists sorted by the text order (names equal under it in byte order), and
+// the names that differ from a neighbour in letter case only marked.
+void PrepareListing(FolderListing& listing);
+
+// Marks the names of a sorted listing that differ from a neighbour in letter
+// case only (possible on case-sensitive file systems).
+void MarkCaseTwins(FolderListing& listing);
+
+// The folder text of a walked folder: its path with a closing backslash (a
+// drive root keeps its one backslash).
+std::string FolderText(std::string_view path);
+
+// The path of a subfolder as a folder list shows it.
+std::string SubfolderPath(std::string_view parentPath, std::string_view name);
+
+}  // namespace quarro

@@ -1,0 +1,134 @@
+// One scan run of a drive, shared by the window and the terminal front end:
+// an initialize run builds the drive's snapshot; an update run also merges
+// the walk with the old snapshot, writes the report with its header and
+// totals, and commits the new snapshot unless it is a View Info Only run.
+//
+// The run owns what it uses: its temporary snapshot, the old snapshot and the
+// report are members that close as the run ends or unwinds, and its merge
+// state lives in the run alone. A cancel token, set by the Exit click, Ctrl-C
+// or a signal, stops it at the walk's next pause; nothing is committed then.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/cancel_token.h"
+#include "engine/drive_names.h"
+#include "engine/merge.h"
+#include "engine/text_file.h"
+#include "platform/api/drive.h"
+#include "platform/api/file_system.h"
+#include "platform/api/regional_settings.h"
+
+namespace quarro {
+
+// The window side of a run. Each hook is one visible step, called in the
+// order the run takes; a front end without such a display keeps the defaults.
+class RunHost : public EngineHost {
+ public:
+  virtual void PlayCue(std::string_view /*wavName*/) {}
+  virtual void ShowClock() {}                     // the action label gives way to the turning clock
+  virtual void SetClockTimer(bool /*on*/) {}
+  virtual void ShowPreview() {}
+  virtual void UncheckInitialize() {}             // a finished initialize run turns "Initialize Info Only" off
+  virtual void EnableCurrentReport() {}           // "Current &Report" prints this run's report
+  virtual void EndInfoOnly() {}                   // "View Info Only" held for this one run
+  virtual void SetOutcome(std::string_view /*word*/) {}  // the action label's text, in the title-bar colour
+  virtual void ShowOutcome() {}                   // the action label returns, the clock goes
+};
+
+enum class RunKind {
+  Initialize,  // builds the snapshot
+  Update,      // reports the changes and commits the new snapshot
+  InfoOnly,    // reports the changes and leaves the snapshot as it was
+};
+
+enum class RunOutcome { Finished, Cancelled };
+
+inline constexpr std::string_view kCueStart = "start.wav";
+inline constexpr std::string_view kCueDone = "done.wav";
+inline constexpr std::string_view kCueCancel = "cxl.wav";
+inline constexpr std::string_view kCueIntro = "intro.wav";
+
+struct ScanRequest {
+  RunKind kind = RunKind::Initialize;
+  Drive drive;
+  DriveNames names;
+  CompareOptions options;
+  std::string reportPath;          // update runs: the report the user named
+  std::int64_t snapshotTime = 0;   // update runs: the old snapshot's modified time, for the header line
+};
+
+// What a run works with; the references must outlive it.
+struct RunServices {
+  FileSystem& fs;
+  const RegionalSettings& regional;
+  RunHost& host;
+  const CancelToken& cancel;
+  std::string homePath;  // the program folder, with its closing separator
+};
+
+// The closing figures of an update run, as texts.
+struct UpdateTotals {
+  std::string added, deleted, changed, net;
+  bool netNegative = false;
+};
+
+class ScanRun {
+ public:
+  ScanRun(RunServices services, ScanRequest request) : s_(std::move(services)), request_(std::move(request)) {}
+  ScanRun(const ScanRun&) = delete;
+  ScanRun& operator=(const ScanRun&) = delete;
+
+  // Runs once. Throws SystemError when a step fails; by then every file of
+  // the run is closed and nothing is committed.
+  RunOutcome Execute();
+
+  // After an update run: the byte totals and their closing texts.
+  const MergeTotals& Bytes() const { return bytes_; }
+  const UpdateTotals& Totals() const { return totals_; }
+
+ private:
+  RunOutcome Initialize();
+  RunOutcome Update();
+  void Walk(FileStepSink* merge, std::string_view verb);
+  void WriteTotals();
+  void CloseFiles();
+  void CloseFilesQuietly() noexcept;
+
+  RunServices s_;
+  ScanRequest request_;
+  std::optional<TextWriter> tempSnapshot_;
+  std::optional<TextReader> oldSnapshot_;
+  std::optional<TextWriter> report_;
+  MergeTotals bytes_;
+  UpdateTotals totals_;
+};
+
+// What choosing a drive finds out about its snapshot.
+struct SnapshotLookup {
+  DriveNames names;
+  bool fileExists = true;
+  std::optional<std::int64_t> timeStamp;  // the snapshot's modified time
+  std::string error;  // set when the time could not be read for another reason than absence
+};
+
+// The names of the drive's files and whether it has a snapshot yet. An error
+// other than absence yields the message "error " + description + "Called From
+// GetDrvName", and the drive counts as having a snapshot.
+SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs);
+
+// A report is never written over one of the program's own files (a
+// snapshot, the temporary snapshot, the settings file): throws SystemError.
+void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath);
+
+// "Quarro Has No Data File for " + drive text + " yet."
+std::string NoDataFileText(std::string_view driveText);
+
+// A drive's root as the walk starts from it: the first two characters of the
+// drive text and a backslash, "c:\".
+std::string DriveRootPath(std::string_view driveText);
+
+}  // namespace quarro

@@ -1,0 +1,58 @@
+#include "shell/services.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+#include "platform/drives.h"
+#include "platform/qt_dialogs.h"
+#include "platform/qt_event_pump.h"
+#include "platform/qt_help_viewer.h"
+#include "platform/qt_program_launcher.h"
+#include "platform/qt_regional_settings.h"
+#include "platform/qt_sound_player.h"
+#include "platform/system_file_system.h"
+#include "report/qt_printers.h"
+
+namespace quarro {
+namespace {
+
+// The double when there is one, else a real service made by `make` and kept
+// in `owner`.
+template <typename Service, typename Owned, typename Make>
+Service* DoubleOrReal(Service* stand_in, std::unique_ptr<Owned>& owner, Make make) {
+  if (stand_in != nullptr) return stand_in;
+  owner = make();
+  return owner.get();
+}
+
+}  // namespace
+
+ServiceSet::ServiceSet(std::string homePath, ServiceOverrides doubles) {
+  ShellServices& v = view_;
+  v.HomePath = std::move(homePath);
+  v.fs = DoubleOrReal(doubles.fs, fs_, [] { return MakeSystemFileSystem(); });
+  v.regional = DoubleOrReal(doubles.regional, regional_, [] { return std::make_unique<QtRegionalSettings>(); });
+  v.dialogs = DoubleOrReal(doubles.dialogs, dialogs_, [] { return std::make_unique<QtDialogs>(); });
+  v.sound = DoubleOrReal(doubles.sound, sound_, [] { return std::make_unique<QtSoundPlayer>(); });
+  v.help = DoubleOrReal(doubles.help, help_, [] { return std::make_unique<QtHelpViewer>(); });
+  v.pump = DoubleOrReal(doubles.pump, pump_, [] { return std::make_unique<QtEventPump>(); });
+  v.launcher = DoubleOrReal(doubles.launcher, launcher_, [] { return std::make_unique<QtProgramLauncher>(); });
+  // The PDF entry asks for its file through whichever dialogs the window has.
+  v.printers = DoubleOrReal(doubles.printers, printers_,
+                            [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.HomePath); });
+  v.drives = doubles.drives ? std::move(*doubles.drives) : DiscoverDrives(v.HomePath, {});
+  v.endProgram = doubles.endProgram ? std::move(doubles.endProgram) : [] { QCoreApplication::exit(0); };
+}
+
+ServiceSet::~ServiceSet() = default;
+
+void ServiceSet::SetDialogOwner(QWidget* window) {
+  if (dialogs_) dialogs_->SetOwner(window);
+}
+
+std::unique_ptr<ServiceSet> MakeServices(std::string homePath, ServiceOverrides doubles) {
+  return std::make_unique<ServiceSet>(std::move(homePath), std::move(doubles));
+}
+
+}  // namespace quarro

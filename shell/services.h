@@ -1,0 +1,91 @@
+// What the main window is given to work with: the program folder and the
+// platform services. MakeServices builds the real ones, or takes a double in
+// place of any of them; the program, the tests, the documentation pictures
+// and the benchmark all wire the window through it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/api/dialogs.h"
+#include "platform/api/drive.h"
+#include "platform/api/event_pump.h"
+#include "platform/api/file_system.h"
+#include "platform/api/help_viewer.h"
+#include "platform/api/program_launcher.h"
+#include "platform/api/regional_settings.h"
+#include "platform/api/sound_player.h"
+#include "report/printer.h"
+
+class QWidget;
+
+namespace quarro {
+
+// The window's view of its services; every pointer is set.
+struct ShellServices {
+  std::string HomePath;  // the program folder, with its closing separator
+  FileSystem* fs = nullptr;
+  const RegionalSettings* regional = nullptr;
+  Dialogs* dialogs = nullptr;
+  SoundPlayer* sound = nullptr;
+  HelpViewer* help = nullptr;
+  EventPump* pump = nullptr;
+  ProgramLauncher* launcher = nullptr;  // opens a folder of the space tree
+  Printers* printers = nullptr;         // the printers and the current one
+  std::vector<Drive> drives;           // what the drive lists offer, in this order
+  std::function<void()> endProgram;    // ends the program (every file is closed by then)
+};
+
+// Doubles that stand in for real services; whatever is left unset is built
+// for real. The doubles must outlive the set.
+struct ServiceOverrides {
+  FileSystem* fs = nullptr;
+  const RegionalSettings* regional = nullptr;
+  Dialogs* dialogs = nullptr;
+  SoundPlayer* sound = nullptr;
+  HelpViewer* help = nullptr;
+  EventPump* pump = nullptr;
+  ProgramLauncher* launcher = nullptr;
+  Printers* printers = nullptr;
+  std::optional<std::vector<Drive>> drives;
+  std::function<void()> endProgram;
+};
+
+class QtDialogs;
+
+// The services of one main window: owns those it built. It must outlive the
+// window.
+class ServiceSet {
+ public:
+  ServiceSet(std::string homePath, ServiceOverrides doubles);
+  ~ServiceSet();
+  ServiceSet(const ServiceSet&) = delete;
+  ServiceSet& operator=(const ServiceSet&) = delete;
+
+  const ShellServices& View() const { return view_; }
+  // The real message boxes and file dialogs are modal to `window`; doubles
+  // have no owner.
+  void SetDialogOwner(QWidget* window);
+
+ private:
+  // Declared in the order they are built; the printers use the dialogs.
+  std::unique_ptr<FileSystem> fs_;
+  std::unique_ptr<RegionalSettings> regional_;
+  std::unique_ptr<QtDialogs> dialogs_;
+  std::unique_ptr<SoundPlayer> sound_;
+  std::unique_ptr<HelpViewer> help_;
+  std::unique_ptr<EventPump> pump_;
+  std::unique_ptr<ProgramLauncher> launcher_;
+  std::unique_ptr<Printers> printers_;
+  ShellServices view_;
+};
+
+// Requires a QApplication. The real drives are the system's and those of the
+// drive map file in `homePath`; the real end of the program leaves the event
+// loop.
+std::unique_ptr<ServiceSet> MakeServices(std::string homePath, ServiceOverrides doubles = {});
+
+}  // namespace quarro

@@ -1,0 +1,25 @@
+// A file system double that hands every call to a real one; a test overrides
+// only the calls it wants to watch or bend.
+#pragma once
+
+#include "platform/api/file_system.h"
+
+namespace quarro::test {
+
+class ForwardingFileSystem : public FileSystem {
+ public:
+  explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
+
+  void List(const std::string& native, FolderListing& out) override { real_.List(native, out); }
+  void RequireFolder(const std::string& native) override { real_.RequireFolder(native); }
+  std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return real_.ModifiedTime(native); }
+  void CopyFile(const std::string& from, const std::string& to) override { real_.CopyFile(from, to); }
+  void FlushToDisk(const std::string& path) override { real_.FlushToDisk(path); }
+  void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
+  void Remove(const std::string& path) noexcept override { real_.Remove(path); }
+
+ protected:
+  FileSystem& real_;
+};
+
+}  // namespace quarro::test
