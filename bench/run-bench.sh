@@ -45,7 +45,7 @@ for tool in find ncdu mtree /usr/bin/time; do
 done
 
 echo "== building quarro-cli and quarro-bench-tree (Release) in $build"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_TESTS=OFF >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_TESTS=OFF -DQUARRO_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target quarro-cli quarro-bench-tree >/dev/null
 cli="$build/bin/quarro-cli"
 maker="$build/bin/quarro-bench-tree"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and
-# benchmarking Quarro 95 needs, skipping those already installed.
+# Installs every Debian package that building, running, testing, checking
+# (clang-tidy, clang-format) and benchmarking Quarro 95 needs, skipping those
+# already installed.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-tools-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-tidy clang-format python3
   fonts-liberation poppler-utils
   xvfb xauth imagemagick
   ncdu mtree-netbsd hyperfine time
