@@ -109,9 +109,11 @@ int Main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (!rest.empty()) {
+    if (!rest.empty()) {  // everything after the command is the command's own
       rest.push_back(arg);
-    } else if (arg == "--home") {
+      continue;
+    }
+    if (arg == "--home") {
       const char* v = value("--home");
       if (v == nullptr) return kExitUsage;
       home = v;

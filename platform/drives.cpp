@@ -170,6 +170,7 @@ std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector
   for (const auto& [l, folder] : mapped) drives[l] = Drive{l, DriveText(l, folder), folder};
 
   std::vector<Drive> sorted;
+  sorted.reserve(drives.size());
   for (auto& [l, d] : drives) sorted.push_back(std::move(d));
   return sorted;
 }

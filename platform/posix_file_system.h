@@ -24,7 +24,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   std::optional<dev_t> rootDevice_;
-  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
 };
 
 }  // namespace quarro

@@ -19,14 +19,14 @@ TEST(KFigures, FormatsEveryPatternAsTheReportsShowIt) {
       {256, kPatternChangeK, ".3"},  // an exact half rounds up
       {1536, kPatternChangeK, "1.5"},
       {3000, kPatternChangeK, "2.9"},
-      {1024 * 1024, kPatternChangeK, "1,024.0"},
+      {1024LL * 1024, kPatternChangeK, "1,024.0"},
       {0, kPatternSizeK, ".000"},
       {1, kPatternSizeK, ".001"},
       {64, kPatternSizeK, ".063"},
       {512, kPatternSizeK, ".500"},
       {2048, kPatternSizeK, "2.000"},
       {0, kPatternTotalK, "0.00"},
-      {1024 * 1024, kPatternTotalK, "1,024.00"},
+      {1024LL * 1024, kPatternTotalK, "1,024.00"},
       {-5120, kPatternTotalK, "-5.00"},
       {-5, kPatternTotalK, "0.00"},  // rounds to zero: no minus sign
       {5LL * 1024 * 1024 * 1024 * 1024, kPatternTotalK, "5,368,709,120.00"},
@@ -36,7 +36,7 @@ TEST(KFigures, FormatsEveryPatternAsTheReportsShowIt) {
       {12800, kPatternWholeK, "13"},
       {static_cast<std::int64_t>(999.5 * 1024), kPatternWholeK, "1,000"},
       {0, kPatternWidthK, "0,000"},
-      {5 * 1024, kPatternWidthK, "0,005"},
+      {5LL * 1024, kPatternWidthK, "0,005"},
       {10240LL * 1024, kPatternWidthK, "10,240"},
   };
   for (const KCase& c : cases) {

@@ -91,7 +91,7 @@ class CliPrintTest : public ::testing::Test {
 TEST_F(CliPrintTest, AnUpdateRunsReportPrintsItemByItem) {
   dir.File("drive/letters/bank.txt", 100);
   ASSERT_EQ(Cli({"--drive", "d=" + dir.Path("drive"), "init", "d:"}).status, 0);
-  dir.File("drive/letters/big.bin", 1536 * 1024);
+  dir.File("drive/letters/big.bin", 1536LL * 1024);
   dir.File("drive/letters/bank.txt", 3000);
   const std::string report = dir.Path("changes.rpt");
   ASSERT_EQ(Cli({"--drive", "d=" + dir.Path("drive"), "update", "d:", "--report", report}).status, 0);

@@ -255,7 +255,7 @@ class RecordingCommits final : public test::ForwardingFileSystem {
 
  private:
   static std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-  void Step(std::string step) {
+  void Step(const std::string& step) {
     steps.push_back(step);
     if (!failAt.empty() && step.rfind(failAt, 0) == 0) throw ErrnoError(EIO, "disk");
   }

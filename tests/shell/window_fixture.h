@@ -178,7 +178,7 @@ class WindowTest : public ::testing::Test {
   bool AnyFileOpen() const { return !FilesHeldOpen().empty(); }
 
   // Whatever modal window opens next is looked at by `look`, then closed.
-  static void WhenAModalWindowOpens(std::function<void(QWidget*)> look) {
+  static void WhenAModalWindowOpens(const std::function<void(QWidget*)>& look) {
     QTimer::singleShot(0, [look] {
       QWidget* modal = QApplication::activeModalWidget();
       if (modal == nullptr) return;

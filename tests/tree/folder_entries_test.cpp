@@ -112,8 +112,8 @@ TEST(SizeText, WholeKRightAlignedToTheWidthOfTheLongForm) {
       {511, "    0"},
       {512, "    1"},
       {12800, "   13"},
-      {999 * 1024, "  999"},
-      {999 * 1024 + 512, "1,000"},
+      {999LL * 1024, "  999"},
+      {999LL * 1024 + 512, "1,000"},
       {10240LL * 1024, "10,240"},
       {5LL * 1024 * 1024 * 1024 * 1024, "5,368,709,120"},  // 5 TiB: far beyond 32 bits
   };
@@ -122,8 +122,8 @@ TEST(SizeText, WholeKRightAlignedToTheWidthOfTheLongForm) {
 
 TEST(SizeText, PadsByCharactersWhenTheSeparatorTakesSeveralBytes) {
   const NumberSigns signs{"\u00a0", ","};  // a no-break space, two bytes in UTF-8
-  EXPECT_EQ(SizeText(5 * 1024, signs), "    5");
-  EXPECT_EQ(SizeText(1500 * 1024, signs), "1\u00a0500");
+  EXPECT_EQ(SizeText(5LL * 1024, signs), "    5");
+  EXPECT_EQ(SizeText(1500LL * 1024, signs), "1\u00a0500");
 }
 
 TEST(FolderKind, ByLengthAndTheBackslashFromTheFourthCharacterOn) {
