@@ -95,9 +95,9 @@ std::string Lower(std::string_view s) {
 // digits, some blanks, dashes, commas and dots, now and then an accented
 // letter, and for files usually an extension.
 std::string MakeName(Rng& rng, bool isFile) {
-  static constexpr const char* kExtensions[] = {
-      ".txt", ".h",    ".c",   ".cpp", ".so",  ".png", ".PNG", ".Jpg", ".html", ".py",  ".gz",
-      ".xml", ".json", ".DLL", ".EXE", ".mo",  ".md",  ".1",   ".conf", ".ini", ".tar.gz", ".Doc"};
+  static constexpr const char* kExtensions[] = {".txt",  ".h",  ".c",    ".cpp", ".so",     ".png", ".PNG", ".Jpg",
+                                                ".html", ".py", ".gz",   ".xml", ".json",   ".DLL", ".EXE", ".mo",
+                                                ".md",   ".1",  ".conf", ".ini", ".tar.gz", ".Doc"};
   static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
   static constexpr std::string_view kPunct = " -_.,+~()";
   static constexpr const char* kAccented[] = {"\xc3\xa9", "\xc3\xbc", "\xc3\x85", "\xc3\xb1"};
@@ -256,8 +256,8 @@ void Make(const std::string& root, const Params& p, unsigned jobs) {
   if (!params) Die("write " + root + ".params");
 
   const auto secs = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
-  std::printf("tree %s: %zu folders, %llu files; planned in %.2f s, written in %.2f s\n", root.c_str(),
-              folders.size(), static_cast<unsigned long long>(p.files), secs(t0, t1), secs(t1, t2));
+  std::printf("tree %s: %zu folders, %llu files; planned in %.2f s, written in %.2f s\n", root.c_str(), folders.size(),
+              static_cast<unsigned long long>(p.files), secs(t0, t1), secs(t1, t2));
 }
 
 struct Mutation {
@@ -284,7 +284,8 @@ Mutation PlanMutation(const std::vector<PlannedFolder>& folders, double percent,
 
   Mutation m;
   m.deletes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(picks / 2));
-  m.resizes.assign(all.begin() + static_cast<std::ptrdiff_t>(picks / 2), all.begin() + static_cast<std::ptrdiff_t>(picks));
+  m.resizes.assign(all.begin() + static_cast<std::ptrdiff_t>(picks / 2),
+                   all.begin() + static_cast<std::ptrdiff_t>(picks));
   for (const Mutation::Pick& r : m.resizes) {
     const std::int64_t old = folders[r.folder].files[r.file].size;
     m.newSizes.push_back(old == 0 ? 1 + static_cast<std::int64_t>(rng.Below(65536))

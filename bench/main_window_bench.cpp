@@ -4,12 +4,12 @@
 // cancel that blanks every line. And whole scan runs through the window,
 // beside the same runs with a host that shows nothing, so the cost of the
 // window's display is the difference.
+#include <benchmark/benchmark.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QListView>
 #include <QScrollBar>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <functional>

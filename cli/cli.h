@@ -12,10 +12,10 @@ namespace quarro::cli {
 
 enum ExitCode : int {
   kExitOk = 0,
-  kExitFailed = 1,     // a run failed: its error number and description were printed
+  kExitFailed = 1,  // a run failed: its error number and description were printed
   kExitUsage = 2,
-  kExitNoData = 3,     // the drive has no snapshot yet
-  kExitCancelled = 130 // Ctrl-C
+  kExitNoData = 3,      // the drive has no snapshot yet
+  kExitCancelled = 130  // Ctrl-C
 };
 
 enum class ColorMode { Auto, Always, Never };

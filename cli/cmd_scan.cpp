@@ -3,9 +3,9 @@
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
-#include "platform/system_file_system.h"
-#include "platform/qt_regional_settings.h"
 #include "platform/api/error.h"
+#include "platform/qt_regional_settings.h"
+#include "platform/system_file_system.h"
 #include "runs/scan_run.h"
 
 namespace quarro::cli {

@@ -4,8 +4,8 @@
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
-#include "platform/system_file_system.h"
 #include "platform/qt_regional_settings.h"
+#include "platform/system_file_system.h"
 #include "runs/scan_run.h"
 #include "tree/tree_load.h"
 

@@ -39,11 +39,7 @@ using Command = int (*)(Context&, const std::vector<std::string>&);
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
-      {"drives", RunDrives},
-      {"init", RunInit},
-      {"update", RunUpdate},
-      {"print", RunPrint},
-      {"tree", RunTree},
+      {"drives", RunDrives}, {"init", RunInit}, {"update", RunUpdate}, {"print", RunPrint}, {"tree", RunTree},
   };
   return commands;
 }

@@ -22,8 +22,8 @@ std::int64_t KUnits(std::int64_t bytes, int decimals) {
   // Split so that nothing overflows: whole K exactly, the remainder rounded.
   const std::uint64_t wholeK = magnitude / 1024;
   const std::uint64_t rest = magnitude % 1024;
-  const std::uint64_t units =
-      wholeK * static_cast<std::uint64_t>(scale) + (rest * static_cast<std::uint64_t>(scale) * 2 + 1024) / 2048;
+  const std::uint64_t units = wholeK * static_cast<std::uint64_t>(scale) +
+                              (rest * static_cast<std::uint64_t>(scale) * 2 + 1024) / 2048;
   return negative ? -static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units);
 }
 

@@ -14,11 +14,11 @@
 
 namespace quarro {
 
-inline constexpr std::string_view kPatternChangeK = "##,###,###.0";   // added and deleted files
-inline constexpr std::string_view kPatternSizeK = "##,###,###.000";   // grown and shrunk files
-inline constexpr std::string_view kPatternTotalK = "##,###,##0.00";   // report totals
-inline constexpr std::string_view kPatternWholeK = "##,###,##0";      // tree sizes
-inline constexpr std::string_view kPatternWidthK = "##,##0,000";      // width of tree sizes
+inline constexpr std::string_view kPatternChangeK = "##,###,###.0";  // added and deleted files
+inline constexpr std::string_view kPatternSizeK = "##,###,###.000";  // grown and shrunk files
+inline constexpr std::string_view kPatternTotalK = "##,###,##0.00";  // report totals
+inline constexpr std::string_view kPatternWholeK = "##,###,##0";     // tree sizes
+inline constexpr std::string_view kPatternWidthK = "##,##0,000";     // width of tree sizes
 
 struct DigitPattern {
   int decimals = 0;

@@ -94,7 +94,8 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
     totals_.added += file.size;
     if (options_.addsDeletes) {
       AddHeader(file.dir);
-      const std::string text = "Added " + std::string(file.name) + " (" + FormatK(file.size, kPatternChangeK, signs) + "K)";
+      const std::string text = "Added " + std::string(file.name) + " (" + FormatK(file.size, kPatternChangeK, signs) +
+                               "K)";
       ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourAdded);
     }
     reader_ = ReaderState::Hold;
@@ -124,8 +125,8 @@ void Merge::CheckSizeDate(const CurrentFile& file) {
   }
   if (!TextEqual(file.stamp, current_.stamp)) {
     AddHeader(file.dir);
-    const std::string text =
-        std::string(file.name) + " Time changed from " + current_.stamp + " to " + std::string(file.stamp);
+    const std::string text = std::string(file.name) + " Time changed from " + current_.stamp + " to " +
+                             std::string(file.stamp);
     ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourRedated);
   }
 }

@@ -27,8 +27,8 @@ inline constexpr int kFilesPerPause = 151;
 
 // The file the walk stands on.
 struct CurrentFile {
-  std::string_view dir;    // its folder text, with a closing backslash
-  std::string_view name;   // as its record carries it
+  std::string_view dir;   // its folder text, with a closing backslash
+  std::string_view name;  // as its record carries it
   std::int64_t size = 0;
   std::string_view stamp;  // the 20-character date-time text
   bool twin = false;       // it, or a folder above it, differs from a neighbour in letter case only

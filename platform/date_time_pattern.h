@@ -45,9 +45,30 @@ class DateTimePattern {
 
  private:
   enum class Field : std::uint8_t {
-    Literal, Day, Day2, DayShortName, DayLongName, Month, Month2, MonthShortName, MonthLongName,
-    Year2, Year4, Hour12, Hour12_2, Hour24, Hour24_2, Minute, Minute2, Second, Second2,
-    Millis, Millis3, AmPmUpper, AmPmLower, AmPmAsIs
+    Literal,
+    Day,
+    Day2,
+    DayShortName,
+    DayLongName,
+    Month,
+    Month2,
+    MonthShortName,
+    MonthLongName,
+    Year2,
+    Year4,
+    Hour12,
+    Hour12_2,
+    Hour24,
+    Hour24_2,
+    Minute,
+    Minute2,
+    Second,
+    Second2,
+    Millis,
+    Millis3,
+    AmPmUpper,
+    AmPmLower,
+    AmPmAsIs
   };
   struct Token {
     Field field;

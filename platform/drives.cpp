@@ -48,7 +48,8 @@ std::string DecodeMountField(std::string_view s) {
 }
 
 bool IsRealFileSystem(const std::string& device, const std::string& type) {
-  static const char* const kNetworkOrPooled[] = {"nfs", "nfs4", "cifs", "smb3", "btrfs", "zfs", "virtiofs", "9p", "fuseblk"};
+  static const char* const kNetworkOrPooled[] = {"nfs", "nfs4",     "cifs", "smb3",   "btrfs",
+                                                 "zfs", "virtiofs", "9p",   "fuseblk"};
   if (device.rfind("/dev/", 0) == 0 && type != "squashfs") return true;
   return std::find(std::begin(kNetworkOrPooled), std::end(kNetworkOrPooled), type) != std::end(kNetworkOrPooled);
 }

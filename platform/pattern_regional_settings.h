@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "platform/date_time_pattern.h"
 #include "platform/api/regional_settings.h"
+#include "platform/date_time_pattern.h"
 
 namespace quarro {
 

@@ -19,9 +19,7 @@ namespace quarro {
 namespace {
 
 // Folders we may not enter, or that vanished, are walked as empty.
-bool IsUnlistable(int err) {
-  return err == EACCES || err == EPERM || err == ENOENT || err == ENOTDIR || err == ELOOP;
-}
+bool IsUnlistable(int err) { return err == EACCES || err == EPERM || err == ENOENT || err == ENOTDIR || err == ELOOP; }
 
 class Fd {
  public:

@@ -53,7 +53,8 @@ std::optional<FileChoice> QtDialogs::RunFileDialog(const FileDialogRequest& requ
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   const QFileInfo chosen(files.first());
-  return FileChoice{chosen.absoluteFilePath().toLocal8Bit().toStdString(), chosen.fileName().toLocal8Bit().toStdString()};
+  return FileChoice{chosen.absoluteFilePath().toLocal8Bit().toStdString(),
+                    chosen.fileName().toLocal8Bit().toStdString()};
 }
 
 }  // namespace quarro

@@ -15,9 +15,7 @@ QtHelpViewer::~QtHelpViewer() { delete window_; }
 
 void QtHelpViewer::ShowContents(const std::string& helpFile) { Open(helpFile, kHelpContentsAnchor); }
 
-void QtHelpViewer::ShowTopic(const std::string& helpFile, int contextId) {
-  Open(helpFile, HelpTopicAnchor(contextId));
-}
+void QtHelpViewer::ShowTopic(const std::string& helpFile, int contextId) { Open(helpFile, HelpTopicAnchor(contextId)); }
 
 void QtHelpViewer::Open(const std::string& helpFile, const QString& anchor) {
   if (window_ == nullptr) {

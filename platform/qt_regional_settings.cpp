@@ -34,7 +34,6 @@ NumberSigns SystemNumbers() {
 
 }  // namespace
 
-QtRegionalSettings::QtRegionalSettings()
-    : PatternRegionalSettings(SystemPattern(), SystemNumbers(), Zone::Local) {}
+QtRegionalSettings::QtRegionalSettings() : PatternRegionalSettings(SystemPattern(), SystemNumbers(), Zone::Local) {}
 
 }  // namespace quarro

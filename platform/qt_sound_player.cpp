@@ -46,7 +46,8 @@ QtSoundPlayer::~QtSoundPlayer() {
 void QtSoundPlayer::Play(const std::string& wavPath) {
   const QString path = QString::fromLocal8Bit(wavPath);
   if (!QFileInfo(path).isFile()) return;
-  QMetaObject::invokeMethod(worker_, [w = worker_, path] { w->Play(path); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      worker_, [w = worker_, path] { w->Play(path); }, Qt::QueuedConnection);
 }
 
 }  // namespace quarro

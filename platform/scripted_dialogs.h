@@ -45,8 +45,8 @@ class ScriptedDialogs final : public Dialogs {
 
  private:
   std::optional<FileChoice> Reply(std::vector<FileDialogRequest>& requests,
-                                   std::deque<std::optional<FileChoice>>& answers, const FileDialogRequest& request,
-                                   const char* what) {
+                                  std::deque<std::optional<FileChoice>>& answers, const FileDialogRequest& request,
+                                  const char* what) {
     requests.push_back(request);
     if (answers.empty()) {
       unexpected.push_back(std::string(what) + ": " + request.title);

@@ -15,7 +15,6 @@
 namespace quarro {
 namespace {
 
-
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QFont Font(const char* family, double points, bool bold = false) {
@@ -30,9 +29,7 @@ QFont Font(const char* family, double points, bool bold = false) {
 class ScreenTwips : public Twips {
  public:
   explicit ScreenTwips(const QWidget* owner) : Twips(ScreenDpi(owner)) {}
-  QRect Rect(int left, int top, int width, int height) const {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
-  }
+  QRect Rect(int left, int top, int width, int height) const { return QRect(Px(left), Px(top), Px(width), Px(height)); }
 
  private:
   static double ScreenDpi(const QWidget* owner) {
@@ -89,8 +86,7 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
   cmdOK = Place<QPushButton>(this, "cmdOK", twips, {3720, 600, 1935, 375});
   cmdOK->setText(QStringLiteral("OK"));
   cmdOK->setFont(Font("MS Sans Serif", 8.25));
-  Label6 = PlaceLabel(this, "Label6", twips, {3720, 1080, 1815, 615}, " Select Margins Using Inches",
-                      Qt::AlignHCenter);
+  Label6 = PlaceLabel(this, "Label6", twips, {3720, 1080, 1815, 615}, " Select Margins Using Inches", Qt::AlignHCenter);
   Label6->setFont(Font("Arial", 9.75));
   Label6->setWordWrap(true);
   Label4 = PlaceLabel(this, "Label4", twips, {3960, 1800, 615, 255}, "Left", Qt::AlignRight);
@@ -157,9 +153,8 @@ void frmSelPrint::done(int result) {
   QDialog::done(result);
 }
 
-void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings,
-                        const RegionalSettings& regional, const std::string& settingsPath, Dialogs& dialogs,
-                        const StatusSink& setStatus) {
+void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings, const RegionalSettings& regional,
+                        const std::string& settingsPath, Dialogs& dialogs, const StatusSink& setStatus) {
   frmSelPrint dialog(printers, settings, regional, settingsPath, dialogs, owner);
   dialog.exec();
   if (setStatus) {

@@ -57,8 +57,7 @@ class frmSelPrint final : public QDialog {
 
 // "Printer &Options": shows frmSelPrint modally over `owner` and, once it is
 // closed, reports the current printer and both margins in the status line.
-void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings,
-                        const RegionalSettings& regional, const std::string& settingsPath, Dialogs& dialogs,
-                        const StatusSink& setStatus);
+void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings, const RegionalSettings& regional,
+                        const std::string& settingsPath, Dialogs& dialogs, const StatusSink& setStatus);
 
 }  // namespace quarro

@@ -22,8 +22,8 @@ FileDialogRequest PreviousReportRequest(const std::string& homePath);
 class ReportCommands {
  public:
   // `playCue` plays a cue of the program folder when the sound cues are on.
-  ReportCommands(Printers& printers, Dialogs& dialogs, const SettingsRec& settings,
-                 std::string homePath, StatusSink setStatus, std::function<void(std::string_view)> playCue)
+  ReportCommands(Printers& printers, Dialogs& dialogs, const SettingsRec& settings, std::string homePath,
+                 StatusSink setStatus, std::function<void(std::string_view)> playCue)
       : printers_(printers),
         dialogs_(dialogs),
         settings_(settings),

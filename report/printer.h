@@ -13,7 +13,6 @@
 
 namespace quarro {
 
-
 // The user cancelled a question the printer asked before it could print
 // (the name of a PDF file). Nothing was printed; it is no failure.
 class PrintCancelled : public std::runtime_error {

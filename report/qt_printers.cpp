@@ -28,9 +28,7 @@ constexpr int kPdfDpi = 1200;
 // printers do, so margins give the same page on both.
 constexpr double kPdfUnprintableInches = 0.25;
 
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 QFont ReportFont(std::string_view name, double points) {
   QFont font(FromUtf8(name));
@@ -259,8 +257,7 @@ std::unique_ptr<Printer> OpenPdfJob(const std::string& path) {
   return std::make_unique<PdfJob>([path] { return std::optional<std::string>(path); });
 }
 
-QtPrinters::QtPrinters(Dialogs& dialogs, std::string pdfFolder)
-    : dialogs_(dialogs), pdfFolder_(std::move(pdfFolder)) {
+QtPrinters::QtPrinters(Dialogs& dialogs, std::string pdfFolder) : dialogs_(dialogs), pdfFolder_(std::move(pdfFolder)) {
   UseArialSubstitute();
   current_ = QPrinterInfo::defaultPrinterName().toStdString();
   if (current_.empty()) current_ = DeviceNames().front();

@@ -4,18 +4,12 @@ namespace quarro {
 
 std::string_view TagOf(RunState state) {
   switch (state) {
-    case RunState::Start:
-      return "";
-    case RunState::Idle:
-      return "idle";
-    case RunState::TreeIdle:
-      return " ";
-    case RunState::Going:
-      return "going";
-    case RunState::Tree:
-      return "tree";
-    case RunState::Cancel:
-      return "cancel";
+    case RunState::Start: return "";
+    case RunState::Idle: return "idle";
+    case RunState::TreeIdle: return " ";
+    case RunState::Going: return "going";
+    case RunState::Tree: return "tree";
+    case RunState::Cancel: return "cancel";
   }
   return "";
 }
@@ -53,8 +47,7 @@ QuitAction ExitButtonState::Click() {
     case RunState::Start:
     case RunState::Idle:
     case RunState::TreeIdle:
-    case RunState::Cancel:
-      break;
+    case RunState::Cancel: break;
   }
   return QuitAction::EndProgram;
 }

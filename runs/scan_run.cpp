@@ -90,8 +90,8 @@ RunOutcome ScanRun::Update() {
   oldSnapshot_.emplace(request_.names.DDFName);
   report_.emplace(request_.reportPath);
 
-  const std::string header =
-      "Disk Activity on " + request_.drive.text + " Since " + s_.regional.DateTimeText(request_.snapshotTime);
+  const std::string header = "Disk Activity on " + request_.drive.text + " Since " +
+                             s_.regional.DateTimeText(request_.snapshotTime);
   host.AddPreviewLine(header, std::nullopt);
   report_->WriteLine(header);
   host.ShowPreview();
@@ -155,8 +155,8 @@ void ScanRun::WriteTotals() {
   const std::int64_t d = KUnits(bytes_.deleted, pattern.decimals);
   const std::int64_t c = KUnits(bytes_.changed, pattern.decimals);
   const std::int64_t n = a - d + c;
-  totals_ = UpdateTotals{FormatUnits(a, pattern, signs), FormatUnits(d, pattern, signs),
-                         FormatUnits(c, pattern, signs), FormatUnits(n, pattern, signs), n < 0};
+  totals_ = UpdateTotals{FormatUnits(a, pattern, signs), FormatUnits(d, pattern, signs), FormatUnits(c, pattern, signs),
+                         FormatUnits(n, pattern, signs), n < 0};
 
   const std::string lines[4] = {
       "Total of Files Added = " + totals_.added + "K",

@@ -29,14 +29,14 @@ namespace quarro {
 class RunHost : public EngineHost {
  public:
   virtual void PlayCue(std::string_view /*wavName*/) {}
-  virtual void ShowClock() {}                     // the action label gives way to the turning clock
+  virtual void ShowClock() {}  // the action label gives way to the turning clock
   virtual void SetClockTimer(bool /*on*/) {}
   virtual void ShowPreview() {}
-  virtual void UncheckInitialize() {}             // a finished initialize run turns "Initialize Info Only" off
-  virtual void EnableCurrentReport() {}           // "Current &Report" prints this run's report
-  virtual void EndInfoOnly() {}                   // "View Info Only" held for this one run
+  virtual void UncheckInitialize() {}                    // a finished initialize run turns "Initialize Info Only" off
+  virtual void EnableCurrentReport() {}                  // "Current &Report" prints this run's report
+  virtual void EndInfoOnly() {}                          // "View Info Only" held for this one run
   virtual void SetOutcome(std::string_view /*word*/) {}  // the action label's text, in the title-bar colour
-  virtual void ShowOutcome() {}                   // the action label returns, the clock goes
+  virtual void ShowOutcome() {}                          // the action label returns, the clock goes
 };
 
 enum class RunKind {
@@ -57,8 +57,8 @@ struct ScanRequest {
   Drive drive;
   DriveNames names;
   CompareOptions options;
-  std::string reportPath;          // update runs: the report the user named
-  std::int64_t snapshotTime = 0;   // update runs: the old snapshot's modified time, for the header line
+  std::string reportPath;         // update runs: the report the user named
+  std::int64_t snapshotTime = 0;  // update runs: the old snapshot's modified time, for the header line
 };
 
 // What a run works with; the references must outlive it.
@@ -112,7 +112,7 @@ struct SnapshotLookup {
   DriveNames names;
   bool fileExists = true;
   std::optional<std::int64_t> timeStamp;  // the snapshot's modified time
-  std::string error;  // set when the time could not be read for another reason than absence
+  std::string error;                      // set when the time could not be read for another reason than absence
 };
 
 // The names of the drive's files and whether it has a snapshot yet. An error

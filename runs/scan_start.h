@@ -23,9 +23,9 @@ inline constexpr const char* kReportFilter = "Quarro Report Files|*.rpt";
 class ScanStartHost {
  public:
   virtual ~ScanStartHost() = default;
-  virtual RunHost& Host() = 0;                         // what the run shows goes there
-  virtual void HideDrivePanel() = 0;                   // DrvSelBox goes; the preview stays hidden
-  virtual void ShowPreview() = 0;                      // lstPreview, after a cancelled save dialog
+  virtual RunHost& Host() = 0;        // what the run shows goes there
+  virtual void HideDrivePanel() = 0;  // DrvSelBox goes; the preview stays hidden
+  virtual void ShowPreview() = 0;     // lstPreview, after a cancelled save dialog
   virtual void ClearPreview() = 0;
   virtual void EnableControls() = 0;
   virtual void DisableControls() = 0;

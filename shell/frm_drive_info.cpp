@@ -56,8 +56,8 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   feed_.emplace(*preview_, *previewList_);
 
   const ShellServices& s = services_;
-  scanStart_ = std::make_unique<ScanStart>(
-      ScanStartServices{*s.fs, *s.regional, *s.dialogs, exitState_, s.HomePath}, *scanDisplay_);
+  scanStart_ = std::make_unique<ScanStart>(ScanStartServices{*s.fs, *s.regional, *s.dialogs, exitState_, s.HomePath},
+                                           *scanDisplay_);
   treeWindows_ = std::make_unique<FrmTreeFactory>(this, *s.launcher, *s.dialogs);
   treeLaunch_ = std::make_unique<TreeLaunch>(TreeLaunchServices{exitState_, *s.fs, *s.regional, *s.dialogs, s.HomePath},
                                              *treeDisplay_, *treeWindows_, scanStart_->Names());
@@ -74,8 +74,8 @@ void frmDriveInfo::LoadStartUpState() {
   } catch (const SystemError& e) {
     // Quarro can run without its settings: sounds stay off, margins 0.
     settings_ = SettingsRec{};
-    services_.dialogs->Message("Quarro cannot read or create its settings file " + settingsPath_ + " (" +
-                               e.Message() + "). Sounds stay off, and changed settings will not be kept.");
+    services_.dialogs->Message("Quarro cannot read or create its settings file " + settingsPath_ + " (" + e.Message() +
+                               "). Sounds stay off, and changed settings will not be kept.");
   }
 
   soundOn_ = settings_.SoundFlag == 1;
@@ -229,17 +229,13 @@ void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive(
 
 void frmDriveInfo::ExitClicked() {
   switch (exitState_.Click()) {
-    case QuitAction::EndProgram:
-      EndProgram();
-      break;
+    case QuitAction::EndProgram: EndProgram(); break;
     case QuitAction::CancelTree:
       // The tree's load sees the token at its next pause and shows no window.
       ShowCancelled(false);
       SetMode(WindowMode::Preview);
       break;
-    case QuitAction::CancelScan:
-      ShowCancelled(true);
-      break;
+    case QuitAction::CancelScan: ShowCancelled(true); break;
   }
 }
 
@@ -323,9 +319,9 @@ void frmDriveInfo::ShowTreeOfChosenDrive() {
 // ---- Printing and help ---------------------------------------------------------
 
 ReportCommands frmDriveInfo::Reports() {
-  return ReportCommands(*services_.printers, *services_.dialogs, settings_, services_.HomePath,
-                        [this](std::string_view text) { SetStatus(text); },
-                        [this](std::string_view wav) { PlayCue(wav); });
+  return ReportCommands(
+      *services_.printers, *services_.dialogs, settings_, services_.HomePath,
+      [this](std::string_view text) { SetStatus(text); }, [this](std::string_view wav) { PlayCue(wav); });
 }
 
 void frmDriveInfo::PrintCurrentReport() { Reports().PrintCurrentReport(reportPath_, reportTitle_); }

@@ -143,7 +143,7 @@ class frmDriveInfo final : public QMainWindow {
   std::string helpFile_;
   bool soundOn_ = false;
   bool infoOnly_ = false;
-  std::string reportPath_;   // the current report, printed by "Current &Report"
+  std::string reportPath_;  // the current report, printed by "Current &Report"
   std::string reportTitle_;
   std::array<QPixmap, 4> clockFrames_;
   int clockStep_ = 0;
@@ -165,36 +165,36 @@ class frmDriveInfo final : public QMainWindow {
   QPointer<frmAbout> about_;
 
   // Controls; their object names are the design names in comments.
-  QToolButton* findChangesButton_;   // cmdUpdate
-  QToolButton* exitButton_;          // QuitBut
-  QCheckBox* addsDeletesBox_;        // chkAddDel
-  QCheckBox* sizeDateBox_;           // chkSizeDate
-  QCheckBox* initializeBox_;         // chkInitialize
-  QLabel* actionLabel_;              // lblAction
-  QLabel* busyClock_;                // imgClock
-  QListView* previewList_;           // lstPreview
-  QFrame* drivePanel_;               // DrvSelBox
-  QComboBox* driveList_;             // Drive1
-  QToolButton* drivePanelOk_;        // OkSelBut
-  QToolButton* drivePanelCancel_;    // CxlSelBut
-  QFrame* treePanel_;                // picTreeSel
-  QComboBox* treeDriveList_;         // drvTree
-  QToolButton* treePanelOk_;         // butTreeOK
-  QToolButton* treePanelCancel_;     // butTreeCxl
-  QStatusBar* statusLine_;           // Stat2
-  QLabel* statusLabel_;              // Stat2Text
-  QTimer* clockTimer_;               // Timer1
-  QMenu* printMenu_;                 // mnuPrint
-  QAction* printCurrentAction_;      // mnuCurRep
-  QAction* printPreviousAction_;     // mnuPrevRep
-  QAction* printerOptionsAction_;    // mnuSetup
-  QMenu* optionsMenu_;               // mnuOptions
-  QAction* treeAction_;              // mnuTree
-  QAction* soundAction_;             // mnuSound
-  QAction* infoOnlyAction_;          // mneInfoOnly
-  QMenu* helpMenu_;                  // mnuHelp
-  QAction* helpContentsAction_;      // hlpCont
-  QAction* aboutAction_;             // hlpAbout
+  QToolButton* findChangesButton_;  // cmdUpdate
+  QToolButton* exitButton_;         // QuitBut
+  QCheckBox* addsDeletesBox_;       // chkAddDel
+  QCheckBox* sizeDateBox_;          // chkSizeDate
+  QCheckBox* initializeBox_;        // chkInitialize
+  QLabel* actionLabel_;             // lblAction
+  QLabel* busyClock_;               // imgClock
+  QListView* previewList_;          // lstPreview
+  QFrame* drivePanel_;              // DrvSelBox
+  QComboBox* driveList_;            // Drive1
+  QToolButton* drivePanelOk_;       // OkSelBut
+  QToolButton* drivePanelCancel_;   // CxlSelBut
+  QFrame* treePanel_;               // picTreeSel
+  QComboBox* treeDriveList_;        // drvTree
+  QToolButton* treePanelOk_;        // butTreeOK
+  QToolButton* treePanelCancel_;    // butTreeCxl
+  QStatusBar* statusLine_;          // Stat2
+  QLabel* statusLabel_;             // Stat2Text
+  QTimer* clockTimer_;              // Timer1
+  QMenu* printMenu_;                // mnuPrint
+  QAction* printCurrentAction_;     // mnuCurRep
+  QAction* printPreviousAction_;    // mnuPrevRep
+  QAction* printerOptionsAction_;   // mnuSetup
+  QMenu* optionsMenu_;              // mnuOptions
+  QAction* treeAction_;             // mnuTree
+  QAction* soundAction_;            // mnuSound
+  QAction* infoOnlyAction_;         // mneInfoOnly
+  QMenu* helpMenu_;                 // mnuHelp
+  QAction* helpContentsAction_;     // hlpCont
+  QAction* aboutAction_;            // hlpAbout
 };
 
 }  // namespace quarro

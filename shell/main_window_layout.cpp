@@ -178,8 +178,8 @@ void frmDriveInfo::BuildControls() {
   exitButton_->setIconSize(QSize(44, 44));
   Place(exitButton_, 1920, 120, 1575, 855);
 
-  addsDeletesBox_ =
-      OptionBox(client, "chkAddDel", "Adds / Deletes", "Tells Quarro to Report any New or Deleted Files", true);
+  addsDeletesBox_ = OptionBox(client, "chkAddDel", "Adds / Deletes", "Tells Quarro to Report any New or Deleted Files",
+                              true);
   Place(addsDeletesBox_, 3960, 120, 2055, 240);
   sizeDateBox_ = OptionBox(client, "chkSizeDate", "Size / Timestaps",
                            "Tells Quarro to Check for any Time or Date Changes", true);
@@ -239,8 +239,8 @@ void frmDriveInfo::BuildControls() {
   // Designed below and to the right; it opens over the preview list.
   treePanel_ = Panel(client, "picTreeSel");
   Place(treePanel_, 2280, 2760, 3975, 2415);
-  Place(PanelCaption(treePanel_, "Label2", "Select Drive to View it's Contents", UiFont(kArialFamilies, 12, true)),
-        480, 120, 2895, 615);
+  Place(PanelCaption(treePanel_, "Label2", "Select Drive to View it's Contents", UiFont(kArialFamilies, 12, true)), 480,
+        120, 2895, 615);
   treeDriveList_ = new QComboBox(treePanel_);
   treeDriveList_->setObjectName("drvTree");
   Place(treeDriveList_, 480, 960, 2895, 360);

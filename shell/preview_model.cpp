@@ -73,10 +73,8 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
       if (!colour) return {};
       return QColor(colour->r, colour->g, colour->b);
     }
-    case Qt::SizeHintRole:
-      return lineSize_;
-    default:
-      return {};
+    case Qt::SizeHintRole: return lineSize_;
+    default: return {};
   }
 }
 

@@ -48,8 +48,8 @@ class PreviewModel final : public QAbstractListModel {
  private:
   static constexpr std::uint32_t kHasColour = 0x01000000;
 
-  std::string text_;                 // every line's text, end to end
-  std::vector<std::size_t> ends_;    // where each line's text ends in text_
+  std::string text_;                    // every line's text, end to end
+  std::vector<std::size_t> ends_;       // where each line's text ends in text_
   std::vector<std::uint32_t> colours_;  // 0x01RRGGBB, or 0 for the default colour
   std::size_t published_ = 0;
   QSize lineSize_{100, 16};

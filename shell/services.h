@@ -35,8 +35,8 @@ struct ShellServices {
   EventPump* pump = nullptr;
   ProgramLauncher* launcher = nullptr;  // opens a folder of the space tree
   Printers* printers = nullptr;         // the printers and the current one
-  std::vector<Drive> drives;           // what the drive lists offer, in this order
-  std::function<void()> endProgram;    // ends the program (every file is closed by then)
+  std::vector<Drive> drives;            // what the drive lists offer, in this order
+  std::function<void()> endProgram;     // ends the program (every file is closed by then)
 };
 
 // Doubles that stand in for real services; whatever is left unset is built

@@ -21,17 +21,14 @@ void FolderEntries::Reset() {
   for (auto* array : {&EntSize, &EntKind, &EntLabel, &EntPath}) array->assign(2, std::string());
 }
 
-void FolderEntries::Store(const std::string& folder, std::int64_t count, std::int64_t bytes,
-                          const NumberSigns& signs) {
+void FolderEntries::Store(const std::string& folder, std::int64_t count, std::int64_t bytes, const NumberSigns& signs) {
   EntSize.push_back(SizeText(bytes, signs));
   EntKind.emplace_back(FolderKind(folder));
   EntLabel.push_back(EntryLabel(folder, count));
   EntPath.push_back(folder);
 }
 
-std::string ProgressText(std::int64_t figure) {
-  return "Building Tree: " + std::to_string(figure) + " Files So Far";
-}
+std::string ProgressText(std::int64_t figure) { return "Building Tree: " + std::to_string(figure) + " Files So Far"; }
 
 std::string_view FolderKind(std::string_view folder) {
   if (folder.size() == 3) return kKindDrive;

@@ -16,7 +16,9 @@ constexpr int kNodeIndexRole = Qt::UserRole + 1;
 int ToPixels(int twips, int dpi) { return Twips(dpi).Px(twips); }
 int ToTwips(int pixels, int dpi) { return Twips(dpi).FromPx(pixels); }
 
-QString Text(const std::string& bytes) { return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+QString Text(const std::string& bytes) {
+  return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 QString PicturePath(const std::string& homePath, const char* file) {
   QString path = QFile::decodeName(homePath.c_str());
@@ -84,8 +86,7 @@ void FrmTree::SizeFromOwner() {
   // Restored from maximized, the window stands centred over the main window.
   move(owner->geometry().center() - rect().center());
   const QSize outer = owner->frameGeometry().size();
-  const TwipSize tree =
-      TreeSizeAtLoad({ToTwips(outer.width(), logicalDpiX()), ToTwips(outer.height(), logicalDpiY())});
+  const TwipSize tree = TreeSizeAtLoad({ToTwips(outer.width(), logicalDpiX()), ToTwips(outer.height(), logicalDpiY())});
   tree_->resize(ToPixels(tree.width, logicalDpiX()), ToPixels(tree.height, logicalDpiY()));
 }
 
@@ -105,9 +106,8 @@ void FrmTree::FillTree(std::vector<TreeNode> nodes) {
   nodes_ = std::move(nodes);
   items_.reserve(nodes_.size());
   for (const TreeNode& node : nodes_) {
-    QTreeWidgetItem* item = node.parent == 0
-                                ? new QTreeWidgetItem(tree_)
-                                : new QTreeWidgetItem(items_[static_cast<std::size_t>(node.parent - 1)]);
+    QTreeWidgetItem* item = node.parent == 0 ? new QTreeWidgetItem(tree_)
+                                             : new QTreeWidgetItem(items_[static_cast<std::size_t>(node.parent - 1)]);
     item->setText(0, Text(node.text));
     item->setData(0, kNodeIndexRole, node.index);
     items_.push_back(item);

@@ -22,24 +22,24 @@ namespace quarro {
 class TreeLaunchHost {
  public:
   virtual ~TreeLaunchHost() = default;
-  virtual void SetStatus(std::string_view text) = 0;       // the status line
-  virtual void LetEventsRun() = 0;                         // pending events run; the Exit click among them
-  virtual void PlayCue(std::string_view wavName) = 0;      // plays only while sounds are on
+  virtual void SetStatus(std::string_view text) = 0;   // the status line
+  virtual void LetEventsRun() = 0;                     // pending events run; the Exit click among them
+  virtual void PlayCue(std::string_view wavName) = 0;  // plays only while sounds are on
   // picTreeSel; shown at left 240, top 1200, height 2415 twips, over the preview list.
   virtual void SetTreePanelVisible(bool visible) = 0;
-  virtual void SetPreviewVisible(bool visible) = 0;        // lstPreview
+  virtual void SetPreviewVisible(bool visible) = 0;  // lstPreview
   // "Find Changes", "&Options" and "&Print", which the drive panel switches off.
   virtual void SetPanelBlockedEnabled(bool enabled) = 0;
   virtual void EnableControls() = 0;
   virtual void DisableControls() = 0;
-  virtual void SetClockVisible(bool visible) = 0;          // imgClock
-  virtual void SetActionLabelVisible(bool visible) = 0;    // lblAction
-  virtual void SetClockTimer(bool on) = 0;                 // Timer1
+  virtual void SetClockVisible(bool visible) = 0;        // imgClock
+  virtual void SetActionLabelVisible(bool visible) = 0;  // lblAction
+  virtual void SetClockTimer(bool on) = 0;               // Timer1
   // Busy: "cxl.bmp" and no caption. Idle: "stop.ico" and "Exit Quarro".
   virtual void SetQuitButBusyLook(bool busy) = 0;
-  virtual void SetWaitPointer(bool wait) = 0;              // the arrow with the hourglass
-  virtual void SetTreeDriveToScanDrive() = 0;              // drvTree shows Drive1's drive again
-  virtual void SetScanDrive(const Drive& drive) = 0;       // Drive1 takes the tree's drive
+  virtual void SetWaitPointer(bool wait) = 0;         // the arrow with the hourglass
+  virtual void SetTreeDriveToScanDrive() = 0;         // drvTree shows Drive1's drive again
+  virtual void SetScanDrive(const Drive& drive) = 0;  // Drive1 takes the tree's drive
   // The initialize run of the drive, which writes its snapshot. Throws
   // SystemError when it fails.
   virtual void InitializeNewDrive(const Drive& drive) = 0;
@@ -54,11 +54,11 @@ struct TreeLaunchServices {
 };
 
 enum class TreeLaunchEnd {
-  Declined,     // no snapshot and the user answered No: the panel stays
-  NotCreated,   // the initialize run failed or left no snapshot: the panel stays
-  Cancelled,    // the Exit click cancelled the totals read: no window was shown
-  NotShown,     // the snapshot could not be read: no window was shown
-  Shown,        // the tree window was shown and has been closed
+  Declined,    // no snapshot and the user answered No: the panel stays
+  NotCreated,  // the initialize run failed or left no snapshot: the panel stays
+  Cancelled,   // the Exit click cancelled the totals read: no window was shown
+  NotShown,    // the snapshot could not be read: no window was shown
+  Shown,       // the tree window was shown and has been closed
 };
 
 inline constexpr std::string_view kCreateDataFileQuestion = " Create New Data File Now?";

@@ -8,8 +8,7 @@ namespace quarro {
 namespace {
 
 std::string DamagedText(const std::string& treePath, std::int64_t record) {
-  return "Record " + std::to_string(record) + " of " + treePath +
-         " is damaged; the tree shows the folders before it.";
+  return "Record " + std::to_string(record) + " of " + treePath + " is damaged; the tree shows the folders before it.";
 }
 
 }  // namespace

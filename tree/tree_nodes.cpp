@@ -7,7 +7,8 @@ std::string GroupKey(std::string_view kind, std::string_view label) {
   const std::size_t start = label.find('\\');
   if (start == std::string_view::npos) return std::string(label);
   const std::size_t stop = kind == kKindLower ? label.find('\\', start + 1) : label.find(' ', start);
-  return std::string(label.substr(start + 1, stop == std::string_view::npos ? std::string_view::npos : stop - start - 1));
+  return std::string(
+      label.substr(start + 1, stop == std::string_view::npos ? std::string_view::npos : stop - start - 1));
 }
 
 std::vector<TreeNode> BuildTree(const FolderEntries& entries, std::string_view snapshotTime) {

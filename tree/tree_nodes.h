@@ -19,14 +19,13 @@ inline constexpr std::string_view kImageFolder = "folder";
 inline constexpr std::string_view kImageFolder2 = "folder2";
 inline constexpr std::string_view kImageResults2 = "results2";
 
-inline constexpr std::string_view kInstructionText =
-    " Click the Plus (+) Sign to View Contents, Click (X) to Exit";
+inline constexpr std::string_view kInstructionText = " Click the Plus (+) Sign to View Contents, Click (X) to Exit";
 inline constexpr std::string_view kHeadingText = "Directory Contents as of ";
 inline constexpr std::string_view kHeadingTag = "re";
 
 struct TreeNode {
-  int index = 0;              // from 1, in the order of addition
-  int parent = 0;             // 0 for none
+  int index = 0;   // from 1, in the order of addition
+  int parent = 0;  // 0 for none
   std::string text;
   std::string image;          // shown while collapsed
   std::string expandedImage;  // shown while expanded; empty: the image is shown

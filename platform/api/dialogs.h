@@ -14,9 +14,9 @@ enum class Answer { Yes, No };
 
 struct FileDialogRequest {
   std::string title;
-  std::string filter;         // "Quarro Report Files|*.rpt": description, bar, patterns
+  std::string filter;            // "Quarro Report Files|*.rpt": description, bar, patterns
   std::string defaultExtension;  // "rpt", added when the chosen name has none
-  std::string initialName;    // empty: whatever the dialog's previous use left in it
+  std::string initialName;       // empty: whatever the dialog's previous use left in it
   std::string initialFolder;
 };
 

@@ -15,10 +15,10 @@ namespace quarro {
 
 // The program's own error numbers; the user sees them as they have always been.
 enum class ProgramErrc : int {
-  kBadFileNumber = 52,   // a write or read on a file that is not open
-  kInputPastEnd = 62,    // a report ends before its header
-  kFileAccess = 75,      // a file the program may not write, or could not write
-  kPrinterError = 482,   // the printer or its driver failed
+  kBadFileNumber = 52,  // a write or read on a file that is not open
+  kInputPastEnd = 62,   // a report ends before its header
+  kFileAccess = 75,     // a file the program may not write, or could not write
+  kPrinterError = 482,  // the printer or its driver failed
 };
 
 class ProgramCategory final : public std::error_category {
@@ -26,14 +26,10 @@ class ProgramCategory final : public std::error_category {
   const char* name() const noexcept override { return "quarro"; }
   std::string message(int value) const override {
     switch (static_cast<ProgramErrc>(value)) {
-      case ProgramErrc::kBadFileNumber:
-        return "Bad file name or number";
-      case ProgramErrc::kInputPastEnd:
-        return "Input past end of file";
-      case ProgramErrc::kFileAccess:
-        return "Path/File access error";
-      case ProgramErrc::kPrinterError:
-        return "Printer error";
+      case ProgramErrc::kBadFileNumber: return "Bad file name or number";
+      case ProgramErrc::kInputPastEnd: return "Input past end of file";
+      case ProgramErrc::kFileAccess: return "Path/File access error";
+      case ProgramErrc::kPrinterError: return "Printer error";
     }
     return "Error " + std::to_string(value);
   }
@@ -44,9 +40,7 @@ inline const std::error_category& ProgramErrorCategory() noexcept {
   return category;
 }
 
-inline std::error_code make_error_code(ProgramErrc e) noexcept {
-  return {static_cast<int>(e), ProgramErrorCategory()};
-}
+inline std::error_code make_error_code(ProgramErrc e) noexcept { return {static_cast<int>(e), ProgramErrorCategory()}; }
 
 }  // namespace quarro
 
@@ -57,8 +51,7 @@ namespace quarro {
 
 class SystemError : public std::runtime_error {
  public:
-  SystemError(std::error_code code, const std::string& description)
-      : std::runtime_error(description), code_(code) {}
+  SystemError(std::error_code code, const std::string& description) : std::runtime_error(description), code_(code) {}
   SystemError(ProgramErrc code, const std::string& description) : SystemError(make_error_code(code), description) {}
   SystemError(std::errc code, const std::string& description) : SystemError(std::make_error_code(code), description) {}
 

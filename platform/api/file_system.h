@@ -9,15 +9,15 @@
 namespace quarro {
 
 struct FileInfo {
-  std::string name;     // as the system gives it; the walk makes it recordable
+  std::string name;  // as the system gives it; the walk makes it recordable
   std::int64_t size = 0;
   std::int64_t mtime = 0;  // last modified, seconds since 1970-01-01 UTC
   bool caseTwin = false;   // set by the walk: another file of the folder differs from it in letter case only
 };
 
 struct SubfolderInfo {
-  std::string name;    // as the system gives it; the walk makes it recordable
-  std::string native;  // the system's own path, for listing it in turn
+  std::string name;       // as the system gives it; the walk makes it recordable
+  std::string native;     // the system's own path, for listing it in turn
   bool caseTwin = false;  // set by the walk: another subfolder differs from it in letter case only
 };
 

@@ -1,6 +1,6 @@
 // quarro-cli end to end: the real program, run as a user runs it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -138,20 +138,22 @@ TEST_F(Cli, RunsTheWorkedExampleByteForByte) {
                             "     e.txt Grew from 2.000K to 3.000K\n     Added d.txt (.0K)\n     Deleted c.txt (.1K)\n"
                             " \nIn c:\\\n     Added b.txt (.0K)\n \nTotal of Files Added = 2.94K\n"
                             "Total of Files Deleted = 0.10K\nChanges to Existing Files = 1.00K\nNet Change = 3.84\n");
-  EXPECT_EQ(ReadFileBytes(report), header +
-                                       "\r\n \r\nIn c:\\beta\\gamma\\\r\n.   Added f.txt (2.9K)\r\n \r\nIn c:\\beta\\\r\n"
-                                       ".     e.txt Grew from 2.000K to 3.000K\r\n.   Added d.txt (.0K)\r\n"
-                                       ".   Deleted c.txt (.1K)\r\n \r\nIn c:\\\r\n.   Added b.txt (.0K)\r\n \r\n"
-                                       "Total of Files Added = 2.94K\r\nTotal of Files Deleted = 0.10K\r\n"
-                                       "Changes to Existing Files = 1.00K\r\nNet Change = 3.84K\r\n");
+  EXPECT_EQ(ReadFileBytes(report),
+            header +
+                "\r\n \r\nIn c:\\beta\\gamma\\\r\n.   Added f.txt (2.9K)\r\n \r\nIn c:\\beta\\\r\n"
+                ".     e.txt Grew from 2.000K to 3.000K\r\n.   Added d.txt (.0K)\r\n"
+                ".   Deleted c.txt (.1K)\r\n \r\nIn c:\\\r\n.   Added b.txt (.0K)\r\n \r\n"
+                "Total of Files Added = 2.94K\r\nTotal of Files Deleted = 0.10K\r\n"
+                "Changes to Existing Files = 1.00K\r\nNet Change = 3.84K\r\n");
   EXPECT_NE(Snapshot().find("\"c:\\beta\\gamma\\\",\"f.txt\""), std::string::npos);
 }
 
 TEST_F(Cli, ColoursThePreviewLinesWhenAsked) {
   home.File("DdfcXDir.ddf", 0);
   drive.File("new.txt", 1);
-  const std::vector<std::string> a = {"--home", home.Root(), "--drive", "c=" + drive.Root(), "--quiet", "--color", "always",
-                                "update", "c:", "--report", home.Path("r.rpt")};
+  const std::vector<std::string> a = {"--home",  home.Root(), "--drive",         "c=" + drive.Root(),
+                                      "--quiet", "--color",   "always",          "update",
+                                      "c:",      "--report",  home.Path("r.rpt")};
   const CliResult r = RunCli(a);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\x1b[38;2;0;0;128m     Added new.txt (.0K)\x1b[0m\n"), std::string::npos) << r.out;
@@ -176,8 +178,8 @@ TEST_F(Cli, ReportsWhatWentWrongWithItsExitStatus) {
   EXPECT_NE(noData.err.find("Quarro Has No Data File for c: [" + name + "] yet."), std::string::npos) << noData.err;
   EXPECT_FALSE(std::filesystem::exists(home.Path("r.rpt")));
 
-  EXPECT_EQ(RunCli(Args({"update", "c:"})).status, 2);          // no report named
-  EXPECT_EQ(RunCli(Args({"init"})).status, 2);                  // no drive
+  EXPECT_EQ(RunCli(Args({"update", "c:"})).status, 2);  // no report named
+  EXPECT_EQ(RunCli(Args({"init"})).status, 2);          // no drive
   EXPECT_EQ(RunCli(Args({"frobnicate"})).status, 2);
   EXPECT_EQ(RunCli({"--color", "purple", "drives"}).status, 2);
 

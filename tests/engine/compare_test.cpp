@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -97,38 +97,62 @@ struct MergeCase {
 
 TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
   const std::vector<MergeCase> cases = {
-      {"empty old snapshot: everything is added", "", {{"b.txt", 1}, {"a.txt", 2}},
-       {" ", "In c:\\", "     Added b.txt (.0K)", "     Added a.txt (.0K)"}, 0},
-      {"old snapshot ends after a match: later files are added", Rec(5, "c:\\z\\", "y.txt"),
-       {{"z/y.txt", 5}, {"a.txt", 0}}, {" ", "In c:\\", "     Added a.txt (.0K)"}, 0},
-      {"old snapshot ends with a Deleted verdict", Rec(5, "c:\\z\\", "y.txt"), {{"a/x.txt", 7}},
-       {" ", "In c:\\z\\", "     Deleted y.txt (.0K)", " ", "In c:\\a\\", "     Added x.txt (.0K)"}, 5},
+      {"empty old snapshot: everything is added",
+       "",
+       {{"b.txt", 1}, {"a.txt", 2}},
+       {" ", "In c:\\", "     Added b.txt (.0K)", "     Added a.txt (.0K)"},
+       0},
+      {"old snapshot ends after a match: later files are added",
+       Rec(5, "c:\\z\\", "y.txt"),
+       {{"z/y.txt", 5}, {"a.txt", 0}},
+       {" ", "In c:\\", "     Added a.txt (.0K)"},
+       0},
+      {"old snapshot ends with a Deleted verdict",
+       Rec(5, "c:\\z\\", "y.txt"),
+       {{"a/x.txt", 7}},
+       {" ", "In c:\\z\\", "     Deleted y.txt (.0K)", " ", "In c:\\a\\", "     Added x.txt (.0K)"},
+       5},
       {"old records ranking before the last file are never reached",
-       Rec(1, "c:\\", "b.txt") + Rec(9, "c:\\", "a.txt"), {{"b.txt", 1}}, {}, 0},
+       Rec(1, "c:\\", "b.txt") + Rec(9, "c:\\", "a.txt"),
+       {{"b.txt", 1}},
+       {},
+       0},
       {"three deletions before one file",
-       Rec(1, "c:\\", "d") + Rec(2, "c:\\", "c") + Rec(3, "c:\\", "b") + Rec(4, "c:\\", "a"), {{"a", 4}},
-       {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"}, 6},
+       Rec(1, "c:\\", "d") + Rec(2, "c:\\", "c") + Rec(3, "c:\\", "b") + Rec(4, "c:\\", "a"),
+       {{"a", 4}},
+       {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"},
+       6},
       {"a change of letter case only", Rec(3, "c:\\DOCS\\", "README.TXT"), {{"docs/readme.txt", 3}}, {}, 0},
-      {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}},
-       {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
-      {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}},
-       {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
+      {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}}, {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
+      {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}}, {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
       // On a case-sensitive system two names may differ in letter case only;
       // then only the exact name matches.
-      {"of two twin files, the one walked first is gone", Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt"),
-       {{"A.txt", 2}}, {" ", "In c:\\", "     Deleted a.txt (.0K)"}, 1},
+      {"of two twin files, the one walked first is gone",
+       Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt"),
+       {{"A.txt", 2}},
+       {" ", "In c:\\", "     Deleted a.txt (.0K)"},
+       1},
       {"of two twin files, the one walked last is gone",
-       Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt") + Rec(0, "c:\\", "0.txt"), {{"a.txt", 1}, {"0.txt", 0}},
-       {" ", "In c:\\", "     Deleted A.txt (.0K)"}, 2},
-      {"a twin file added", Rec(2, "c:\\", "A.txt"), {{"a.txt", 1}, {"A.txt", 2}},
-       {" ", "In c:\\", "     Added a.txt (.0K)"}, 0},
+       Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt") + Rec(0, "c:\\", "0.txt"),
+       {{"a.txt", 1}, {"0.txt", 0}},
+       {" ", "In c:\\", "     Deleted A.txt (.0K)"},
+       2},
+      {"a twin file added",
+       Rec(2, "c:\\", "A.txt"),
+       {{"a.txt", 1}, {"A.txt", 2}},
+       {" ", "In c:\\", "     Added a.txt (.0K)"},
+       0},
       {"a file gone from one of two twin folders",
        Rec(1, "c:\\foo\\", "a.txt") + Rec(1, "c:\\Foo\\", "y.txt") + Rec(1, "c:\\", "r.txt"),
-       {{"Foo/y.txt", 1}, {"r.txt", 1}}, {" ", "In c:\\foo\\", "     Deleted a.txt (.0K)"}, 1},
-      {"date-time texts differing in letter case only", Rec(1, "c:\\", "f", "1/5/98 3:04:05 pm   "), {{"f", 1}},
-       {}, 0},
-      {"a whole folder removed", Rec(1, "c:\\old\\", "b") + Rec(1, "c:\\old\\", "a") + Rec(1, "c:\\", "x"),
-       {{"x", 1}}, {" ", "In c:\\old\\", "     Deleted b (.0K)", "     Deleted a (.0K)"}, 2},
+       {{"Foo/y.txt", 1}, {"r.txt", 1}},
+       {" ", "In c:\\foo\\", "     Deleted a.txt (.0K)"},
+       1},
+      {"date-time texts differing in letter case only", Rec(1, "c:\\", "f", "1/5/98 3:04:05 pm   "), {{"f", 1}}, {}, 0},
+      {"a whole folder removed",
+       Rec(1, "c:\\old\\", "b") + Rec(1, "c:\\old\\", "a") + Rec(1, "c:\\", "x"),
+       {{"x", 1}},
+       {" ", "In c:\\old\\", "     Deleted b (.0K)", "     Deleted a (.0K)"},
+       2},
   };
   for (const MergeCase& c : cases) {
     RunHarness h;
@@ -191,7 +215,8 @@ TEST(Compare, ADamagedOldSnapshotIsReportedOnceAndThenCountsAsEnded) {
   h.tree.File("b", 1);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
   EXPECT_EQ(h.host.messages, (std::vector<std::string>{"oops, read past end"}));
-  EXPECT_EQ(ChangeLines(h.host), (std::vector<std::string>{" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}));
+  EXPECT_EQ(ChangeLines(h.host),
+            (std::vector<std::string>{" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "d") + Rec(1, "c:\\", "c") + Rec(1, "c:\\", "b"));  // healed
 }
 

@@ -71,12 +71,12 @@ TEST(SnapshotRecord, AnEmptySnapshotIsAtItsEndAtOnce) {
 
 TEST(SnapshotRecord, DamagedRecordsAreRecognised) {
   const char* damaged[] = {
-      "100,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\",\"c.t",   // ends inside the name
-      "100,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\"\r\n",      // three fields only
-      "1x0,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",      // size is not a number
-      ",\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",         // no size at all
-      "100,\"s\",\"c:\\\",\"a\",\"extra\"\r\n",               // five fields
-      "100",                                                  // ends after the size
+      "100,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\",\"c.t",  // ends inside the name
+      "100,\"1/5/98 3:04:05 PM   \",\"c:\\beta\\\"\r\n",    // three fields only
+      "1x0,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",    // size is not a number
+      ",\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",       // no size at all
+      "100,\"s\",\"c:\\\",\"a\",\"extra\"\r\n",             // five fields
+      "100",                                                // ends after the size
   };
   TempTree tmp;
   for (const char* bytes : damaged) {
@@ -103,9 +103,9 @@ TEST(ItemReader, SplitsReportLinesIntoItems) {
   std::string item;
   ItemEnd end{};
   while (!in.AtEnd() && in.ReadItem(item, end)) items.push_back(item);
-  EXPECT_EQ(items, (std::vector<std::string>{"Disk Activity on c: Since 1/5/98", "",
-                                              ".     e.txt Grew from 2.000K to 3.000K", "Total of Files Added = 1",
-                                              "234.50K", "quoted, kept", "last"}));
+  EXPECT_EQ(items,
+            (std::vector<std::string>{"Disk Activity on c: Since 1/5/98", "", ".     e.txt Grew from 2.000K to 3.000K",
+                                      "Total of Files Added = 1", "234.50K", "quoted, kept", "last"}));
 }
 
 }  // namespace

@@ -98,9 +98,9 @@ TEST(Walk, TheCounterStartsAgainInEveryFolder) {
 
 TEST(Walk, ACancelAtAPauseStopsEverythingAfterIt) {
   RunHarness h;
-  h.tree.File("a.txt", 1);                                          // the root's own file
+  h.tree.File("a.txt", 1);                                                         // the root's own file
   for (int i = 0; i < 200; ++i) h.tree.File("z/f" + std::to_string(1000 + i), 2);  // walked first
-  h.tree.File("m/later.txt", 3);                                    // walked after z
+  h.tree.File("m/later.txt", 3);                                                   // walked after z
   h.host.cancelAtPause = 3;  // root entry, z entry, then the pause after 151 files of z
 
   ASSERT_EQ(h.Init(), RunOutcome::Cancelled);
@@ -123,8 +123,8 @@ TEST(Walk, LinksAreFilesAndNamesKeepNoUnrecordableCharacter) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string snap = h.Snapshot();
   EXPECT_NE(snap.find("\"c:\\real\\\",\"inside.txt\""), std::string::npos);
-  EXPECT_NE(snap.find("\"c:\\\",\"link\""), std::string::npos);   // the link itself, as a file
-  EXPECT_EQ(snap.find("c:\\link\\"), std::string::npos);          // never followed
+  EXPECT_NE(snap.find("\"c:\\\",\"link\""), std::string::npos);  // the link itself, as a file
+  EXPECT_EQ(snap.find("c:\\link\\"), std::string::npos);         // never followed
   EXPECT_NE(snap.find("\"c:\\odd\\\",\"back?slash ?quoted?.txt\""), std::string::npos);
 }
 
@@ -248,7 +248,8 @@ TEST(Walk, NeverEntersAMountPointBelowTheRoot) {
     }
     h.tree.File("mnt/inside.txt", 40);
     h.tree.File("mnt/deep/deeper.txt", 50);
-    struct stat root {}, mounted {};
+    struct stat root {
+    }, mounted{};
     if (::stat(h.tree.Root().c_str(), &root) != 0 || ::stat(mnt.c_str(), &mounted) != 0 ||
         root.st_dev == mounted.st_dev) {
       said = "the mount point is on the root's own device";

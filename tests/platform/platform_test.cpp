@@ -16,7 +16,7 @@ TEST(DateTimePattern, FormatsTheUsGeneralDateTime) {
   const FixedUsSettings us;
   EXPECT_EQ(us.DateTimeText(test::kTime1998), "1/5/98 3:04:05 PM");
   EXPECT_EQ(us.DateTimeText(test::kTime2001), "2/3/01 4:05:06 AM");
-  EXPECT_EQ(us.DateTimeText(0), "1/1/70 12:00:00 AM");          // midnight is 12 AM
+  EXPECT_EQ(us.DateTimeText(0), "1/1/70 12:00:00 AM");               // midnight is 12 AM
   EXPECT_EQ(us.DateTimeText(12 * 3600 + 59), "1/1/70 12:00:59 PM");  // noon is 12 PM
   EXPECT_EQ(us.DateTimeText(946684799), "12/31/99 11:59:59 PM");
 }

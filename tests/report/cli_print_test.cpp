@@ -178,8 +178,7 @@ TEST_F(CliPrintTest, FailuresLeaveNoPdfAndAnOldOneUntouched) {
   WriteFileBytes(dir.Path("old.pdf"), "an older printout");
   const Result empty = Cli({"print", dir.Path("empty.rpt"), "--pdf", dir.Path("old.pdf")});
   EXPECT_EQ(empty.status, 1);
-  EXPECT_NE(empty.err.find("62 : Input past end of file: " + dir.Path("empty.rpt")), std::string::npos)
-      << empty.err;
+  EXPECT_NE(empty.err.find("62 : Input past end of file: " + dir.Path("empty.rpt")), std::string::npos) << empty.err;
   EXPECT_EQ(ReadFileBytes(dir.Path("old.pdf")), "an older printout");
 
   EXPECT_EQ(Cli({"print", dir.Path("empty.rpt"), "--pdf", dir.Path("x.pdf"), "--top", "abc"}).status, 2);

@@ -143,8 +143,7 @@ TEST_F(FrmSelPrintTest, ClosingKeepsTheChoiceStoresTheMarginsAndReportsThem) {
 
   EXPECT_TRUE(interacted);
   EXPECT_EQ(printers.Current(), "Print to PDF File");
-  EXPECT_EQ(statuses,
-            std::vector<std::string>{"Current Printer is Print to PDF File, Top = 0.75'', Left = 1''"});
+  EXPECT_EQ(statuses, std::vector<std::string>{"Current Printer is Print to PDF File, Top = 0.75'', Left = 1''"});
   const SettingsRec reread = LoadSettings(SettingsPath());
   EXPECT_EQ(reread.TopMarg, 7500);
   EXPECT_EQ(reread.LeftMarg, 10000);

@@ -78,8 +78,8 @@ TEST_F(PrintCommandsTest, PreviousReportLeavesTheCurrentReportItsOwnTitle) {
   Commands().PrintPreviousReport();
   Commands().PrintCurrentReport(dir.Path("new.rpt"), "new.rpt");
   ASSERT_EQ(printers.jobs.size(), 2u);
-  const std::vector<std::string> expected{
-      "Disk Activity on c: Since today -- from: new.rpt -- Page 1", " ", "", "In c:\\"};
+  const std::vector<std::string> expected{"Disk Activity on c: Since today -- from: new.rpt -- Page 1", " ", "",
+                                          "In c:\\"};
   EXPECT_EQ(printers.jobs[1].Texts(), expected);
 }
 

@@ -21,9 +21,7 @@ namespace {
 
 class QtPrintersTest : public ::testing::Test {
  protected:
-  QtPrintersTest() {
-    WriteFileBytes(dir.Path("changes.rpt"), "Disk Activity on c: Since today\r\n \r\nIn c:\\\r\n");
-  }
+  QtPrintersTest() { WriteFileBytes(dir.Path("changes.rpt"), "Disk Activity on c: Since today\r\n \r\nIn c:\\\r\n"); }
   void PrintCurrent(QtPrinters& printers) {
     ReportCommands commands(
         printers, dialogs, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
@@ -51,8 +49,7 @@ TEST_F(QtPrintersTest, TheInstalledPrintersComeFirstThenThePdfEntry) {
 TEST_F(QtPrintersTest, TheReportFontIsArialOrItsMetricTwin) {
   UseArialSubstitute();
   const QString family = QFontInfo(QFont(QStringLiteral("arial"))).family();
-  EXPECT_TRUE(family == QStringLiteral("Arial") || family == QStringLiteral("Liberation Sans"))
-      << family.toStdString();
+  EXPECT_TRUE(family == QStringLiteral("Arial") || family == QStringLiteral("Liberation Sans")) << family.toStdString();
   // Arial's 10 point line is 2355/2048 em (ascent, descent and leading).
   const auto job = OpenPdfJob(dir.Path("metrics.pdf"));
   EXPECT_NEAR(job->LineHeight(), 2355.0 / 2048.0 * 200.0, 2.0);

@@ -36,9 +36,9 @@ TEST(UpdateRun, ADriveWithoutChangesReportsZeroTotals) {
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
 
   EXPECT_EQ(h.host.preview.size(), 6u);
-  EXPECT_EQ(Closing(h.host), (std::vector<std::string>{" ", "Total of Files Added = 0.00K",
-                                                       "Total of Files Deleted = 0.00K",
-                                                       "Changes to Existing Files = 0.00K", "Net Change = 0.00"}));
+  EXPECT_EQ(Closing(h.host),
+            (std::vector<std::string>{" ", "Total of Files Added = 0.00K", "Total of Files Deleted = 0.00K",
+                                      "Changes to Existing Files = 0.00K", "Net Change = 0.00"}));
   EXPECT_FALSE(h.host.preview.back().colour.has_value());
   const std::string report = h.Report();
   EXPECT_EQ(report.substr(report.size() - 20), "Net Change = 0.00K\r\n");
@@ -52,15 +52,21 @@ TEST(UpdateRun, TheNetChangeIsMadeFromTheRoundedFigures) {
     std::vector<std::string> closing;
     bool red;
   } cases[] = {
-      {"five bytes added and five grown", Rec(10, "c:\\", "g"), {{"g", 15}, {"a", 5}},
+      {"five bytes added and five grown",
+       Rec(10, "c:\\", "g"),
+       {{"g", 15}, {"a", 5}},
        {" ", "Total of Files Added = 0.00K", "Total of Files Deleted = 0.00K", "Changes to Existing Files = 0.00K",
         "Net Change = 0.00"},
        false},
-      {"a mebibyte added", "", {{"m", 1024 * 1024}},
-       {" ", "Total of Files Added = 1,024.00K", "Total of Files Deleted = 0.00K",
-        "Changes to Existing Files = 0.00K", "Net Change = 1,024.00"},
+      {"a mebibyte added",
+       "",
+       {{"m", 1024 * 1024}},
+       {" ", "Total of Files Added = 1,024.00K", "Total of Files Deleted = 0.00K", "Changes to Existing Files = 0.00K",
+        "Net Change = 1,024.00"},
        false},
-      {"only shrunk files", Rec(8192, "c:\\", "s"), {{"s", 1024}},
+      {"only shrunk files",
+       Rec(8192, "c:\\", "s"),
+       {{"s", 1024}},
        {" ", "Total of Files Added = 0.00K", "Total of Files Deleted = 0.00K", "Changes to Existing Files = -7.00K",
         "Net Change = -7.00"},
        true},
@@ -178,8 +184,8 @@ TEST(UpdateRun, AReportIsNeverWrittenOverTheProgramsOwnFiles) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string before = h.Snapshot();
   h.tree.File("b", 1);
-  for (const std::string& own : {h.Names().DDFName, h.Names().TempName, h.HomePath() + "bstr.bin",
-                                 h.home.Root() + "/./DdfzXDir.ddf"}) {
+  for (const std::string& own :
+       {h.Names().DDFName, h.Names().TempName, h.HomePath() + "bstr.bin", h.home.Root() + "/./DdfzXDir.ddf"}) {
     ScanRequest request = h.UpdateRequest(/*infoOnly=*/true);
     request.reportPath = own;
     try {

@@ -3,8 +3,8 @@
 // Exit button while nothing runs and while a tree is built, and failures
 // that escape an event handler.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QMenu>
 #include <QPushButton>

@@ -53,7 +53,10 @@ class ScanInWindow : public WindowTest {
   }
 
   // The snapshot's date-time stands for the last committed run.
-  void DateSnapshot() { fs::last_write_time(Snapshot(), fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{kTime2001}})); }
+  void DateSnapshot() {
+    fs::last_write_time(Snapshot(),
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{kTime2001}}));
+  }
 
   std::string Header() const { return "Disk Activity on d: [test] Since " + regional.DateTimeText(kTime2001); }
 
@@ -116,11 +119,11 @@ TEST_F(ScanInWindow, AnUpdateRunShowsTheChangesWritesTheReportAndCommits) {
   EXPECT_EQ(PreviewList().currentIndex().row(), static_cast<int>(expected.size()) - 1);
   EXPECT_FALSE(PreviewList().isHidden());
 
-  EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
-                            ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)",
-                            ".   Deleted c.txt (.1K)", " ", "In d:\\", ".   Added b.txt (.0K)", " ",
-                            "Total of Files Added = 2.94K", "Total of Files Deleted = 0.10K",
-                            "Changes to Existing Files = 1.00K", "Net Change = 3.84K"}));
+  EXPECT_EQ(Report(),
+            CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
+                  ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)", ".   Deleted c.txt (.1K)", " ",
+                  "In d:\\", ".   Added b.txt (.0K)", " ", "Total of Files Added = 2.94K",
+                  "Total of Files Deleted = 0.10K", "Changes to Existing Files = 1.00K", "Net Change = 3.84K"}));
   EXPECT_TRUE(Action("mnuCurRep").isEnabled());
 
   // The new walk is the drive's snapshot now.
@@ -289,7 +292,7 @@ TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
 
-  EXPECT_EQ(pump.pauses, 4);  // nothing more was walked
+  EXPECT_EQ(pump.pauses, 4);                               // nothing more was walked
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});  // closed as the run unwound
   EXPECT_EQ(linesAtClick, 8u);
   EXPECT_EQ(Preview().LineCount(), linesAtClick);

@@ -21,9 +21,9 @@ using test::WriteFileBytes;
 
 // Flag 1, top margin 0.5 inch (5,000), left margin 0.75 inch (7,500),
 // reserved bytes that mean nothing to the program.
-const std::string kRecord =
-    std::string("\x01", 1) + std::string("\x88\x13\x00\x00\x00\x00\x00\x00", 8) +
-    std::string("\x4C\x1D\x00\x00\x00\x00\x00\x00", 8) + std::string("\xDE\xAD\x00\xBE\xEF\x01\x02\xFF", 8);
+const std::string kRecord = std::string("\x01", 1) + std::string("\x88\x13\x00\x00\x00\x00\x00\x00", 8) +
+                            std::string("\x4C\x1D\x00\x00\x00\x00\x00\x00", 8) +
+                            std::string("\xDE\xAD\x00\xBE\xEF\x01\x02\xFF", 8);
 
 class SettingsFile : public ::testing::Test {
  protected:

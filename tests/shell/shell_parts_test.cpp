@@ -1,10 +1,10 @@
 // The small parts of the window program: the program folder, the twips and
 // the resize rule, the file filter in Qt's form, the preview lines, and the
 // services the window is wired with.
-#include <QColor>
-#include <QWidget>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <QColor>
+#include <QSignalSpy>
+#include <QWidget>
 
 #include "platform/drives.h"
 #include "platform/posix_file_system.h"
@@ -29,7 +29,7 @@ TEST(HomePath, EndsInExactlyOneSeparator) {
     const char* folder;
     const char* home;
   } cases[] = {
-      {"/", "/"},                         // a root keeps its one separator
+      {"/", "/"},  // a root keeps its one separator
       {"/opt/quarro", "/opt/quarro/"},
       {"/opt/quarro/", "/opt/quarro/"},
       {"c:\\", "c:\\"},
@@ -56,12 +56,10 @@ TEST(WindowGeometry, ThePreviewFollowsTheWindowAboveItsLimits) {
     TwipSize outer;
     TwipSize expected;
   } cases[] = {
-      {{8460, 6225}, {7860, 3720}},  // the size at start
-      {{8460, 3155}, {7860, 4335}},  // height 650 is not enough: kept
-      {{8460, 3156}, {7860, 651}},
-      {{700, 6225}, {8775, 3720}},   // width 100 is not enough: kept
-      {{701, 6225}, {101, 3720}},
-      {{0, 0}, {8775, 4335}},
+      {{8460, 6225}, {7860, 3720}},                               // the size at start
+      {{8460, 3155}, {7860, 4335}},                               // height 650 is not enough: kept
+      {{8460, 3156}, {7860, 651}},  {{700, 6225}, {8775, 3720}},  // width 100 is not enough: kept
+      {{701, 6225}, {101, 3720}},   {{0, 0}, {8775, 4335}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(PreviewSizeForWindow(c.outer, current), c.expected) << c.outer.width << " x " << c.outer.height;

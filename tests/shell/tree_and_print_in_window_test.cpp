@@ -38,7 +38,7 @@ TEST_F(TreeAndPrintInWindow, TheTreePanelOpensOverThePreviewAndNevermindLeavesIt
   EXPECT_FALSE(Menu("mnuOptions").isEnabled());
   EXPECT_FALSE(Menu("mnuPrint").isEnabled());
   EXPECT_TRUE(Box("chkAddDel").isEnabled());  // nothing else is switched off
-  EXPECT_EQ(ExitState(), RunState::Start);  // still idle: Exit ends the program
+  EXPECT_EQ(ExitState(), RunState::Start);    // still idle: Exit ends the program
 
   Button("butTreeCxl").click();
   EXPECT_FALSE(TreePanel().isVisible());

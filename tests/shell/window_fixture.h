@@ -6,6 +6,7 @@
 // user knows them, by their design names.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -156,7 +156,7 @@ class WindowTest : public ::testing::Test {
   }
 
   std::vector<bool> RunControlStates() const {
-    return {Box("chkAddDel").isEnabled(),   Box("chkInitialize").isEnabled(), Box("chkSizeDate").isEnabled(),
+    return {Box("chkAddDel").isEnabled(),    Box("chkInitialize").isEnabled(),  Box("chkSizeDate").isEnabled(),
             Button("cmdUpdate").isEnabled(), Action("mneInfoOnly").isEnabled(), Menu("mnuOptions").isEnabled(),
             Menu("mnuPrint").isEnabled()};
   }

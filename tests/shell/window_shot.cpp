@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/drives.h"
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
-#include "platform/drives.h"
 #include "platform/qt_help_viewer.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
@@ -67,7 +67,8 @@ int main(int argc, char** argv) {
 
   quarro::test::TempTree home;
   quarro::test::TempTree space;
-  for (const char* asset : {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp", "cxl.bmp", "stop.ico", "quarro.hlp"}) {
+  for (const char* asset :
+       {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp", "cxl.bmp", "stop.ico", "quarro.hlp"}) {
     std::filesystem::copy_file(std::string(QUARRO_ASSET_DIR) + "/" + asset, home.Path(asset));
   }
 

@@ -77,14 +77,16 @@ TEST_F(TotalsRead, GroupsFollowRunsOfRecords) {
   };
   const Case cases[] = {
       {"one record", {{"c:\\a\\", 1}}, {"c:\\a\\ (1 File)"}},
-      {"last record opens a folder", {{"c:\\b\\", 1}, {"c:\\b\\", 1}, {"c:\\a\\", 1}},
+      {"last record opens a folder",
+       {{"c:\\b\\", 1}, {"c:\\b\\", 1}, {"c:\\a\\", 1}},
        {"c:\\b\\ (2 Files)", "c:\\a\\ (1 File)"}},
-      {"last record continues a folder", {{"c:\\b\\", 1}, {"c:\\a\\", 1}, {"c:\\a\\", 1}},
+      {"last record continues a folder",
+       {{"c:\\b\\", 1}, {"c:\\a\\", 1}, {"c:\\a\\", 1}},
        {"c:\\b\\ (1 File)", "c:\\a\\ (2 Files)"}},
-      {"a folder in two runs", {{"c:\\a\\", 1}, {"c:\\b\\", 1}, {"c:\\a\\", 1}},
+      {"a folder in two runs",
+       {{"c:\\a\\", 1}, {"c:\\b\\", 1}, {"c:\\a\\", 1}},
        {"c:\\a\\ (1 File)", "c:\\b\\ (1 File)", "c:\\a\\ (1 File)"}},
-      {"letter case makes another folder", {{"c:\\A\\", 1}, {"c:\\a\\", 1}},
-       {"c:\\A\\ (1 File)", "c:\\a\\ (1 File)"}},
+      {"letter case makes another folder", {{"c:\\A\\", 1}, {"c:\\a\\", 1}}, {"c:\\A\\ (1 File)", "c:\\a\\ (1 File)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,8 +134,8 @@ TEST(FolderKind, ByLengthAndTheBackslashFromTheFourthCharacterOn) {
     std::string_view kind;
   };
   const Case cases[] = {
-      {"c:\\", kKindDrive},          {"c:\\a\\", kKindLower},   {"c:\\windows\\system\\", kKindLower},
-      {"c:\\abc", kKindParrent},     {"c:\\\\", kKindParrent},  {"c:", kKindParrent},
+      {"c:\\", kKindDrive},      {"c:\\a\\", kKindLower},  {"c:\\windows\\system\\", kKindLower},
+      {"c:\\abc", kKindParrent}, {"c:\\\\", kKindParrent}, {"c:", kKindParrent},
       {"", kKindParrent},
   };
   for (const Case& c : cases) EXPECT_EQ(FolderKind(c.folder), c.kind) << c.folder;

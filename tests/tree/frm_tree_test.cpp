@@ -159,9 +159,11 @@ TEST_F(TreeWindow, ResizingFollowsTheRule) {
   auto resizeOuter = [&](int width, int height) { frm->resize(QSize(width, height) - frame); };
 
   resizeOuter(600, 400);  // 9000 x 6000 twips
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tree->size() == QSize(567, 352); })) << tree->width() << "x" << tree->height();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree->size() == QSize(567, 352); }))
+      << tree->width() << "x" << tree->height();
   resizeOuter(100, 72);  // 1500 x 1080 twips: the width becomes 1000 twips, the height stays
-  EXPECT_TRUE(QTest::qWaitFor([&] { return tree->size() == QSize(67, 352); })) << tree->width() << "x" << tree->height();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tree->size() == QSize(67, 352); }))
+      << tree->width() << "x" << tree->height();
 }
 
 TEST_F(TreeWindow, ShownModallyMaximizedAndSizedByTheRule) {

@@ -18,8 +18,9 @@ class FolderOpening : public ::testing::Test {
   FolderOpening() {
     // A stand-in opener that writes its argument count, then each argument
     // ended by a NUL byte, into the file named beside it.
-    WriteFileBytes(opener, "#!/bin/sh\n{ echo $#; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$0.out.tmp\"\n"
-                           "mv \"$0.out.tmp\" \"$0.out\"\n");
+    WriteFileBytes(opener,
+                   "#!/bin/sh\n{ echo $#; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$0.out.tmp\"\n"
+                   "mv \"$0.out.tmp\" \"$0.out\"\n");
     ::chmod(opener.c_str(), 0755);
   }
   std::string WaitForOutput() {

@@ -8,9 +8,9 @@
 
 #include <functional>
 
+#include "platform/api/error.h"
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
-#include "platform/api/error.h"
 #include "runs/scan_run.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/recording_host.h"
@@ -119,8 +119,8 @@ class FirstStatFails final : public ForwardingFileSystem {
   int calls = 0;
 };
 
-const std::vector<std::string> kBusy = {"status:Building Directory Tree", "clock:1", "panel:0", "label:0",
-                                        "timer:1", "DisableControls", "quitBusy:1"};
+const std::vector<std::string> kBusy = {
+    "status:Building Directory Tree", "clock:1", "panel:0", "label:0", "timer:1", "DisableControls", "quitBusy:1"};
 const std::vector<std::string> kIdle = {"quitBusy:0", "status: ", "EnableControls", "preview:1", "clock:0", "timer:0"};
 
 std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
@@ -138,8 +138,7 @@ class TreeLaunchTest : public ::testing::Test {
     t.File("drive/b/two.txt", 5000);
   }
   TreeLaunch Launch(FileSystem& fileSystem) {
-    return TreeLaunch(TreeLaunchServices{state, fileSystem, regional, dialogs, home}, mainWindow, windows,
-                      names);
+    return TreeLaunch(TreeLaunchServices{state, fileSystem, regional, dialogs, home}, mainWindow, windows, names);
   }
   TreeLaunch Launch() { return Launch(fs); }
   std::string Snapshot() const { return home + "DdfcXDir.ddf"; }
@@ -220,9 +219,10 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree
   };
 
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
-  EXPECT_EQ(mainWindow.log,
-            Joined({{"wait:1", "Drive1=c: [drive]", "InitializeNewDrive c: [drive]", "wait:0"}, kBusy,
-                    {"status:Formatting"}, kIdle}));
+  EXPECT_EQ(mainWindow.log, Joined({{"wait:1", "Drive1=c: [drive]", "InitializeNewDrive c: [drive]", "wait:0"},
+                                    kBusy,
+                                    {"status:Formatting"},
+                                    kIdle}));
   EXPECT_EQ(folderTexts, (std::vector<std::string>{"    3K, c:\\a\\ (1 File)", "    5K, c:\\b\\ (1 File)"}));
   EXPECT_EQ(state.State(), RunState::TreeIdle);
 }
@@ -259,8 +259,8 @@ TEST_F(TreeLaunchTest, DamagedSnapshotIsReportedOnceAndItsTreeShown) {
   int folderNodes = -1;
   windows.whileShown = [&](FrmTree& frm) { folderNodes = frm.TreeView1()->topLevelItem(0)->child(0)->childCount(); };
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
-  EXPECT_EQ(dialogs.messages,
-            std::vector<std::string>{"Record 3 of " + Snapshot() + " is damaged; the tree shows the folders before it."});
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Record 3 of " + Snapshot() +
+                                                       " is damaged; the tree shows the folders before it."});
   EXPECT_EQ(folderNodes, 1);  // c:\b\; the group of c:\a\ was being counted
   EXPECT_EQ(state.State(), RunState::TreeIdle);
 }

@@ -2,7 +2,6 @@
 // snapshot written by a real walk, and snapshots of odd forms.
 #include <gtest/gtest.h>
 
-
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
 #include "runs/scan_run.h"

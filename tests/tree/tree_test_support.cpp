@@ -11,7 +11,7 @@
 namespace quarro::test {
 
 std::vector<SnapshotLine> ExampleSnapshot() {
-  return {{"c:\\b\\", 1000},  {"c:\\b\\", 3000}, {"c:\\a\\x\\", 2048},
+  return {{"c:\\b\\", 1000},   {"c:\\b\\", 3000}, {"c:\\a\\x\\", 2048},
           {"c:\\a\\", 599808}, {"c:\\", 5120},    {"c:\\", 100}};
 }
 
@@ -25,8 +25,8 @@ std::string SnapshotText(const std::vector<SnapshotLine>& lines) {
   std::string text;
   int n = 0;
   for (const SnapshotLine& line : lines) {
-    text += std::to_string(line.size) + ",\"1/5/98 3:04:05 PM   \",\"" + line.dir + "\",\"f" +
-            std::to_string(++n) + ".txt\"\r\n";
+    text += std::to_string(line.size) + ",\"1/5/98 3:04:05 PM   \",\"" + line.dir + "\",\"f" + std::to_string(++n) +
+            ".txt\"\r\n";
   }
   return text;
 }

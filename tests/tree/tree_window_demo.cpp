@@ -31,7 +31,9 @@ class StatusOnStderr final : public TreeReadHost {
 
 class MessagesOnStderr final : public Dialogs {
  public:
-  void Message(std::string_view text) override { std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data()); }
+  void Message(std::string_view text) override {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
   Answer AskYesNo(std::string_view text) override {
     Message(text);
     return Answer::No;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/api/dialogs.h"
-#include "platform/scripted_dialogs.h"
 #include "platform/recording_program_launcher.h"
+#include "platform/scripted_dialogs.h"
 #include "tests/support/temp_tree.h"
 
 namespace quarro::test {
