@@ -22,12 +22,30 @@ GuardedApplication::GuardedApplication(int& argc, char** argv)
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    Report(FailureText(e));
   } catch (...) {
-    Report(kUnknownFailureText);
+    ShowCaughtFailure();
   }
   return false;
+}
+
+void ShowCaughtFailure() noexcept {
+  std::string message;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    message = FailureText(e);
+  } catch (...) {
+    message = kUnknownFailureText;
+  }
+  if (auto* app = dynamic_cast<GuardedApplication*>(QCoreApplication::instance())) {
+    app->Report(message);
+    return;
+  }
+  try {
+    QMessageBox::warning(QApplication::activeWindow(), QString::fromLatin1(kMessageTitle),
+                         QString::fromLocal8Bit(message.data(), static_cast<qsizetype>(message.size())));
+  } catch (...) {
+  }
 }
 
 void GuardedApplication::Report(const std::string& message) noexcept {

@@ -1,6 +1,8 @@
 // The window program's application object. A failure that escapes an event
 // handler is shown in a message box, and the program goes on with its next
-// event, instead of ending with everything the user had open.
+// event, instead of ending with everything the user had open. The handlers of
+// the window's controls are guarded one by one (Guarded below): the toolkit's
+// signal code is not made for exceptions passing through it.
 #pragma once
 
 #include <QApplication>
@@ -20,10 +22,9 @@ class GuardedApplication final : public QApplication {
   // Where an escaped failure is shown: by default a warning box titled
   // "Quarro" over the active window.
   void SetFailureReport(FailureReport report) { report_ = std::move(report); }
-
- private:
   void Report(const std::string& message) noexcept;
 
+ private:
   FailureReport report_;
 };
 
@@ -32,5 +33,21 @@ class GuardedApplication final : public QApplication {
 std::string FailureText(const std::exception& e);
 
 inline constexpr const char* kUnknownFailureText = "An unknown failure stopped the last command.";
+
+// Shows the failure being handled; call it inside a catch block only.
+void ShowCaughtFailure() noexcept;
+
+// A handler of the object's, for connecting to a control's signal: whatever
+// it lets escape is shown, and the program goes on.
+template <typename Object, typename... Args>
+auto Guarded(Object* object, void (Object::*handler)(Args...)) {
+  return [object, handler](Args... args) {
+    try {
+      (object->*handler)(args...);
+    } catch (...) {
+      ShowCaughtFailure();
+    }
+  };
+}
 
 }  // namespace quarro

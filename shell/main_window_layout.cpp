@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "shell/frm_drive_info.h"
+#include "shell/guarded_application.h"
 #include "shell/preview_model.h"
 #include "shell/ui_fonts.h"
 
@@ -278,31 +279,31 @@ void frmDriveInfo::BuildControls() {
 }
 
 void frmDriveInfo::ConnectControls() {
-  connect(findChangesButton_, &QToolButton::clicked, this, &frmDriveInfo::OpenDrivePanel);
-  connect(exitButton_, &QToolButton::clicked, this, &frmDriveInfo::ExitClicked);
-  connect(drivePanelOk_, &QToolButton::clicked, this, &frmDriveInfo::StartScanOfChosenDrive);
-  connect(drivePanelCancel_, &QToolButton::clicked, this, &frmDriveInfo::CancelDrivePanel);
-  connect(treePanelOk_, &QToolButton::clicked, this, &frmDriveInfo::ShowTreeOfChosenDrive);
-  connect(treePanelCancel_, &QToolButton::clicked, this, &frmDriveInfo::CancelTreePanel);
+  connect(findChangesButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::OpenDrivePanel));
+  connect(exitButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ExitClicked));
+  connect(drivePanelOk_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::StartScanOfChosenDrive));
+  connect(drivePanelCancel_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::CancelDrivePanel));
+  connect(treePanelOk_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ShowTreeOfChosenDrive));
+  connect(treePanelCancel_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::CancelTreePanel));
   // Each change of state counts, whether the user clicks or the program sets it.
-  connect(initializeBox_, &QCheckBox::toggled, this, &frmDriveInfo::ShowBoxesForInitialize);
-  connect(addsDeletesBox_, &QCheckBox::toggled, this, &frmDriveInfo::UncheckInitializeWhenChecked);
-  connect(sizeDateBox_, &QCheckBox::toggled, this, &frmDriveInfo::UncheckInitializeWhenChecked);
-  connect(clockTimer_, &QTimer::timeout, this, &frmDriveInfo::TurnClock);
+  connect(initializeBox_, &QCheckBox::toggled, this, Guarded(this, &frmDriveInfo::ShowBoxesForInitialize));
+  connect(addsDeletesBox_, &QCheckBox::toggled, this, Guarded(this, &frmDriveInfo::UncheckInitializeWhenChecked));
+  connect(sizeDateBox_, &QCheckBox::toggled, this, Guarded(this, &frmDriveInfo::UncheckInitializeWhenChecked));
+  connect(clockTimer_, &QTimer::timeout, this, Guarded(this, &frmDriveInfo::TurnClock));
 
-  connect(soundAction_, &QAction::triggered, this, &frmDriveInfo::ToggleSounds);
-  connect(infoOnlyAction_, &QAction::triggered, this, &frmDriveInfo::ToggleInfoOnly);
-  connect(treeAction_, &QAction::triggered, this, &frmDriveInfo::OpenTreePanel);
-  connect(printCurrentAction_, &QAction::triggered, this, &frmDriveInfo::PrintCurrentReport);
-  connect(printPreviousAction_, &QAction::triggered, this, &frmDriveInfo::PrintPreviousReport);
-  connect(printerOptionsAction_, &QAction::triggered, this, &frmDriveInfo::OpenPrinterOptions);
-  connect(helpContentsAction_, &QAction::triggered, this, &frmDriveInfo::ShowHelpContents);
-  connect(aboutAction_, &QAction::triggered, this, &frmDriveInfo::ShowAbout);
+  connect(soundAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ToggleSounds));
+  connect(infoOnlyAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ToggleInfoOnly));
+  connect(treeAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::OpenTreePanel));
+  connect(printCurrentAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::PrintCurrentReport));
+  connect(printPreviousAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::PrintPreviousReport));
+  connect(printerOptionsAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::OpenPrinterOptions));
+  connect(helpContentsAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ShowHelpContents));
+  connect(aboutAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ShowAbout));
 
   auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
   f1->setObjectName("helpKey");
   f1->setContext(Qt::WindowShortcut);
-  connect(f1, &QShortcut::activated, this, &frmDriveInfo::ShowHelpTopic);
+  connect(f1, &QShortcut::activated, this, Guarded(this, &frmDriveInfo::ShowHelpTopic));
 }
 
 }  // namespace quarro

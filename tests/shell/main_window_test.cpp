@@ -523,8 +523,14 @@ TEST_F(WindowTest, AFailureThatEscapesAnEventHandlerIsShownAndTheWindowGoesOn) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   QTest::keyClick(&w, Qt::Key_F1);
   QTimer::singleShot(0, &w, [&] { Action("hlpCont").trigger(); });
-  QTimer::singleShot(0, [] { throw 42; });
   QCoreApplication::processEvents();
+  // An event handler of any other object that fails is caught where the
+  // application hands the event over.
+  struct FailingObject : QObject {
+    bool event(QEvent*) override { throw 42; }
+  } failing;
+  QEvent poke(QEvent::User);
+  QCoreApplication::sendEvent(&failing, &poke);
 
   EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(EIO) + " : help file unreadable", "the help viewer is gone",
                                              kUnknownFailureText}));
