@@ -171,6 +171,25 @@ TEST_F(Cli, UpdateInfoOnlyLeavesTheSnapshotAlone) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// Whatever fails, even outside a run's own error handling, the command says
+// so and ends with a status instead of aborting.
+TEST_F(Cli, AFailureOutsideTheRunsOwnHandlingIsReportedNotAborted) {
+  drive.File("a.txt", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  const std::string before = Snapshot();
+  // A relative report name cannot be made absolute from a folder that is gone.
+  const std::filesystem::path here = std::filesystem::current_path();
+  const std::string gone = home.Path("gone");
+  std::filesystem::create_directory(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  const CliResult r = RunCli(Args({"update", "c:", "--report", "r.rpt"}));
+  std::filesystem::current_path(here);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("quarro-cli: ", 0), 0u) << r.err;
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(Cli, ReportsWhatWentWrongWithItsExitStatus) {
   const CliResult noData = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}));
   EXPECT_EQ(noData.status, 3);
