@@ -40,8 +40,10 @@ class TreeLaunchHost {
   virtual void SetWaitPointer(bool wait) = 0;         // the arrow with the hourglass
   virtual void SetTreeDriveToScanDrive() = 0;         // drvTree shows Drive1's drive again
   virtual void SetScanDrive(const Drive& drive) = 0;  // Drive1 takes the tree's drive
-  // The initialize run of the drive, which writes its snapshot. Throws
-  // SystemError when it fails.
+  // The initialize run of the drive, which writes its snapshot. The main
+  // window shows a failed run's message itself; a host that throws
+  // SystemError instead has the message shown by the launch. Either way the
+  // launch then finds no snapshot and stays on the panel.
   virtual void InitializeNewDrive(const Drive& drive) = 0;
 };
 
