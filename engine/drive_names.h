@@ -25,6 +25,9 @@ DriveNames GetDrvName(std::string_view driveText, std::string_view homePath);
 // ("Ddf" + tag + "Dir.ddf"), the temporary snapshot or the settings file.
 bool IsProgramFileName(std::string_view fileName);
 
+// What the report dialogs offer: Quarro's reports.
+inline constexpr const char* kReportFilter = "Quarro Report Files|*.rpt";
+
 // The report name a save dialog offers for a drive: DDF + "Report.rpt".
 std::string DefaultReportName(const DriveNames& names);
 

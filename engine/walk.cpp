@@ -7,19 +7,25 @@
 #include "engine/text_order.h"
 
 namespace quarro {
+namespace {
 
+// The folder text of a walked folder: its path with a closing backslash (a
+// drive root keeps its one backslash).
 std::string FolderText(std::string_view path) {
   std::string text(path);
   if (text.size() > 3) text += '\\';
   return text;
 }
 
+// The path of a subfolder as a folder list shows it.
 std::string SubfolderPath(std::string_view parentPath, std::string_view name) {
   std::string path = FolderText(parentPath);
   path += name;
   return path;
 }
 
+// Marks the names of a sorted listing that differ from a neighbour in letter
+// case only (possible on case-sensitive file systems).
 void MarkCaseTwins(FolderListing& listing) {
   for (size_t i = 1; i < listing.files.size(); ++i) {
     if (TextEqual(listing.files[i - 1].name, listing.files[i].name)) {
@@ -32,6 +38,8 @@ void MarkCaseTwins(FolderListing& listing) {
     }
   }
 }
+
+}  // namespace
 
 void PrepareListing(FolderListing& listing) {
   for (SubfolderInfo& folder : listing.folders) SubstituteUnrecordable(folder.name);

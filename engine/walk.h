@@ -93,15 +93,4 @@ class Walk {
 // the names that differ from a neighbour in letter case only marked.
 void PrepareListing(FolderListing& listing);
 
-// Marks the names of a sorted listing that differ from a neighbour in letter
-// case only (possible on case-sensitive file systems).
-void MarkCaseTwins(FolderListing& listing);
-
-// The folder text of a walked folder: its path with a closing backslash (a
-// drive root keeps its one backslash).
-std::string FolderText(std::string_view path);
-
-// The path of a subfolder as a folder list shows it.
-std::string SubfolderPath(std::string_view parentPath, std::string_view name);
-
 }  // namespace quarro

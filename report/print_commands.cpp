@@ -1,5 +1,6 @@
 #include "report/print_commands.h"
 
+#include "engine/drive_names.h"
 #include "platform/api/error.h"
 
 namespace quarro {
@@ -7,7 +8,7 @@ namespace quarro {
 FileDialogRequest PreviousReportRequest(const std::string& homePath) {
   FileDialogRequest request;
   request.title = "Please Select A Report to Print";
-  request.filter = "Quarro Report Files|*.rpt";
+  request.filter = kReportFilter;
   request.defaultExtension = "rpt";
   request.initialFolder = homePath;
   return request;

@@ -34,7 +34,6 @@ enum class QuitAction {
 class ExitButtonState {
  public:
   RunState State() const { return state_; }
-  std::string_view Tag() const { return TagOf(state_); }
   // A scan run or a tree is under way, or unwinding after a cancel.
   bool Busy() const { return state_ == RunState::Going || state_ == RunState::Tree || state_ == RunState::Cancel; }
 

@@ -17,8 +17,6 @@
 
 namespace quarro {
 
-inline constexpr const char* kReportFilter = "Quarro Report Files|*.rpt";
-
 // The visible steps of a scan start, each done by the main window.
 class ScanStartHost {
  public:

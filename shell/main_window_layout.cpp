@@ -41,6 +41,14 @@ QToolButton* PictureButton(QWidget* parent, const char* name, const QString& too
   return b;
 }
 
+// A panel's button: a picture of its own, drawn at `side` pixels square.
+QToolButton* PanelButton(QWidget* panel, const char* name, const QString& tooltip, const QString& picture, int side) {
+  QToolButton* b = PictureButton(panel, name, tooltip);
+  b->setIcon(ButtonIcon(picture));
+  b->setIconSize(QSize(side, side));
+  return b;
+}
+
 QCheckBox* OptionBox(QWidget* parent, const char* name, const char* caption, const char* tooltip, bool checked) {
   auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
   c->setObjectName(name);
@@ -228,13 +236,11 @@ void frmDriveInfo::BuildControls() {
   driveList_ = new QComboBox(drivePanel_);
   driveList_->setObjectName("Drive1");
   Place(driveList_, 360, 1080, 2775, 315);
-  drivePanelOk_ = PictureButton(drivePanel_, "OkSelBut", QStringLiteral("Continue With Search"));
-  drivePanelOk_->setIcon(ButtonIcon(QStringLiteral(":/form/ok.bmp")));
-  drivePanelOk_->setIconSize(QSize(24, 24));
+  drivePanelOk_ = PanelButton(drivePanel_, "OkSelBut", QStringLiteral("Continue With Search"),
+                              QStringLiteral(":/form/ok.bmp"), 24);
   Place(drivePanelOk_, 3360, 1080, 855, 495);
-  drivePanelCancel_ = PictureButton(drivePanel_, "CxlSelBut", QStringLiteral("No Drive Be Selected / Cancel Search"));
-  drivePanelCancel_->setIcon(ButtonIcon(QStringLiteral(":/form/cancel.bmp")));
-  drivePanelCancel_->setIconSize(QSize(24, 24));
+  drivePanelCancel_ = PanelButton(drivePanel_, "CxlSelBut", QStringLiteral("No Drive Be Selected / Cancel Search"),
+                                  QStringLiteral(":/form/cancel.bmp"), 24);
   Place(drivePanelCancel_, 3360, 1680, 855, 495);
 
   // Designed below and to the right; it opens over the preview list.
@@ -245,13 +251,11 @@ void frmDriveInfo::BuildControls() {
   treeDriveList_ = new QComboBox(treePanel_);
   treeDriveList_->setObjectName("drvTree");
   Place(treeDriveList_, 480, 960, 2895, 360);
-  treePanelOk_ = PictureButton(treePanel_, "butTreeOK", QStringLiteral("Continue"));
-  treePanelOk_->setIcon(ButtonIcon(QStringLiteral(":/form/tree_ok.bmp")));
-  treePanelOk_->setIconSize(QSize(28, 28));
+  treePanelOk_ = PanelButton(treePanel_, "butTreeOK", QStringLiteral("Continue"), QStringLiteral(":/form/tree_ok.bmp"),
+                             28);
   Place(treePanelOk_, 480, 1440, 1335, 615);
-  treePanelCancel_ = PictureButton(treePanel_, "butTreeCxl", QStringLiteral("Nevermind"));
-  treePanelCancel_->setIcon(ButtonIcon(QStringLiteral(":/form/tree_cxl.bmp")));
-  treePanelCancel_->setIconSize(QSize(28, 28));
+  treePanelCancel_ = PanelButton(treePanel_, "butTreeCxl", QStringLiteral("Nevermind"),
+                                 QStringLiteral(":/form/tree_cxl.bmp"), 28);
   Place(treePanelCancel_, 2160, 1440, 1215, 615);
 
   for (const Drive& d : services_.drives) {
