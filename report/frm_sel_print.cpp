@@ -100,8 +100,8 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
 
   connect(lstPrnt, &QListWidget::itemSelectionChanged, this, [this] { lstPrnt_Click(); });
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  connect(txtTopMarg, &QLineEdit::textChanged, this, [this] { MarginChanged(txtTopMarg, settings_.TopMarg); });
-  connect(txtLeftMarg, &QLineEdit::textChanged, this, [this] { MarginChanged(txtLeftMarg, settings_.LeftMarg); });
+  connect(txtTopMarg, &QLineEdit::editingFinished, this, [this] { ApplyMargin(txtTopMarg, settings_.TopMarg); });
+  connect(txtLeftMarg, &QLineEdit::editingFinished, this, [this] { ApplyMargin(txtLeftMarg, settings_.LeftMarg); });
 
   const std::string current = printers_.Current();
   Label2->setText(Text(current));
@@ -131,14 +131,28 @@ void frmSelPrint::cmdOK_Click() {
   accept();
 }
 
-void frmSelPrint::MarginChanged(QLineEdit* box, std::int64_t& margin) {
-  const MarginBox after = ApplyMarginText(box->text().toStdString(), margin, regional_.Numbers());
+void frmSelPrint::ApplyMargin(QLineEdit* box, std::int64_t& margin) {
+  const PageSpace page = printers_.PrintableArea();
+  const double room = box == txtLeftMarg ? page.width : page.height;
+  const MarginBox after = ApplyMarginText(box->text().toStdString(), margin, room, regional_.Numbers());
   margin = after.margin;
   const QString text = Text(after.text);
   if (text != box->text()) box->setText(text);
+  // A refused text stays in its box, marked, with the reason as its tooltip.
+  const bool refused = !after.refusal.empty();
+  box->setProperty("refused", refused);
+  box->setToolTip(Text(after.refusal));
+  box->setStyleSheet(refused ? QStringLiteral("QLineEdit { background: #ffd8d8; border: 2px solid #c00000; }")
+                             : QString());
+}
+
+void frmSelPrint::ApplyMargins() {
+  ApplyMargin(txtTopMarg, settings_.TopMarg);
+  ApplyMargin(txtLeftMarg, settings_.LeftMarg);
 }
 
 void frmSelPrint::done(int result) {
+  ApplyMargins();
   // Margins chosen here are kept in the settings file, so they outlive
   // the program's run.
   if (settings_.TopMarg != openingTop_ || settings_.LeftMarg != openingLeft_) {

@@ -33,7 +33,11 @@ class frmSelPrint final : public QDialog {
  private:
   void lstPrnt_Click();
   void cmdOK_Click();
-  void MarginChanged(QLineEdit* box, std::int64_t& margin);
+  // The typed text is taken when the box is left and when the dialog
+  // closes, so that any number can be typed through texts that are not yet
+  // one ("0." on the way to "0.5").
+  void ApplyMargin(QLineEdit* box, std::int64_t& margin);
+  void ApplyMargins();
 
   Printers& printers_;
   SettingsRec& settings_;

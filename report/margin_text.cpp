@@ -1,8 +1,10 @@
 #include "report/margin_text.h"
 
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
+#include "platform/api/twips.h"
 #include "settings/settings.h"
 
 namespace quarro {
@@ -89,10 +91,19 @@ std::string MarginText(std::int64_t margin, const NumberSigns& signs) {
   return text;
 }
 
-MarginBox ApplyMarginText(std::string_view text, std::int64_t stored, const NumberSigns& signs) {
+MarginBox ApplyMarginText(std::string_view text, std::int64_t stored, double roomTwips, const NumberSigns& signs) {
+  const std::string stays = " The margin stays " + MarginText(stored, signs) + "''.";
   const auto value = ParseMargin(text, signs);
-  if (!value) return {stored, std::string(text)};
-  return {*value, MarginText(*value, signs)};
+  if (!value) return {stored, std::string(text), "Not a number of inches." + stays};
+  // Twips are 1/1,440 inch, the margin 1/10,000 inch.
+  const double twips = static_cast<double>(*value) * kTwipsPerInch / static_cast<double>(kMarginScale);
+  if (roomTwips > 0 && std::fabs(twips) >= roomTwips) {
+    const std::int64_t room = std::llround(roomTwips * static_cast<double>(kMarginScale) / kTwipsPerInch);
+    return {stored, std::string(text),
+            MarginText(*value, signs) + "'' leaves nothing of the page to print on: the printer prints " +
+                MarginText(room, signs) + "'' in this direction." + stays};
+  }
+  return {*value, MarginText(*value, signs), {}};
 }
 
 std::string PrinterStatusText(std::string_view deviceName, std::int64_t topMarg, std::int64_t leftMarg,

@@ -23,12 +23,16 @@ std::string MarginText(std::int64_t margin, const NumberSigns& signs);
 struct MarginBox {
   std::int64_t margin;  // what the settings record holds afterwards
   std::string text;     // what the box shows afterwards
+  std::string refusal;  // why the text was not taken; empty when it was
 };
 
-// The rule a margin box applies to each change of its text: a number is
-// stored and the box shows its shortest text; any other text (an empty box,
-// a lone sign, half a number) leaves both the stored margin and the text.
-MarginBox ApplyMarginText(std::string_view text, std::int64_t stored, const NumberSigns& signs);
+// The rule a margin box applies when it is left and when the dialog closes:
+// a number is stored and the box shows its shortest text. Any other text
+// (an empty box, a lone sign, half a number), and a margin that puts the
+// lines outside the `roomTwips` that the page can print on in that
+// direction, is refused: the stored margin and the text both stay, and
+// `refusal` says why. A `roomTwips` of 0 or less is not checked.
+MarginBox ApplyMarginText(std::string_view text, std::int64_t stored, double roomTwips, const NumberSigns& signs);
 
 // The status line after the printer options dialog:
 // "Current Printer is NAME, Top = 0.5'', Left = 1''".

@@ -36,8 +36,9 @@ void ReportCommands::PrintPreviousReport() {
 void ReportCommands::PrintFile(const std::string& path, const std::string& title) {
   try {
     TextReader report(path);
-    const auto job = printers_.OpenJob();
-    PrintRep(report, title, settings_, *job, setStatus_);
+    const auto job = printers_.OpenJob(title);
+    const std::unique_ptr<PrintProgress> progress = makeProgress_ ? makeProgress_() : nullptr;
+    PrintRep(report, title, settings_, *job, setStatus_, progress.get());
   } catch (const SystemError& e) {
     dialogs_.Message(e.Message());
   } catch (const PrintCancelled&) {

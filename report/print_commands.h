@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,10 @@ class ReportCommands {
         setStatus_(std::move(setStatus)),
         playCue_(std::move(playCue)) {}
 
+  // Each printout shows the progress that `make` gives (a dialog with
+  // Cancel, in the window program).
+  void ShowProgressWith(std::function<std::unique_ptr<PrintProgress>()> make) { makeProgress_ = std::move(make); }
+
   // "Current &Report": prints the report of the latest update run under its
   // own file title.
   void PrintCurrentReport(const std::string& repFile, const std::string& repTitle);
@@ -49,6 +54,7 @@ class ReportCommands {
   std::string homePath_;
   StatusSink setStatus_;
   std::function<void(std::string_view)> playCue_;
+  std::function<std::unique_ptr<PrintProgress>()> makeProgress_;
 };
 
 }  // namespace quarro

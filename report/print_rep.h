@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/text_file.h"
@@ -18,6 +19,19 @@ inline constexpr double kReportFontPoints = 10.0;
 // An item read while the position is lower than 9.9 inches opens a new page.
 inline constexpr double kPageBottomTwips = 9.9 * kTwipsPerInch;
 
+// Told as each page of a printout begins.
+class PrintProgress {
+ public:
+  virtual ~PrintProgress() = default;
+  // False when the person has cancelled the printout.
+  virtual bool PageStarted(int pageNo, int aboutPages) = 0;
+};
+
+// About how many pages the report file takes: its items (every line and
+// every comma starts one) laid out from the top margin at `lineHeight`
+// twips a line. 0 when the file cannot be read.
+int EstimatePages(const std::string& path, double topTwips, double lineHeight);
+
 // A margin of the settings record (inches x 10,000) in twips.
 double MarginTwips(std::int64_t margin);
 
@@ -26,8 +40,9 @@ double MarginTwips(std::int64_t margin);
 // the status line to "Report Printed on " + the device name. The caller
 // closes the file. On any failure the job is killed, so no half report is
 // printed, and the failure (SystemError, or PrintCancelled) goes on to the
-// caller.
+// caller. `progress`, when given, is told of every page; a cancel there
+// ends the printout as a cancelled one.
 void PrintRep(TextReader& report, std::string_view fileTitle, const SettingsRec& settings, Printer& printer,
-              const StatusSink& setStatus);
+              const StatusSink& setStatus, PrintProgress* progress = nullptr);
 
 }  // namespace quarro

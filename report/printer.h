@@ -48,6 +48,12 @@ class Printer {
   virtual void KillDoc() noexcept = 0;
 };
 
+// The printable area of a page, in twips.
+struct PageSpace {
+  double width = 0;
+  double height = 0;
+};
+
 // The installed printers, and the current one that printing uses.
 class Printers {
  public:
@@ -56,8 +62,12 @@ class Printers {
   virtual std::vector<std::string> DeviceNames() const = 0;
   virtual const std::string& Current() const = 0;
   virtual void SetCurrent(const std::string& deviceName) = 0;
-  // A new job on the current printer. Throws SystemError.
-  virtual std::unique_ptr<Printer> OpenJob() = 0;
+  // The printable area of the current printer's page.
+  virtual PageSpace PrintableArea() const = 0;
+  // A new job on the current printer, for the report named `reportTitle`
+  // (a printer that writes a file suggests a name made from it). Throws
+  // SystemError.
+  virtual std::unique_ptr<Printer> OpenJob(std::string_view reportTitle) = 0;
 };
 
 }  // namespace quarro

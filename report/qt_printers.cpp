@@ -119,6 +119,11 @@ QPageSize LocalPaperSize() {
                                                                             : QPageSize(QPageSize::A4);
 }
 
+QPageLayout PdfPageLayout() {
+  const double m = kPdfUnprintableInches;
+  return QPageLayout(LocalPaperSize(), QPageLayout::Portrait, QMarginsF(m, m, m, m), QPageLayout::Inch);
+}
+
 // Draws straight into a PDF that is written beside its final name and takes
 // that name only when the document ends.
 class PdfJob final : public PagedJob {
@@ -128,9 +133,7 @@ class PdfJob final : public PagedJob {
   explicit PdfJob(PathChooser choosePath) : choosePath_(std::move(choosePath)), writer_(&file_) {
     writer_.setResolution(kPdfDpi);
     writer_.setCreator(QStringLiteral("Quarro 95"));
-    const double m = kPdfUnprintableInches;
-    writer_.setPageLayout(
-        QPageLayout(LocalPaperSize(), QPageLayout::Portrait, QMarginsF(m, m, m, m), QPageLayout::Inch));
+    writer_.setPageLayout(PdfPageLayout());
     UseReportFont();
   }
   ~PdfJob() override { KillDoc(); }
@@ -230,8 +233,14 @@ class SystemPrinterJob final : public PagedJob {
   std::vector<std::vector<PrintedLine>> pages_;
 };
 
-FileDialogRequest PdfFileRequest(const std::string& folder) {
+PageSpace SpaceOf(const QPageLayout& layout) {
+  const QRectF inches = layout.paintRect(QPageLayout::Inch);
+  return {inches.width() * kTwipsPerInch, inches.height() * kTwipsPerInch};
+}
+
+FileDialogRequest PdfFileRequest(const std::string& folder, std::string_view reportTitle) {
   FileDialogRequest request;
+  request.initialName = PdfNameFor(reportTitle);
   request.title = kPdfPrinterName;
   request.filter = "PDF Files|*.pdf";
   request.defaultExtension = "pdf";
@@ -270,10 +279,25 @@ std::vector<std::string> QtPrinters::DeviceNames() const {
   return names;
 }
 
-std::unique_ptr<Printer> QtPrinters::OpenJob() {
+std::string PdfNameFor(std::string_view reportTitle) {
+  std::string name(reportTitle);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name + ".pdf";
+}
+
+PageSpace QtPrinters::PrintableArea() const {
+  if (current_ == kPdfPrinterName) return SpaceOf(PdfPageLayout());
+  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(current_));
+  if (info.isNull()) return {};
+  const QPrinter printer(info, QPrinter::HighResolution);
+  return SpaceOf(printer.pageLayout());
+}
+
+std::unique_ptr<Printer> QtPrinters::OpenJob(std::string_view reportTitle) {
   if (current_ == kPdfPrinterName) {
-    return std::make_unique<PdfJob>([this]() -> std::optional<std::string> {
-      const std::optional<FileChoice> choice = dialogs_.SaveFile(PdfFileRequest(pdfFolder_));
+    return std::make_unique<PdfJob>([this, title = std::string(reportTitle)]() -> std::optional<std::string> {
+      const std::optional<FileChoice> choice = dialogs_.SaveFile(PdfFileRequest(pdfFolder_, title));
       if (!choice) return std::nullopt;
       return choice->path;
     });

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/api/dialogs.h"
@@ -23,6 +24,10 @@ void UseArialSubstitute();
 // document ends; a killed job leaves an existing file as it was.
 std::unique_ptr<Printer> OpenPdfJob(const std::string& path);
 
+// The file name the PDF save dialog suggests for a report: its title with
+// ".pdf" in place of its extension.
+std::string PdfNameFor(std::string_view reportTitle);
+
 class QtPrinters final : public Printers {
  public:
   // The PDF entry asks for its file name through `dialogs`, in a save
@@ -34,7 +39,8 @@ class QtPrinters final : public Printers {
   std::vector<std::string> DeviceNames() const override;
   const std::string& Current() const override { return current_; }
   void SetCurrent(const std::string& deviceName) override { current_ = deviceName; }
-  std::unique_ptr<Printer> OpenJob() override;
+  PageSpace PrintableArea() const override;
+  std::unique_ptr<Printer> OpenJob(std::string_view reportTitle) override;
 
  private:
   Dialogs& dialogs_;

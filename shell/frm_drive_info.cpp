@@ -18,6 +18,7 @@
 #include "platform/drives.h"
 #include "report/frm_sel_print.h"
 #include "report/print_commands.h"
+#include "report/qt_print_progress.h"
 #include "runs/scan_start.h"
 #include "shell/form_resources.h"
 #include "shell/frm_about.h"
@@ -319,9 +320,11 @@ void frmDriveInfo::ShowTreeOfChosenDrive() {
 // ---- Printing and help ---------------------------------------------------------
 
 ReportCommands frmDriveInfo::Reports() {
-  return ReportCommands(
+  ReportCommands commands(
       *services_.printers, *services_.dialogs, settings_, services_.HomePath,
       [this](std::string_view text) { SetStatus(text); }, [this](std::string_view wav) { PlayCue(wav); });
+  commands.ShowProgressWith([this] { return std::make_unique<QtPrintProgress>(this); });
+  return commands;
 }
 
 void frmDriveInfo::PrintCurrentReport() { Reports().PrintCurrentReport(reportPath_, reportTitle_); }

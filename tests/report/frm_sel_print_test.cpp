@@ -100,27 +100,89 @@ TEST_F(FrmSelPrintTest, AClickedRowIsTheCurrentPrinterAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(SettingsPath()));  // no margin changed, nothing written
 }
 
-TEST_F(FrmSelPrintTest, MarginBoxesStoreNumbersAndIgnoreTheRest) {
+// Typed key by key: the rule runs when the box is left, so every number
+// can be typed through texts that are not numbers yet.
+TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
   frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
   dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
   auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
   auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
 
-  top->setText("1.50");  // pasted whole
-  EXPECT_EQ(top->text(), "1.5");
-  EXPECT_EQ(settings.TopMarg, 15000);
+  struct Case {
+    const char* typed;
+    const char* shown;    // once the box is left
+    std::int64_t stored;  // TopMarg afterwards
+  };
+  const std::vector<Case> cases{
+      {"0.5", "0.5", 5000}, {"1.25", "1.25", 12500}, {"1.", "1", 10000}, {"1.50", "1.5", 15000}, {"007", "7", 70000}};
+  for (const Case& c : cases) {
+    top->setFocus();
+    top->selectAll();
+    QTest::keyClicks(top, QString::fromLatin1(c.typed));
+    EXPECT_EQ(top->text(), c.typed);  // nothing is rewritten while typing
+    QTest::keyClick(top, Qt::Key_Tab);
+    EXPECT_FALSE(top->hasFocus());
+    EXPECT_EQ(top->text(), c.shown) << c.typed;
+    EXPECT_EQ(settings.TopMarg, c.stored) << c.typed;
+  }
 
-  left->clear();
-  QTest::keyClicks(left, "2.");  // the typed decimal sign is taken away again
-  EXPECT_EQ(left->text(), "2");
-  EXPECT_EQ(settings.LeftMarg, 20000);
-
+  // Still being typed when the dialog closes: taken as well.
+  left->setFocus();
   left->selectAll();
-  QTest::keyClicks(left, "x");
-  EXPECT_EQ(left->text(), "x");
-  EXPECT_EQ(settings.LeftMarg, 20000);
-  left->clear();
-  EXPECT_EQ(settings.LeftMarg, 20000);
+  QTest::keyClicks(left, "0.75");
+  dialog.close();
+  EXPECT_EQ(left->text(), "0.75");
+  EXPECT_EQ(settings.LeftMarg, 7500);
+}
+
+// A margin that is no number, or that leaves nothing of the page to print
+// on, is refused where it can be seen; the stored margin stays.
+TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
+  frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
+  auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
+
+  struct Case {
+    QLineEdit* box;
+    const char* typed;
+    const char* why;
+  };
+  const std::vector<Case> cases{{left, "0,75", "Not a number of inches. The margin stays 1''."},
+                                {left, "8", "leaves nothing of the page to print on"},  // 8 inches across
+                                {top, "150", "leaves nothing of the page to print on"},
+                                {top, "", "Not a number of inches. The margin stays 0.5''."}};
+  for (const Case& c : cases) {
+    c.box->setFocus();
+    c.box->selectAll();
+    if (*c.typed == 0) {
+      QTest::keyClick(c.box, Qt::Key_Delete);
+    } else {
+      QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+    }
+    QTest::keyClick(c.box, Qt::Key_Tab);
+    EXPECT_EQ(c.box->text(), c.typed);
+    EXPECT_TRUE(c.box->property("refused").toBool()) << c.typed;
+    EXPECT_TRUE(c.box->toolTip().contains(QString::fromLatin1(c.why))) << c.box->toolTip().toStdString();
+    EXPECT_FALSE(c.box->styleSheet().isEmpty());
+  }
+  EXPECT_EQ(settings.LeftMarg, 10000);
+  EXPECT_EQ(settings.TopMarg, 5000);
+
+  // A number that fits takes the mark away.
+  left->setFocus();
+  left->selectAll();
+  QTest::keyClicks(left, "7.5");
+  QTest::keyClick(left, Qt::Key_Tab);
+  EXPECT_FALSE(left->property("refused").toBool());
+  EXPECT_TRUE(left->toolTip().isEmpty());
+  EXPECT_EQ(settings.LeftMarg, 75000);
+  dialog.close();
+  EXPECT_EQ(settings.TopMarg, 5000);
 }
 
 // "Printer &Options" end to end: a row clicked and a margin typed, then the

@@ -14,7 +14,7 @@ namespace {
 const NumberSigns kUs{",", "."};
 const NumberSigns kGerman{".", ","};
 
-TEST(MarginTextTest, ABoxTakesNumbersToFourDecimalsAndLeavesEverythingElse) {
+TEST(MarginTextTest, ABoxTakesNumbersToFourDecimalsAndRefusesEverythingElse) {
   struct Case {
     std::string typed;
     std::int64_t stored;  // before
@@ -24,7 +24,7 @@ TEST(MarginTextTest, ABoxTakesNumbersToFourDecimalsAndLeavesEverythingElse) {
   };
   const std::vector<Case> cases{
       {"1.50", 0, kUs, 15000, "1.5"},
-      {"1.", 10000, kUs, 10000, "1"},  // a decimal sign typed behind "1" is taken away again
+      {"1.", 10000, kUs, 10000, "1"},  // a decimal sign left behind "1" is taken away again
       {"0.5", 0, kUs, 5000, "0.5"},
       {".75", 0, kUs, 7500, "0.75"},
       {"1.25", 0, kUs, 12500, "1.25"},
@@ -49,6 +49,7 @@ TEST(MarginTextTest, ABoxTakesNumbersToFourDecimalsAndLeavesEverythingElse) {
       {"abc", 7500, kUs, 7500, "abc"},
       {"1.2.3", 7500, kUs, 7500, "1.2.3"},
       {"1,000", 7500, kUs, 7500, "1,000"},
+      {"0,75", 7500, kUs, 7500, "0,75"},
       {"1.5", 7500, kGerman, 7500, "1.5"},
       {"1e2", 7500, kUs, 7500, "1e2"},
       {"- 1", 7500, kUs, 7500, "- 1"},
@@ -56,10 +57,30 @@ TEST(MarginTextTest, ABoxTakesNumbersToFourDecimalsAndLeavesEverythingElse) {
       {"99999999999999999999", 7500, kUs, 7500, "99999999999999999999"},
   };
   for (const Case& c : cases) {
-    const MarginBox box = ApplyMarginText(c.typed, c.stored, c.signs);
+    const MarginBox box = ApplyMarginText(c.typed, c.stored, 0, c.signs);
     EXPECT_EQ(box.margin, c.margin) << "'" << c.typed << "'";
     EXPECT_EQ(box.text, c.text) << "'" << c.typed << "'";
+    EXPECT_EQ(box.refusal.empty(), ParseMargin(c.typed, c.signs).has_value()) << "'" << c.typed << "'";
   }
+  EXPECT_EQ(ApplyMarginText("0,75", 7500, 0, kUs).refusal, "Not a number of inches. The margin stays 0.75''.");
+}
+
+// The page prints on 8 inches across: a margin must leave some of them.
+TEST(MarginTextTest, AMarginThatLeavesNoPrintableSpaceIsRefused) {
+  constexpr double kRoom = 8 * 1440;
+  struct Case {
+    std::string typed;
+    bool taken;
+  };
+  const std::vector<Case> cases{{"7.9999", true}, {"8", false}, {"150", false}, {"-7.5", true}, {"-8", false}};
+  for (const Case& c : cases) {
+    const MarginBox box = ApplyMarginText(c.typed, 10000, kRoom, kUs);
+    EXPECT_EQ(box.refusal.empty(), c.taken) << c.typed;
+    EXPECT_EQ(box.margin, c.taken ? *ParseMargin(c.typed, kUs) : 10000) << c.typed;
+  }
+  EXPECT_EQ(ApplyMarginText("150", 10000, kRoom, kUs).refusal,
+            "150'' leaves nothing of the page to print on: the printer prints 8'' in this direction. "
+            "The margin stays 1''.");
 }
 
 TEST(MarginTextTest, StatusLineNamesThePrinterAndBothMarginsWithInchMarks) {

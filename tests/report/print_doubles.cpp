@@ -43,7 +43,8 @@ void RecordingPrinter::NewPage() {
   y_ = 0;
 }
 
-std::unique_ptr<Printer> FakePrinters::OpenJob() {
+std::unique_ptr<Printer> FakePrinters::OpenJob(std::string_view reportTitle) {
+  jobTitles.emplace_back(reportTitle);
   PrintLog& log = jobs.emplace_back();
   auto printer = std::make_unique<RecordingPrinter>(log, 216, current_);
   printer->failAtLine = failAtLine;

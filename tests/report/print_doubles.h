@@ -76,8 +76,12 @@ class FakePrinters final : public Printers {
   std::vector<std::string> DeviceNames() const override { return names_; }
   const std::string& Current() const override { return current_; }
   void SetCurrent(const std::string& deviceName) override { current_ = deviceName; }
-  std::unique_ptr<Printer> OpenJob() override;
+  PageSpace PrintableArea() const override { return page; }
+  std::unique_ptr<Printer> OpenJob(std::string_view reportTitle) override;
 
+  // Letter paper with a quarter inch kept clear on every side.
+  PageSpace page{8 * 1440, 10.5 * 1440};
+  std::vector<std::string> jobTitles;
   int failAtLine = 0;
   bool cancelAtStart = false;
   std::deque<PrintLog> jobs;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/api/error.h"
@@ -37,7 +38,8 @@ class PrintRepTest : public ::testing::Test {
     TextReader report(path);
     RecordingPrinter printer(log, kLine);
     printer.failAtLine = failAtLine;
-    PrintRep(report, "changes.rpt", settings, printer, [this](std::string_view s) { statuses.emplace_back(s); });
+    PrintRep(
+        report, "changes.rpt", settings, printer, [this](std::string_view s) { statuses.emplace_back(s); }, progress);
   }
   static std::vector<std::string> Items(int count) {
     std::vector<std::string> lines{kHeader};
@@ -48,6 +50,17 @@ class PrintRepTest : public ::testing::Test {
   TempTree dir;
   PrintLog log;
   std::vector<std::string> statuses;
+  PrintProgress* progress = nullptr;
+};
+
+// Records every page it is told of; cancels when page `cancelAt` begins.
+struct RecordingProgress final : PrintProgress {
+  bool PageStarted(int pageNo, int aboutPages) override {
+    pages.emplace_back(pageNo, aboutPages);
+    return pageNo != cancelAt;
+  }
+  int cancelAt = 0;
+  std::vector<std::pair<int, int>> pages;
 };
 
 TEST_F(PrintRepTest, HeaderOnlyReportPrintsOnePageWithTheFirstPageHeader) {
@@ -158,6 +171,50 @@ TEST_F(PrintRepTest, AReportWithoutAHeaderItemFailsBeforeAnythingIsPrinted) {
 TEST_F(PrintRepTest, APrinterFailureKillsTheJobInsteadOfEndingIt) {
   EXPECT_THROW(Print(Items(5), Margins(0, 0), /*failAtLine=*/4), SystemError);
   EXPECT_EQ(log.lines.size(), 3u);
+  EXPECT_FALSE(log.ended);
+  EXPECT_TRUE(log.killed);
+  EXPECT_TRUE(statuses.empty());
+}
+
+// 65 items fill a page under its header at a top margin of 0.
+TEST_F(PrintRepTest, ProgressIsToldOfEveryPageWithTheEstimatedCount) {
+  RecordingProgress pages;
+  progress = &pages;
+  Print(Items(200), Margins(0, 0));
+  EXPECT_EQ(log.pages, 4);
+  const std::vector<std::pair<int, int>> expected{{1, 4}, {2, 4}, {3, 4}, {4, 4}};
+  EXPECT_EQ(pages.pages, expected);
+  EXPECT_TRUE(log.ended);
+}
+
+TEST_F(PrintRepTest, TheEstimateMatchesThePagesPrinted) {
+  struct Case {
+    int items;
+    std::int64_t top;
+  };
+  for (const Case c : {Case{0, 0}, Case{65, 0}, Case{66, 0}, Case{130, 0}, Case{131, 0}, Case{500, 30000},
+                       Case{3, 99000}, Case{40, 140000}}) {
+    log = PrintLog{};
+    Print(Items(c.items), Margins(c.top, 0));
+    EXPECT_EQ(EstimatePages(dir.Path("changes.rpt"), MarginTwips(c.top), kLine), log.pages)
+        << c.items << " items, top " << c.top;
+  }
+  // Commas start items of their own: each of these lines prints as two.
+  log = PrintLog{};
+  PrintBytes(std::string(kHeader) + "\r\n" + std::string(100, 'x').append(",1\r\n") + "a,b", Margins(0, 0));
+  EXPECT_EQ(log.lines.size(), 6u);
+  EXPECT_EQ(EstimatePages(dir.Path("changes.rpt"), 0, kLine), 1);
+  EXPECT_EQ(EstimatePages(dir.Path("missing.rpt"), 0, kLine), 0);
+}
+
+TEST_F(PrintRepTest, ACancelFromTheProgressKillsTheJob) {
+  RecordingProgress pages;
+  pages.cancelAt = 2;
+  progress = &pages;
+  EXPECT_THROW(Print(Items(200), Margins(0, 0)), PrintCancelled);
+  EXPECT_EQ(pages.pages.size(), 2u);
+  EXPECT_EQ(log.pages, 2);  // nothing printed after the cancel
+  EXPECT_EQ(log.Page(2).size(), 2u);
   EXPECT_FALSE(log.ended);
   EXPECT_TRUE(log.killed);
   EXPECT_TRUE(statuses.empty());

@@ -2,15 +2,19 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/print_commands.h"
+#include "report/qt_print_progress.h"
 #include "report/qt_printers.h"
 #include "tests/report/print_doubles.h"
 #include "tests/report/qt_print_to.h"
@@ -67,8 +71,66 @@ TEST_F(QtPrintersTest, ThePdfEntryAsksForItsFileAndWritesIt) {
   EXPECT_EQ(dialogs.saveRequests[0].filter, "PDF Files|*.pdf");
   EXPECT_EQ(dialogs.saveRequests[0].defaultExtension, "pdf");
   EXPECT_EQ(dialogs.saveRequests[0].initialFolder, dir.Root());
+  EXPECT_EQ(dialogs.saveRequests[0].initialName, "changes.pdf");
   EXPECT_EQ(ReadFileBytes(dir.Path("out.pdf")).substr(0, 5), "%PDF-");
   EXPECT_EQ(statuses, std::vector<std::string>{"Report Printed on Print to PDF File"});
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST(PdfNameTest, TheReportsNameWithPdfInPlaceOfItsExtension) {
+  EXPECT_EQ(PdfNameFor("changes.rpt"), "changes.pdf");
+  EXPECT_EQ(PdfNameFor("c.2026.rpt"), "c.2026.pdf");
+  EXPECT_EQ(PdfNameFor("noext"), "noext.pdf");
+  EXPECT_EQ(PdfNameFor(".rpt"), ".rpt.pdf");
+}
+
+// The progress dialog, with its Cancel button clicked as page 3 begins.
+class CancellingProgress final : public PrintProgress {
+ public:
+  explicit CancellingProgress(std::vector<QString>& labels) : labels_(labels) {}
+  bool PageStarted(int pageNo, int aboutPages) override {
+    const bool goOn = shown_.PageStarted(pageNo, aboutPages);
+    labels_.push_back(shown_.Dialog().labelText());
+    EXPECT_TRUE(shown_.Dialog().isVisible());
+    if (pageNo == 3) {
+      auto* cancel = shown_.Dialog().findChild<QPushButton*>();
+      EXPECT_NE(cancel, nullptr);
+      if (cancel != nullptr) QTest::mouseClick(cancel, Qt::LeftButton);
+      return shown_.PageStarted(pageNo, aboutPages);
+    }
+    return goOn;
+  }
+
+ private:
+  QtPrintProgress shown_{nullptr};
+  std::vector<QString>& labels_;
+};
+
+TEST_F(QtPrintersTest, CancelInTheProgressDialogLeavesNoPdf) {
+  std::string report = "Disk Activity on c: Since today\r\n";
+  for (int i = 0; i < 300; ++i) report += ".   Added f" + std::to_string(i) + ".txt (.1K)\r\n";
+  WriteFileBytes(dir.Path("changes.rpt"), report);
+  QtPrinters printers(dialogs, dir.Root());
+  printers.SetCurrent(kPdfPrinterName);
+  dialogs.saveAnswers.push_back(FileChoice{dir.Path("out.pdf"), "out.pdf"});
+  std::vector<QString> labels;
+  ReportCommands commands(
+      printers, dialogs, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
+      [this](std::string_view wav) { cues.emplace_back(wav); });
+  commands.ShowProgressWith([&labels] { return std::make_unique<CancellingProgress>(labels); });
+  commands.PrintCurrentReport(dir.Path("changes.rpt"), "changes.rpt");
+
+  ASSERT_EQ(labels.size(), 3u);  // page 3 was the last one begun
+  const int about = EstimatePages(dir.Path("changes.rpt"), 0, OpenPdfJob(dir.Path("m.pdf"))->LineHeight());
+  EXPECT_GE(about, 4);
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(labels[static_cast<std::size_t>(page) - 1],
+              QStringLiteral("Printing page %1 of about %2").arg(page).arg(about));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.pdf")));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("m.pdf")));
+  EXPECT_EQ(cues, std::vector<std::string>{"cxl.wav"});
+  EXPECT_TRUE(statuses.empty());
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
