@@ -84,6 +84,8 @@ TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHos
       return read;
     }
     if (ReadRecord(*in, record) != RecordRead::Ok) {
+      // The records read whole before the damage keep their group.
+      entries.Store(folder, count, bytes, signs);
       read.end = TreeReadEnd::Damaged;
       return read;
     }

@@ -66,7 +66,7 @@ std::string EntryLabel(std::string_view folder, std::int64_t count);
 enum class TreeReadEnd {
   Finished,   // every record was read
   Cancelled,  // the run state read "cancel" after a pause; the group being counted was dropped
-  Damaged,    // a record could not be read; the group being counted was dropped
+  Damaged,    // a record could not be read; the groups read before it are stored
 };
 
 struct TreeRead {

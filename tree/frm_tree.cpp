@@ -1,9 +1,14 @@
 #include "tree/frm_tree.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QHelpEvent>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "tree/folder_path.h"
@@ -41,8 +46,14 @@ FrmTree::FrmTree(QWidget* owner, TreeWindowRequest request, ProgramLauncher& lau
   tree_->setToolTip("Right-Click on Any Folder To Explore It's Files");
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
+  // The size figures are padded with blanks in front: in a font whose digits
+  // and blank are all as wide, they line up.
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSizeF(tree_->font().pointSizeF());
+  tree_->setFont(fixed);
   tree_->move(ToPixels(kTreeLeftTwips, logicalDpiX()), ToPixels(kTreeTopTwips, logicalDpiY()));
   tree_->viewport()->installEventFilter(this);
+  tree_->installEventFilter(this);
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { NodeClick(item); });
   connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { ShowNodePicture(item); });
   connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { ShowNodePicture(item); });
@@ -156,9 +167,42 @@ void FrmTree::MouseUp(Qt::MouseButton button) {
   if (!launched.started) dialogs_.Message(launched.problem);
 }
 
+bool FrmTree::KeyOpensFolder(const QKeyEvent* key) {
+  const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu ||
+                     (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+  if (!opens) return false;
+  QTreeWidgetItem* item = tree_->currentItem();
+  if (item == nullptr) return true;
+  NodeClick(item);
+  MouseUp(Qt::RightButton);
+  return true;
+}
+
+QString FrmTree::NodeToolTip(const QTreeWidgetItem* item) const {
+  const TreeNode* node = NodeOf(item);
+  if (node == nullptr || node->tag.size() <= 3) return {};
+  const QRect shown = tree_->visualItemRect(item);
+  // The text needs its own width beside the picture and the item's margins.
+  const int margin = tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1;
+  const int needed = tree_->fontMetrics().horizontalAdvance(item->text(0)) + tree_->iconSize().width() + 4 * margin;
+  if (shown.isValid() && needed <= shown.width()) return {};
+  return Text(node->tag);
+}
+
 bool FrmTree::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonRelease) {
     MouseUp(static_cast<QMouseEvent*>(event)->button());
+  }
+  if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = NodeToolTip(tree_->itemAt(help->pos()));
+    if (!tip.isEmpty()) {
+      QToolTip::showText(help->globalPos(), tip, tree_->viewport());
+      return true;
+    }
+  }
+  if (watched == tree_ && event->type() == QEvent::KeyPress && KeyOpensFolder(static_cast<QKeyEvent*>(event))) {
+    return true;
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -17,6 +17,7 @@
 #include "platform/api/program_launcher.h"
 #include "tree/tree_window.h"
 
+class QKeyEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -48,6 +49,9 @@ class FrmTree final : public QDialog, public TreeWindow {
   QIcon Picture(const QString& key) const { return iml1_.value(key); }
   // The folder of the last clicked folder node, or empty.
   const std::string& SelPath() const { return selPath_; }
+  // The tooltip of a node: its folder's full path when the node's text is
+  // cut short to fit the tree; empty otherwise.
+  QString NodeToolTip(const QTreeWidgetItem* item) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -61,6 +65,9 @@ class FrmTree final : public QDialog, public TreeWindow {
   const TreeNode* NodeOf(const QTreeWidgetItem* item) const;
   void NodeClick(QTreeWidgetItem* item);
   void MouseUp(Qt::MouseButton button);
+  // Enter, the Menu key and Shift+F10 open the current node's folder, as
+  // clicking it and releasing the right button does.
+  bool KeyOpensFolder(const QKeyEvent* key);
 
   TreeWindowRequest request_;
   ProgramLauncher& launcher_;

@@ -7,8 +7,9 @@
 namespace quarro {
 namespace {
 
-std::string DamagedText(const std::string& treePath, std::int64_t record) {
-  return "Record " + std::to_string(record) + " of " + treePath + " is damaged; the tree shows the folders before it.";
+std::string DamagedText(const std::string& treePath, std::int64_t record, bool foldersBefore) {
+  return "Record " + std::to_string(record) + " of " + treePath + " is damaged; the tree shows " +
+         (foldersBefore ? "the folders before it." : "no folder.");
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, con
     return result;
   }
   result.end = TreeLoadEnd::Built;
-  if (read.end == TreeReadEnd::Damaged) result.failure = DamagedText(treePath, read.records + 1);
+  if (read.end == TreeReadEnd::Damaged) result.failure = DamagedText(treePath, read.records + 1, entries.Count() > 0);
   return result;
 }
 

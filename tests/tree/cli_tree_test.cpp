@@ -88,7 +88,8 @@ TEST_F(CliTree, EmptyAndDamagedSnapshots) {
   WriteSnapshotBytes(Snapshot(), SnapshotText({{"c:\\b\\", 1}, {"c:\\a\\", 1}}) + "oops\r\n", kTime1998);
   run = Tree();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, std::string(kFixedNodes) + "3\t2\tfolder\tfolder\tc:\\b\\\t1\t0\t    0K, c:\\b\\ (1 File)\n");
+  EXPECT_EQ(run.out, std::string(kFixedNodes) + "3\t2\tfolder\tfolder\tc:\\a\\\t1\t0\t    0K, c:\\a\\ (1 File)\n" +
+                         "4\t2\tfolder\tfolder\tc:\\b\\\t1\t0\t    0K, c:\\b\\ (1 File)\n");
   EXPECT_EQ(run.err, "Record 3 of " + Snapshot() + " is damaged; the tree shows the folders before it.\n");
 }
 

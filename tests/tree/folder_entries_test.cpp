@@ -186,13 +186,26 @@ TEST_F(TotalsRead, ExitClickAtTheSecondPause) {
   EXPECT_EQ(entries.Count(), 999u);
 }
 
-TEST_F(TotalsRead, DamagedRecordEndsTheReadAndDropsTheGroupBeingCounted) {
-  const std::string bytes = SnapshotText({{"c:\\b\\", 1}, {"c:\\a\\", 2}}) + "12,\"1/5/98\"\r\n" +
-                            SnapshotText({{"c:\\z\\", 3}});
-  const TreeRead read = ReadBytes(bytes);
-  EXPECT_EQ(read.end, TreeReadEnd::Damaged);
-  EXPECT_EQ(read.records, 2);
-  EXPECT_EQ(Labels(), std::vector<std::string>{"c:\\b\\ (1 File)"});
+// The records read whole before the damage all count, the group being
+// counted when it came included: the first record's group as well.
+TEST_F(TotalsRead, DamagedRecordEndsTheReadAndKeepsTheGroupsBeforeIt) {
+  const std::string damage = "12,\"1/5/98\"\r\n";
+  struct Case {
+    std::vector<SnapshotLine> before;
+    std::vector<std::string> labels;
+  };
+  const std::vector<Case> cases{
+      {{{"c:\\b\\", 1}, {"c:\\a\\", 2}}, {"c:\\b\\ (1 File)", "c:\\a\\ (1 File)"}},
+      {{{"c:\\b\\", 1}, {"c:\\b\\", 2}}, {"c:\\b\\ (2 Files)"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    entries.Reset();
+    const TreeRead read = ReadBytes(SnapshotText(c.before) + damage + SnapshotText({{"c:\\z\\", 3}}));
+    EXPECT_EQ(read.end, TreeReadEnd::Damaged);
+    EXPECT_EQ(read.records, static_cast<std::int64_t>(c.before.size()));
+    EXPECT_EQ(Labels(), c.labels);
+  }
 }
 
 TEST_F(TotalsRead, SnapshotWithoutRecordsGivesNoEntry) {

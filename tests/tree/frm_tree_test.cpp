@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "platform/fixed_us_settings.h"
@@ -222,6 +224,58 @@ TEST_F(TreeWindow, AFolderThatCannotBeOpenedIsReported) {
   Click(*frm, Qt::LeftButton, 6);
   Release(*frm, Qt::RightButton, 6);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The folder /x cannot be found."});
+}
+
+// The keyboard opens the current folder node as the right button does.
+TEST_F(TreeWindow, EnterMenuAndShiftF10OpenTheCurrentFolder) {
+  auto frm = Shown();
+  QTreeWidget* tree = frm->TreeView1();
+  tree->setFocus();
+  struct Case {
+    int node;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::string opened;  // empty: nothing
+  };
+  const std::vector<Case> cases{
+      {4, Qt::Key_Return, {}, t.Path("drive") + "/a"},
+      {5, Qt::Key_Enter, Qt::KeypadModifier, t.Path("drive") + "/a/x"},
+      {6, Qt::Key_Menu, {}, t.Path("drive") + "/b"},
+      {4, Qt::Key_F10, Qt::ShiftModifier, t.Path("drive") + "/a"},
+      {4, Qt::Key_F10, {}, ""},     // F10 alone is no such key
+      {2, Qt::Key_Return, {}, ""},  // the heading is no folder
+      {3, Qt::Key_Menu, {}, ""},    // nor is the drive's root
+  };
+  for (const Case& c : cases) {
+    launcher.opened.clear();
+    tree->setCurrentItem(frm->NodeItem(c.node));
+    QTest::keyClick(tree, c.key, c.modifiers);
+    EXPECT_EQ(launcher.opened, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
+        << "node " << c.node << ", key " << c.key;
+  }
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TreeWindow, ACutNodeTextHasTheFullPathAsItsTooltip) {
+  auto frm = Shown();
+  QTreeWidgetItem* ax = frm->NodeItem(5);  // c:\a\x\ .
+  frm->resize(900, 500);
+  EXPECT_EQ(frm->NodeToolTip(ax), "");
+  frm->resize(180, 500);
+  EXPECT_EQ(frm->NodeToolTip(ax), "c:\\a\\x\\");
+  EXPECT_EQ(frm->NodeToolTip(frm->NodeItem(2)), "");  // the heading names no folder
+
+  QHelpEvent help(QEvent::ToolTip, At(*frm, 5), frm->TreeView1()->viewport()->mapToGlobal(At(*frm, 5)));
+  QApplication::sendEvent(frm->TreeView1()->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), "c:\\a\\x\\");
+}
+
+TEST_F(TreeWindow, DigitsAndTheBlankAreEquallyWideInTheTreesFont) {
+  auto frm = Make();
+  const QFontMetrics metrics(frm->TreeView1()->font());
+  for (const char c : std::string("0123456789,K")) {
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char(c)), metrics.horizontalAdvance(QLatin1Char(' '))) << c;
+  }
 }
 
 }  // namespace

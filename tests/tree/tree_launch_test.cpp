@@ -261,7 +261,7 @@ TEST_F(TreeLaunchTest, DamagedSnapshotIsReportedOnceAndItsTreeShown) {
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Record 3 of " + Snapshot() +
                                                        " is damaged; the tree shows the folders before it."});
-  EXPECT_EQ(folderNodes, 1);  // c:\b\; the group of c:\a\ was being counted
+  EXPECT_EQ(folderNodes, 2);  // c:\b\ and c:\a\, whose group was being counted
   EXPECT_EQ(state.State(), RunState::TreeIdle);
 }
 

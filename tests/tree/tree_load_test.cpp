@@ -52,10 +52,15 @@ TEST_F(LoadStep, DamagedSnapshotGivesTheFoldersBeforeTheDamageAndSaysWhereOnce) 
                      kTime1998);
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
-  ASSERT_EQ(result.nodes.size(), 4u);  // c:\b\ and c:\a\; the root's group was being counted
-  EXPECT_EQ(result.nodes[2].tag, "c:\\a\\");
+  ASSERT_EQ(result.nodes.size(), 5u);  // the root's group, being counted at the damage, included
+  EXPECT_EQ(result.nodes[2].tag, "c:\\");
   EXPECT_EQ(result.failure, "Record 4 of " + path + " is damaged; the tree shows the folders before it.");
   EXPECT_FALSE(OpenInThisProcess(path));
+
+  WriteSnapshotBytes(path, "7,\"x\",\"c:\\\"\r\n", kTime1998);
+  const TreeLoadResult none = Load();
+  EXPECT_EQ(none.nodes.size(), 2u);
+  EXPECT_EQ(none.failure, "Record 1 of " + path + " is damaged; the tree shows no folder.");
 }
 
 TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
