@@ -2,13 +2,27 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTreeView>
 
 namespace quarro {
 namespace {
 
 QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+// The toolkit's own file dialog starts small, with its name column cut to a
+// few letters: give it room, and its columns widths to read them by.
+void MakeColumnsReadable(QFileDialog& dialog) {
+  dialog.resize(dialog.size().expandedTo(QSize(780, 480)));
+  auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (details == nullptr) return;
+  QHeaderView* header = details->header();
+  header->setMinimumSectionSize(80);
+  header->resizeSection(0, 340);
+  for (int column = 1; column < header->count(); ++column) header->resizeSection(column, 110);
+}
 
 }  // namespace
 
@@ -24,12 +38,12 @@ QString QtFileFilter(std::string_view filter) {
 }
 
 void QtDialogs::Message(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), Text(text), QMessageBox::Ok, owner_);
+  QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kMessageTitle), Text(text), QMessageBox::Ok, owner_);
   box.exec();
 }
 
 Answer QtDialogs::AskYesNo(std::string_view text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageTitle), Text(text),
+  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageTitle), Text(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
   box.setDefaultButton(QMessageBox::Yes);
   return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
@@ -48,11 +62,15 @@ std::optional<FileChoice> QtDialogs::RunFileDialog(const FileDialogRequest& requ
   // A report of the same name is replaced without a question.
   if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Text(request.defaultExtension));
-  if (!request.initialName.empty()) dialog.selectFile(Text(request.initialName));
+  std::string& lastName = lastNames_[request.filter];
+  const std::string& initialName = request.initialName.empty() ? lastName : request.initialName;
+  if (!initialName.empty()) dialog.selectFile(Text(initialName));
+  MakeColumnsReadable(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   const QFileInfo chosen(files.first());
+  lastName = chosen.fileName().toLocal8Bit().toStdString();
   return FileChoice{chosen.absoluteFilePath().toLocal8Bit().toStdString(),
                     chosen.fileName().toLocal8Bit().toStdString()};
 }

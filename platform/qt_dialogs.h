@@ -3,6 +3,8 @@
 
 #include <QPointer>
 #include <QString>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "platform/api/dialogs.h"
@@ -26,6 +28,8 @@ class QtDialogs final : public Dialogs {
   std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, bool save);
 
   QPointer<QWidget> owner_;
+  // The name last chosen, by the dialog's filter.
+  std::map<std::string, std::string> lastNames_;
 };
 
 // "Quarro Report Files|*.rpt" in Qt's form, "Quarro Report Files (*.rpt)":

@@ -1,13 +1,32 @@
 #include "platform/qt_help_viewer.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace quarro {
+namespace {
+
+// The help opens over the window it was asked from (the active one), or in
+// the middle of the screen when there is none.
+void CentreOnActiveWindow(QWidget& help) {
+  const QWidget* over = QApplication::activeWindow();
+  QRect area;
+  if (over != nullptr && over != &help) {
+    area = over->frameGeometry();
+  } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (area.isValid()) help.move(area.center() - QPoint(help.width() / 2, help.height() / 2));
+}
+
+}  // namespace
 
 QString HelpTopicAnchor(int contextId) { return QStringLiteral("topic%1").arg(contextId); }
 
@@ -49,6 +68,7 @@ void QtHelpViewer::Open(const std::string& helpFile, const QString& anchor) {
     back->setEnabled(false);
     forward->setEnabled(false);
     loadedFile_.clear();
+    CentreOnActiveWindow(*window_);
   }
 
   const QString path = QString::fromLocal8Bit(helpFile);

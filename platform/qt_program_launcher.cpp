@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace quarro {
 namespace {
@@ -18,6 +19,17 @@ QString DesktopOpener() {
 #endif
 }
 
+std::string CannotOpen(const std::string& nativePath, const QString& opener, const std::string& why) {
+  return "The folder " + nativePath + " cannot be opened: " + opener.toStdString() + " " + why + ".";
+}
+
+// The last line the opener wrote to its error output, or empty.
+std::string LastErrorLine(QProcess& process) {
+  const QStringList lines =
+      QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
+}
+
 }  // namespace
 
 QtProgramLauncher::QtProgramLauncher() : opener_(DesktopOpener()) {}
@@ -25,11 +37,39 @@ QtProgramLauncher::QtProgramLauncher() : opener_(DesktopOpener()) {}
 LaunchResult QtProgramLauncher::OpenFolder(const std::string& nativePath) {
   const QFileInfo folder(QFile::decodeName(nativePath.c_str()));
   if (!folder.isDir()) return {false, "The folder " + nativePath + " cannot be found."};
+  const QString program = QStandardPaths::findExecutable(opener_);
+  if (program.isEmpty() && !QFileInfo(opener_).isExecutable()) {
+    return {false, CannotOpen(nativePath, opener_, "did not start")};
+  }
   // An absolute path never begins with "-", so no opener takes it for an option.
   const QString path = QDir::toNativeSeparators(folder.absoluteFilePath());
-  if (!QProcess::startDetached(opener_, {path})) {
-    return {false, "The folder " + nativePath + " cannot be opened: " + opener_.toStdString() + " did not start."};
-  }
+
+  // No parent: an opener still running when the program ends is left
+  // running, not killed with it.
+  auto* process = new QProcess;
+  process->setProgram(program.isEmpty() ? opener_ : program);
+  process->setArguments({path});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  const QString opener = opener_;
+  const std::shared_ptr<ProblemSink> sink = sink_;
+  auto tell = [sink](const std::string& problem) {
+    if (*sink) (*sink)(problem);
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [=](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    tell(CannotOpen(nativePath, opener, "did not start"));
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process, [=](int exitCode, QProcess::ExitStatus status) {
+    if (status != QProcess::NormalExit || exitCode != 0) {
+      const std::string said = LastErrorLine(*process);
+      tell(CannotOpen(nativePath, opener,
+                      "ended with a failure (exit code " + std::to_string(exitCode) + ")" +
+                          (said.empty() ? std::string() : ": " + said)));
+    }
+    process->deleteLater();
+  });
+  process->start(QIODevice::ReadOnly);
   return {true, {}};
 }
 

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/api/program_launcher.h"
@@ -13,16 +16,26 @@ namespace quarro {
 // the folder's absolute path as its only argument. Only an existing folder is
 // handed over, so that a snapshot naming a file never makes the opener start
 // that file.
+//
+// The opener is watched without waiting for it: when it cannot start after
+// all, or ends with a failure ("no method available for opening ..."), the
+// problem goes to the sink set here, later, on the window's thread.
 class QtProgramLauncher final : public ProgramLauncher {
  public:
+  using ProblemSink = std::function<void(const std::string& problem)>;
+
   QtProgramLauncher();
   // Another opener program, looked up on the PATH like the default one.
   explicit QtProgramLauncher(QString opener) : opener_(std::move(opener)) {}
 
   LaunchResult OpenFolder(const std::string& nativePath) override;
 
+  void SetLateProblemSink(ProblemSink sink) { *sink_ = std::move(sink); }
+
  private:
   QString opener_;
+  // Shared with the openers still running, which may outlive the launcher.
+  std::shared_ptr<ProblemSink> sink_ = std::make_shared<ProblemSink>();
 };
 
 }  // namespace quarro

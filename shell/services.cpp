@@ -37,7 +37,12 @@ ServiceSet::ServiceSet(std::string homePath, ServiceOverrides doubles) {
   v.sound = DoubleOrReal(doubles.sound, sound_, [] { return std::make_unique<QtSoundPlayer>(); });
   v.help = DoubleOrReal(doubles.help, help_, [] { return std::make_unique<QtHelpViewer>(); });
   v.pump = DoubleOrReal(doubles.pump, pump_, [] { return std::make_unique<QtEventPump>(); });
-  v.launcher = DoubleOrReal(doubles.launcher, launcher_, [] { return std::make_unique<QtProgramLauncher>(); });
+  v.launcher = DoubleOrReal(doubles.launcher, launcher_, [&v] {
+    // An opener that fails after its start is reported like one that cannot start.
+    auto launcher = std::make_unique<QtProgramLauncher>();
+    launcher->SetLateProblemSink([&v](const std::string& problem) { v.dialogs->Message(problem); });
+    return launcher;
+  });
   // The PDF entry asks for its file through whichever dialogs the window has.
   v.printers = DoubleOrReal(doubles.printers, printers_,
                             [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.HomePath); });

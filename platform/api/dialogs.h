@@ -16,7 +16,9 @@ struct FileDialogRequest {
   std::string title;
   std::string filter;            // "Quarro Report Files|*.rpt": description, bar, patterns
   std::string defaultExtension;  // "rpt", added when the chosen name has none
-  std::string initialName;       // empty: whatever the dialog's previous use left in it
+  // Empty: the name last chosen in a dialog with the same filter during this
+  // run of the program (the report dialogs share theirs), none at first.
+  std::string initialName;
   std::string initialFolder;
 };
 
@@ -28,9 +30,11 @@ struct FileChoice {
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // A message box titled "Quarro" with an OK button.
+  // A message box titled "Quarro" with an OK button and the warning icon:
+  // every message tells of something that went wrong.
   virtual void Message(std::string_view text) = 0;
-  // A message box titled "Quarro" with the buttons Yes and No.
+  // A message box titled "Quarro" with the buttons Yes and No and the
+  // question icon.
   virtual Answer AskYesNo(std::string_view text) = 0;
   // nullopt when the user cancels. The save dialog does not ask before an
   // existing file is replaced.

@@ -17,7 +17,9 @@ class ProgramLauncher {
  public:
   virtual ~ProgramLauncher() = default;
   // Opens the folder (a system path) in a normal window that gets the focus,
-  // without waiting for it and without reading anything back.
+  // without waiting for it. `started` is false when the opener cannot be
+  // started at all; an opener that fails later is reported by the
+  // implementation, never by blocking the caller.
   virtual LaunchResult OpenFolder(const std::string& nativePath) = 0;
 };
 

@@ -61,5 +61,36 @@ TEST_F(FolderOpening, AnOpenerThatCannotStartIsReported) {
   EXPECT_NE(result.problem.find("cannot be opened"), std::string::npos) << result.problem;
 }
 
+// An opener that starts, then fails, as xdg-open does when nothing can open
+// folders: its failure is told later, without the caller waiting for it.
+TEST_F(FolderOpening, AnOpenerThatFailsAfterItsStartIsReportedLater) {
+  t.Folder("drive");
+  const std::string failing = t.Path("failing.sh");
+  WriteFileBytes(failing,
+                 "#!/bin/sh\nsleep 0.3\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  ::chmod(failing.c_str(), 0755);
+  std::vector<std::string> problems;
+  {
+    QtProgramLauncher failingLauncher(QString::fromStdString(failing));
+    failingLauncher.SetLateProblemSink([&](const std::string& p) { problems.push_back(p); });
+    const LaunchResult result = failingLauncher.OpenFolder(t.Path("drive"));
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(problems.empty());  // the opener is still running: nobody waited for it
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !problems.empty(); }, 5000));
+  EXPECT_EQ(problems, std::vector<std::string>{"The folder " + t.Path("drive") + " cannot be opened: " + failing +
+                                               " ended with a failure (exit code 3): xdg-open: no method available "
+                                               "for opening '" +
+                                               t.Path("drive") + "'."});
+
+  // An opener that succeeds tells nothing.
+  problems.clear();
+  launcher.SetLateProblemSink([&](const std::string& p) { problems.push_back(p); });
+  ASSERT_TRUE(launcher.OpenFolder(t.Path("drive")).started);
+  WaitForOutput();
+  QTest::qWait(200);
+  EXPECT_TRUE(problems.empty());
+}
+
 }  // namespace
 }  // namespace quarro::test
