@@ -38,6 +38,22 @@ class FrmSelPrintTest : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
+  static bool ShowActive(QDialog& dialog) {
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    return QTest::qWaitForWindowActive(&dialog);
+  }
+  // Replaces the box's text key by key; with `leave`, Tab leaves the box.
+  static void Type(QLineEdit* box, const char* text, bool leave = true) {
+    box->setFocus();
+    box->selectAll();
+    if (*text == 0) {
+      QTest::keyClick(box, Qt::Key_Delete);
+    } else {
+      QTest::keyClicks(box, QString::fromLatin1(text));
+    }
+    if (leave) QTest::keyClick(box, Qt::Key_Tab);
+  }
   static void ClickRow(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
   }
@@ -104,9 +120,7 @@ TEST_F(FrmSelPrintTest, AClickedRowIsTheCurrentPrinterAtOnce) {
 // can be typed through texts that are not numbers yet.
 TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
   frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
-  dialog.show();
-  QApplication::setActiveWindow(&dialog);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(ShowActive(dialog));
   auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
   auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
 
@@ -118,9 +132,7 @@ TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
   const std::vector<Case> cases{
       {"0.5", "0.5", 5000}, {"1.25", "1.25", 12500}, {"1.", "1", 10000}, {"1.50", "1.5", 15000}, {"007", "7", 70000}};
   for (const Case& c : cases) {
-    top->setFocus();
-    top->selectAll();
-    QTest::keyClicks(top, QString::fromLatin1(c.typed));
+    Type(top, c.typed, false);
     EXPECT_EQ(top->text(), c.typed);  // nothing is rewritten while typing
     QTest::keyClick(top, Qt::Key_Tab);
     EXPECT_FALSE(top->hasFocus());
@@ -129,9 +141,7 @@ TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
   }
 
   // Still being typed when the dialog closes: taken as well.
-  left->setFocus();
-  left->selectAll();
-  QTest::keyClicks(left, "0.75");
+  Type(left, "0.75", false);
   dialog.close();
   EXPECT_EQ(left->text(), "0.75");
   EXPECT_EQ(settings.LeftMarg, 7500);
@@ -141,9 +151,7 @@ TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
 // on, is refused where it can be seen; the stored margin stays.
 TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
   frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
-  dialog.show();
-  QApplication::setActiveWindow(&dialog);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(ShowActive(dialog));
   auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
   auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
 
@@ -157,14 +165,7 @@ TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
                                 {top, "150", "leaves nothing of the page to print on"},
                                 {top, "", "Not a number of inches. The margin stays 0.5''."}};
   for (const Case& c : cases) {
-    c.box->setFocus();
-    c.box->selectAll();
-    if (*c.typed == 0) {
-      QTest::keyClick(c.box, Qt::Key_Delete);
-    } else {
-      QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
-    }
-    QTest::keyClick(c.box, Qt::Key_Tab);
+    Type(c.box, c.typed);
     EXPECT_EQ(c.box->text(), c.typed);
     EXPECT_TRUE(c.box->property("refused").toBool()) << c.typed;
     EXPECT_TRUE(c.box->toolTip().contains(QString::fromLatin1(c.why))) << c.box->toolTip().toStdString();
@@ -174,10 +175,7 @@ TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
   EXPECT_EQ(settings.TopMarg, 5000);
 
   // A number that fits takes the mark away.
-  left->setFocus();
-  left->selectAll();
-  QTest::keyClicks(left, "7.5");
-  QTest::keyClick(left, Qt::Key_Tab);
+  Type(left, "7.5");
   EXPECT_FALSE(left->property("refused").toBool());
   EXPECT_TRUE(left->toolTip().isEmpty());
   EXPECT_EQ(settings.LeftMarg, 75000);
