@@ -102,14 +102,36 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
     return MergeStep::Advance;
   }
 
+  ReportDeleted();
+  reader_ = ReaderState::Read;
+  return MergeStep::Repeat;
+}
+
+void Merge::ReportDeleted() {
   totals_.deleted += current_.size;
   if (options_.addsDeletes) {
     AddHeader(current_.dir);
-    const std::string text = "Deleted " + current_.name + " (" + FormatK(current_.size, kPatternChangeK, signs) + "K)";
+    const std::string text = "Deleted " + current_.name + " (" +
+                             FormatK(current_.size, kPatternChangeK, regional_.Numbers()) + "K)";
     ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourDeleted);
   }
-  reader_ = ReaderState::Read;
-  return MergeStep::Repeat;
+}
+
+void Merge::ReportRemainingDeleted(const CancelToken& cancel) {
+  // A held record was compared but neither matched nor reported yet.
+  if (reader_ == ReaderState::Read) ReadOldRecord();
+  int pauseCounter = 0;
+  while (!current_.dir.empty() || !current_.name.empty()) {
+    ReportDeleted();
+    if (++pauseCounter >= kFilesPerPause) {
+      pauseCounter = 0;
+      if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
+      host_.LetEventsRun();
+      if (cancel.IsCancelled()) return;
+    }
+    ReadOldRecord();
+  }
+  reader_ = ReaderState::Hold;
 }
 
 void Merge::CheckSizeDate(const CurrentFile& file) {
