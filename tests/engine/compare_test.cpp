@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,7 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
     ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
     EXPECT_EQ(ChangeLines(h.host), c.lines) << c.what;
     EXPECT_EQ(h.bytes.deleted, c.totDeleted) << c.what;
+    EXPECT_EQ(h.host.messages, std::vector<std::string>{}) << c.what;  // twins are in order, not damage
     // Whatever the old snapshot held, the new one is exactly the walk.
     RunHarness fresh;
     for (const auto& [rel, size] : c.files) fresh.tree.File(rel, size);
@@ -226,6 +228,59 @@ TEST(Compare, ADamagedOldSnapshotIsReportedOnceAndThenCountsAsEnded) {
   EXPECT_EQ(ChangeLines(h.host),
             (std::vector<std::string>{" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "d") + Rec(1, "c:\\", "c") + Rec(1, "c:\\", "b"));  // healed
+}
+
+// Records out of order, or with a size no file has, are damage like a cut
+// record: reported once, and the old snapshot ends at the last good record.
+TEST(Compare, RecordsOutOfOrderOrOutOfRangeAreDamage) {
+  const std::string c = Rec(3, "c:\\", "c"), b = Rec(2, "c:\\", "b"), a = Rec(1, "c:\\", "a");
+  const struct {
+    const char* what;
+    std::string oldSnapshot;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ten NUL bytes between two records",
+       c + std::string(10, '\0') + b + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"lines reversed", a + b + c, {" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}},
+      {"lines shuffled", b + c + a, {" ", "In c:\\", "     Added c (.0K)", "     Added a (.0K)"}},
+      {"a subfolder after its parent's files",
+       a + Rec(3, "c:\\z\\", "q"),
+       {" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}},
+      {"one record twice", c + c + b + a, {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"a size of 2^63",
+       c + "9223372036854775808,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"b\"\r\n" + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"a size of -2^63",
+       c + "-9223372036854775808,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"b\"\r\n" + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+  };
+  for (const auto& k : cases) {
+    RunHarness h;
+    h.WriteSnapshot(k.oldSnapshot);
+    h.tree.File("c", 3);
+    h.tree.File("b", 2);
+    h.tree.File("a", 1);
+    ASSERT_EQ(h.Update(), RunOutcome::Finished) << k.what;
+    EXPECT_EQ(h.host.messages, std::vector<std::string>{"oops, read past end"}) << k.what;
+    EXPECT_EQ(ChangeLines(h.host), k.lines) << k.what;
+    EXPECT_EQ(h.bytes.deleted, 0) << k.what;
+    EXPECT_EQ(h.Snapshot(), c + b + a) << k.what;  // healed
+  }
+}
+
+// Byte totals of sizes up to the largest a record may carry stop at the
+// largest number instead of wrapping around.
+TEST(Compare, ByteTotalsNeverWrapAround) {
+  RunHarness h;
+  const long long big = kMaxRecordSize;
+  h.WriteSnapshot(Rec(big, "c:\\", "z") + Rec(big, "c:\\", "y") + Rec(big, "c:\\", "x") + Rec(big, "c:\\", "b"));
+  h.tree.File("b", 0);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(h.host.messages, std::vector<std::string>{});
+  EXPECT_EQ(h.bytes.deleted, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(h.bytes.changed, -big);
+  EXPECT_EQ(h.totals.deleted, "9,007,199,254,740,992.00");
 }
 
 }  // namespace
