@@ -34,9 +34,13 @@ inline bool ListingLess(std::string_view a, std::string_view b) noexcept {
 // The character a record carries instead of one it cannot hold.
 inline constexpr char kSubstituteChar = '?';
 
-// True for the characters a snapshot record cannot carry: the double quote
-// ends a field and a line break ends the record.
-inline bool IsUnrecordable(char c) noexcept { return c == '"' || c == '\r' || c == '\n'; }
+// True for the characters a snapshot record does not carry: the double quote
+// ends a field, a line break ends the record, and no control character (C0
+// or DEL) may reach a report or a terminal raw.
+inline bool IsUnrecordable(char c) noexcept {
+  const auto u = static_cast<unsigned char>(c);
+  return c == '"' || u < 0x20 || u == 0x7F;
+}
 
 // Replaces every unrecordable character, and the backslash (the engine's
 // folder separator, which no name on Windows holds), by the substitute, so

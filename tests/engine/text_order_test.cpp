@@ -101,9 +101,9 @@ TEST(TextOrder, ListingOrderSeparatesCaseTwinsByBytes) {
 }
 
 TEST(TextOrder, SubstitutesWhatARecordCannotCarry) {
-  std::string name = "say \"hi\"\r\nnow\\then";
+  std::string name = "say \"hi\"\r\nnow\\then\t\x01\x1b[2K\x7f~ \xc3\xa9";
   SubstituteUnrecordable(name);
-  EXPECT_EQ(name, "say ?hi???now?then");
+  EXPECT_EQ(name, "say ?hi???now?then???[2K?~ \xc3\xa9");
 }
 
 }  // namespace
