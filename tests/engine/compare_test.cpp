@@ -132,6 +132,16 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
        {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"},
        6},
       {"a change of letter case only", Rec(3, "c:\\DOCS\\", "README.TXT"), {{"docs/readme.txt", 3}}, {}, 0},
+      {"a change of letter case beyond ASCII",
+       Rec(3, "c:\\\xc3\x89T\xc3\x89\\", "\xc3\x89t\xc3\xa9.txt"),  // ÉTÉ\Été.txt
+       {{"\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9.txt", 3}},            // été/été.txt
+       {},
+       0},
+      {"of two twin files beyond ASCII, one is gone",
+       Rec(1, "c:\\", "\xc3\xa9t\xc3\xa9") + Rec(2, "c:\\", "\xc3\x89t\xc3\xa9"),  // été, Été
+       {{"\xc3\x89t\xc3\xa9", 2}},
+       {" ", "In c:\\", "     Deleted \xc3\xa9t\xc3\xa9 (.0K)"},
+       1},
       {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}}, {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
       {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}}, {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
       // On a case-sensitive system two names may differ in letter case only;
