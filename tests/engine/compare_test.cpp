@@ -248,10 +248,15 @@ TEST(Compare, RecordsOutOfOrderOrOutOfRangeAreDamage) {
     const char* what;
     std::string oldSnapshot;
     std::vector<std::string> lines;
+    std::int64_t deleted = 0;  // the last good record, held when the walk ends, is gone
   } cases[] = {
       {"ten NUL bytes between two records",
        c + std::string(10, '\0') + b + a,
        {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"a name overwritten by ten NUL bytes",
+       c + Rec(2, "c:\\", std::string(10, '\0')) + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)", "     Deleted " + std::string(10, '\0') + " (.0K)"},
+       2},
       {"lines reversed", a + b + c, {" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}},
       {"lines shuffled", b + c + a, {" ", "In c:\\", "     Added c (.0K)", "     Added a (.0K)"}},
       {"a subfolder after its parent's files",
@@ -274,7 +279,7 @@ TEST(Compare, RecordsOutOfOrderOrOutOfRangeAreDamage) {
     ASSERT_EQ(h.Update(), RunOutcome::Finished) << k.what;
     EXPECT_EQ(h.host.messages, std::vector<std::string>{"oops, read past end"}) << k.what;
     EXPECT_EQ(ChangeLines(h.host), k.lines) << k.what;
-    EXPECT_EQ(h.bytes.deleted, 0) << k.what;
+    EXPECT_EQ(h.bytes.deleted, k.deleted) << k.what;
     EXPECT_EQ(h.Snapshot(), c + b + a) << k.what;  // healed
   }
 }
