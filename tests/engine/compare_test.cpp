@@ -270,6 +270,7 @@ TEST(Compare, RecordsOutOfOrderOrOutOfRangeAreDamage) {
        c + "-9223372036854775808,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"b\"\r\n" + a,
        {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
   };
+  const std::string healed = c + b + a;  // the committed snapshot is the walk
   for (const auto& k : cases) {
     RunHarness h;
     h.WriteSnapshot(k.oldSnapshot);
@@ -280,7 +281,7 @@ TEST(Compare, RecordsOutOfOrderOrOutOfRangeAreDamage) {
     EXPECT_EQ(h.host.messages, std::vector<std::string>{"oops, read past end"}) << k.what;
     EXPECT_EQ(ChangeLines(h.host), k.lines) << k.what;
     EXPECT_EQ(h.bytes.deleted, k.deleted) << k.what;
-    EXPECT_EQ(h.Snapshot(), c + b + a) << k.what;  // healed
+    EXPECT_EQ(h.Snapshot(), healed) << k.what;
   }
 }
 
