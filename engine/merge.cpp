@@ -1,5 +1,6 @@
 #include "engine/merge.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/k_figures.h"
@@ -26,6 +27,41 @@ bool RanksAfter(std::string_view a, std::string_view b, bool twins) {
   return a > b;
 }
 
+// Compares two folder texts as the walk orders folders: name by name, names
+// equal under the text order (twins differing in letter case only) by their
+// bytes, and a folder before every folder below it. <0, 0 or >0 as a ranks
+// before, with or after b.
+int CompareFolders(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    const size_t ea = std::min(a.find('\\'), a.size());
+    const size_t eb = std::min(b.find('\\'), b.size());
+    const std::string_view na = a.substr(0, ea);
+    const std::string_view nb = b.substr(0, eb);
+    const int c = CompareText(na, nb);
+    if (c != 0) return c;
+    if (na != nb) return na < nb ? -1 : 1;
+    a.remove_prefix(std::min(ea + 1, a.size()));
+    b.remove_prefix(std::min(eb + 1, b.size()));
+  }
+  return static_cast<int>(!a.empty()) - static_cast<int>(!b.empty());
+}
+
+bool HoldsSubstitute(std::string_view text) { return text.find(kSubstituteChar) != std::string_view::npos; }
+
+// Can the walk have written record b right after record a? It writes them in
+// descending order. Equal ranks come only from names that differ in letter
+// case only (in descending byte order) and from names that record the same
+// after substitution; below twin folders that record the same, the names of
+// the second folder start again from the top.
+bool FollowsInWalkOrder(const SnapshotRecord& a, const SnapshotRecord& b) {
+  if (a.dir != b.dir) return CompareFolders(a.dir, b.dir) > 0;
+  if (HoldsSubstitute(a.dir)) return true;
+  const int c = CompareText(a.name, b.name);
+  if (c != 0) return c > 0;
+  if (a.name != b.name) return a.name > b.name;
+  return HoldsSubstitute(a.name);
+}
+
 std::string Concat(std::string_view a, std::string_view b) {
   std::string s;
   s.reserve(a.size() + b.size());
@@ -37,9 +73,12 @@ std::string Concat(std::string_view a, std::string_view b) {
 
 bool Merge::ReadAhead() {
   if (oldEnded_ || old_.AtEnd()) return false;
-  if (ReadRecord(old_, next_) != RecordRead::Ok) {
-    // A damaged snapshot is reported once and then counts as ended: every
-    // further file is added, and the run's commit heals the file.
+  // The record just read must rank below the one read before it (the current
+  // record, once the reader is primed).
+  if (ReadRecord(old_, next_) != RecordRead::Ok || (primed_ && !FollowsInWalkOrder(current_, next_))) {
+    // A damaged snapshot, a cut record or one out of order, is reported once
+    // and then counts as ended: every further file is added, and the run's
+    // commit heals the file.
     host_.ShowMessage(kDamagedSnapshotMessage);
     oldEnded_ = true;
     return false;
@@ -91,7 +130,7 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
 
   const NumberSigns& signs = regional_.Numbers();
   if (!deleted) {
-    totals_.added += file.size;
+    totals_.added = AddBytes(totals_.added, file.size);
     if (options_.addsDeletes) {
       AddHeader(file.dir);
       const std::string text = "Added " + std::string(file.name) + " (" + FormatK(file.size, kPatternChangeK, signs) +
@@ -102,14 +141,36 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
     return MergeStep::Advance;
   }
 
-  totals_.deleted += current_.size;
-  if (options_.addsDeletes) {
-    AddHeader(current_.dir);
-    const std::string text = "Deleted " + current_.name + " (" + FormatK(current_.size, kPatternChangeK, signs) + "K)";
-    ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourDeleted);
-  }
+  ReportDeleted();
   reader_ = ReaderState::Read;
   return MergeStep::Repeat;
+}
+
+void Merge::ReportDeleted() {
+  totals_.deleted = AddBytes(totals_.deleted, current_.size);
+  if (options_.addsDeletes) {
+    AddHeader(current_.dir);
+    const std::string text = "Deleted " + current_.name + " (" +
+                             FormatK(current_.size, kPatternChangeK, regional_.Numbers()) + "K)";
+    ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourDeleted);
+  }
+}
+
+void Merge::ReportRemainingDeleted(const CancelToken& cancel) {
+  // A held record was compared but neither matched nor reported yet.
+  if (reader_ == ReaderState::Read) ReadOldRecord();
+  int pauseCounter = 0;
+  while (!current_.dir.empty() || !current_.name.empty()) {
+    ReportDeleted();
+    if (++pauseCounter >= kFilesPerPause) {
+      pauseCounter = 0;
+      if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
+      host_.LetEventsRun();
+      if (cancel.IsCancelled()) return;
+    }
+    ReadOldRecord();
+  }
+  reader_ = ReaderState::Hold;
 }
 
 void Merge::CheckSizeDate(const CurrentFile& file) {
@@ -118,7 +179,7 @@ void Merge::CheckSizeDate(const CurrentFile& file) {
     const std::string kn = FormatK(file.size, kPatternSizeK, signs);
     const std::string ko = FormatK(current_.size, kPatternSizeK, signs);
     const char* verb = file.size > current_.size ? " Grew from " : " Shrunk from ";
-    totals_.changed += file.size - current_.size;
+    totals_.changed = AddBytes(totals_.changed, file.size - current_.size);
     AddHeader(file.dir);
     const std::string text = std::string(file.name) + verb + ko + "K to " + kn + "K";
     ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourResized);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cancel_token.h"
 #include "engine/engine_host.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_file.h"
@@ -40,6 +41,12 @@ class Merge final : public FileStepSink {
   // be compared with the next old record.
   MergeStep CompareFile(const CurrentFile& file) override;
 
+  // After a walk that ended normally: every old record not yet matched or
+  // reported is a file that is gone. Each is reported and counted as Deleted,
+  // in the order read; events run every 151 records, and a cancel seen then
+  // stops the report.
+  void ReportRemainingDeleted(const CancelToken& cancel);
+
   const MergeTotals& Totals() const { return totals_; }
 
  private:
@@ -50,6 +57,7 @@ class Merge final : public FileStepSink {
 
   void ReadOldRecord();
   bool ReadAhead();
+  void ReportDeleted();
   void CheckSizeDate(const CurrentFile& file);
   void AddHeader(std::string_view dir);
   void ReportChange(std::string_view previewText, std::string_view reportText, Rgb colour);

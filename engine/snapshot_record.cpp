@@ -38,7 +38,9 @@ RecordRead ReadRecord(TextReader& in, SnapshotRecord& record) {
   thread_local std::string sizeText;
   ItemEnd end{};
   if (!in.ReadItem(sizeText, end) || end != ItemEnd::Comma) return RecordRead::Damaged;
-  if (!ParseWholeNumber(sizeText, record.size)) return RecordRead::Damaged;
+  if (!ParseWholeNumber(sizeText, record.size) || record.size < 0 || record.size > kMaxRecordSize) {
+    return RecordRead::Damaged;
+  }
   if (!in.ReadItem(record.stamp, end) || end != ItemEnd::Comma) return RecordRead::Damaged;
   if (!in.ReadItem(record.dir, end) || end != ItemEnd::Comma) return RecordRead::Damaged;
   if (!in.ReadItem(record.name, end) || end == ItemEnd::Comma) return RecordRead::Damaged;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,19 @@ struct SnapshotRecord {
 
 inline constexpr size_t kStampWidth = 20;
 
+// The largest size a record may carry; a larger or a negative one is damage.
+inline constexpr std::int64_t kMaxRecordSize = std::int64_t{1} << 62;
+
+// A byte total plus `bytes`: stops at the largest or smallest whole number
+// instead of wrapping around.
+constexpr std::int64_t AddBytes(std::int64_t total, std::int64_t bytes) noexcept {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  if (bytes > 0 && total > kMax - bytes) return kMax;
+  if (bytes < 0 && total < kMin - bytes) return kMin;
+  return total + bytes;
+}
+
 // A date-time text filled with blanks to 20 characters; a longer text is kept
 // whole, so the same moment always gives the same stored text.
 std::string PadStamp(std::string_view text);
@@ -32,7 +46,7 @@ void WriteRecord(TextWriter& out, std::int64_t size, std::string_view stamp, std
 
 enum class RecordRead {
   Ok,
-  Damaged,  // the file ends inside the record, or a field is not of its kind
+  Damaged,  // the file ends inside the record, a field is not of its kind, or the size is out of range
 };
 
 // Reads the next record. Call only while the reader is not at its end.

@@ -3,12 +3,15 @@
 // Folder lists, file lists and the merge of the walk with the old snapshot all
 // rank texts by this order; if any two of them disagreed, the merge would
 // report changes that never happened. Three rules define it:
-//   - letter case is ignored (ASCII letters; other bytes compare as they are),
+//   - letter case is ignored: names are read as UTF-8 and folded by Unicode
+//     simple case folding; a byte that is not part of valid UTF-8 ranks after
+//     every character, by its value,
 //   - a text ranks before every longer text that begins with it,
 //   - the backslash ranks before every character that can stand in a name, so
 //     everything below c:\a\ ranks before everything below c:\ab\.
 // It is a strict weak order: texts that differ only in letter case are
-// equivalent, every other pair is ordered.
+// equivalent, every other pair is ordered. Texts that are all ASCII compare
+// byte by byte, as fast as a plain comparison.
 #pragma once
 
 #include <compare>
@@ -34,9 +37,13 @@ inline bool ListingLess(std::string_view a, std::string_view b) noexcept {
 // The character a record carries instead of one it cannot hold.
 inline constexpr char kSubstituteChar = '?';
 
-// True for the characters a snapshot record cannot carry: the double quote
-// ends a field and a line break ends the record.
-inline bool IsUnrecordable(char c) noexcept { return c == '"' || c == '\r' || c == '\n'; }
+// True for the characters a snapshot record does not carry: the double quote
+// ends a field, a line break ends the record, and no control character (C0
+// or DEL) may reach a report or a terminal raw.
+inline bool IsUnrecordable(char c) noexcept {
+  const auto u = static_cast<unsigned char>(c);
+  return c == '"' || u < 0x20 || u == 0x7F;
+}
 
 // Replaces every unrecordable character, and the backslash (the engine's
 // folder separator, which no name on Windows holds), by the substitute, so

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/snapshot_record.h"
 #include "engine/text_order.h"
@@ -39,15 +41,46 @@ void MarkCaseTwins(FolderListing& listing) {
   }
 }
 
+// Makes the names recordable and sorts them. Names that substitution makes
+// the same ("a\"b", "a\nb", "a?b") are put in the order of their original
+// bytes, so the walk delivers them in the same sequence on every run,
+// whatever order the system lists them in.
+template <class Entry>
+void SubstituteAndSort(std::vector<Entry>& entries) {
+  const auto needs = [](const Entry& e) {
+    return std::any_of(e.name.begin(), e.name.end(), [](char c) { return c == '\\' || IsUnrecordable(c); });
+  };
+  if (std::none_of(entries.begin(), entries.end(), needs)) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return ListingLess(a.name, b.name); });
+    return;
+  }
+  std::vector<std::string> originals;
+  originals.reserve(entries.size());
+  for (Entry& e : entries) {
+    originals.push_back(e.name);
+    SubstituteUnrecordable(e.name);
+  }
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const std::string& na = entries[a].name;
+    const std::string& nb = entries[b].name;
+    if (ListingLess(na, nb)) return true;
+    if (ListingLess(nb, na)) return false;
+    return originals[a] < originals[b];
+  });
+  std::vector<Entry> sorted;
+  sorted.reserve(entries.size());
+  for (size_t i : order) sorted.push_back(std::move(entries[i]));
+  entries.swap(sorted);
+}
+
 }  // namespace
 
 void PrepareListing(FolderListing& listing) {
-  for (SubfolderInfo& folder : listing.folders) SubstituteUnrecordable(folder.name);
-  for (FileInfo& file : listing.files) SubstituteUnrecordable(file.name);
-  std::sort(listing.folders.begin(), listing.folders.end(),
-            [](const SubfolderInfo& a, const SubfolderInfo& b) { return ListingLess(a.name, b.name); });
-  std::sort(listing.files.begin(), listing.files.end(),
-            [](const FileInfo& a, const FileInfo& b) { return ListingLess(a.name, b.name); });
+  SubstituteAndSort(listing.folders);
+  SubstituteAndSort(listing.files);
   MarkCaseTwins(listing);
 }
 

@@ -101,6 +101,7 @@ RunOutcome ScanRun::Update() {
   host.SetClockTimer(true);
   Merge merge(*oldSnapshot_, *report_, s_.regional, host, request_.options);
   Walk(&merge, kVerbChecking);
+  if (!s_.cancel.IsCancelled()) merge.ReportRemainingDeleted(s_.cancel);
   bytes_ = merge.Totals();
   if (s_.cancel.IsCancelled()) {
     CloseFilesQuietly();

@@ -97,7 +97,7 @@ TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHos
       bytes = 0;
     }
     ++count;
-    bytes += record.size;
+    bytes = AddBytes(bytes, record.size);
   }
   entries.Store(folder, count, bytes, signs);
   return read;

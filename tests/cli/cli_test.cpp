@@ -171,6 +171,24 @@ TEST_F(Cli, UpdateInfoOnlyLeavesTheSnapshotAlone) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// A folder whose records would come after the last walked file is reported
+// gone before the closing lines, and counted.
+TEST_F(Cli, AFolderGoneBelowTheLastWalkedFileIsReportedDeleted) {
+  for (const char* f : {"aold/x1", "aold/x2", "aold/x3"}) drive.File(f, 5000);
+  drive.File("docs/n.txt", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  std::filesystem::remove_all(drive.Path("aold"));
+
+  const CliResult r = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n \nIn c:\\aold\\\n     Deleted x3 (4.9K)\n     Deleted x2 (4.9K)\n"
+                       "     Deleted x1 (4.9K)\n \nTotal of Files Added = 0.00K\n"
+                       "Total of Files Deleted = 14.65K\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Snapshot().find("aold"), std::string::npos);
+}
+
 // Whatever fails, even outside a run's own error handling, the command says
 // so and ends with a status instead of aborting.
 TEST_F(Cli, AFailureOutsideTheRunsOwnHandlingIsReportedNotAborted) {

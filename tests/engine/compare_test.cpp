@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,17 +113,35 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
        {{"a/x.txt", 7}},
        {" ", "In c:\\z\\", "     Deleted y.txt (.0K)", " ", "In c:\\a\\", "     Added x.txt (.0K)"},
        5},
-      {"old records ranking before the last file are never reached",
+      // Old records still unread when the walk ends are files that are gone.
+      {"old records ranking before the last file are deleted at the end",
        Rec(1, "c:\\", "b.txt") + Rec(9, "c:\\", "a.txt"),
        {{"b.txt", 1}},
-       {},
-       0},
+       {" ", "In c:\\", "     Deleted a.txt (.0K)"},
+       9},
+      {"a held old record and the rest, each under its folder's header",
+       Rec(1, "c:\\x\\", "b") + Rec(2, "c:\\", "m") + Rec(3, "c:\\", "a"),
+       {{"z/q", 4}},
+       {" ", "In c:\\z\\", "     Added q (.0K)", " ", "In c:\\x\\", "     Deleted b (.0K)", " ", "In c:\\",
+        "     Deleted m (.0K)", "     Deleted a (.0K)"},
+       6},
+      {"a drive with no file left", Rec(7, "c:\\", "a"), {}, {" ", "In c:\\", "     Deleted a (.0K)"}, 7},
       {"three deletions before one file",
        Rec(1, "c:\\", "d") + Rec(2, "c:\\", "c") + Rec(3, "c:\\", "b") + Rec(4, "c:\\", "a"),
        {{"a", 4}},
        {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"},
        6},
       {"a change of letter case only", Rec(3, "c:\\DOCS\\", "README.TXT"), {{"docs/readme.txt", 3}}, {}, 0},
+      {"a change of letter case beyond ASCII",
+       Rec(3, "c:\\\xc3\x89T\xc3\x89\\", "\xc3\x89t\xc3\xa9.txt"),  // ÉTÉ\Été.txt
+       {{"\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9.txt", 3}},            // été/été.txt
+       {},
+       0},
+      {"of two twin files beyond ASCII, one is gone",
+       Rec(1, "c:\\", "\xc3\xa9t\xc3\xa9") + Rec(2, "c:\\", "\xc3\x89t\xc3\xa9"),  // été, Été
+       {{"\xc3\x89t\xc3\xa9", 2}},
+       {" ", "In c:\\", "     Deleted \xc3\xa9t\xc3\xa9 (.0K)"},
+       1},
       {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}}, {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
       {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}}, {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
       // On a case-sensitive system two names may differ in letter case only;
@@ -162,6 +181,7 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
     ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
     EXPECT_EQ(ChangeLines(h.host), c.lines) << c.what;
     EXPECT_EQ(h.bytes.deleted, c.totDeleted) << c.what;
+    EXPECT_EQ(h.host.messages, std::vector<std::string>{}) << c.what;  // twins are in order, not damage
     // Whatever the old snapshot held, the new one is exactly the walk.
     RunHarness fresh;
     for (const auto& [rel, size] : c.files) fresh.tree.File(rel, size);
@@ -218,6 +238,65 @@ TEST(Compare, ADamagedOldSnapshotIsReportedOnceAndThenCountsAsEnded) {
   EXPECT_EQ(ChangeLines(h.host),
             (std::vector<std::string>{" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "d") + Rec(1, "c:\\", "c") + Rec(1, "c:\\", "b"));  // healed
+}
+
+// Records out of order, or with a size no file has, are damage like a cut
+// record: reported once, and the old snapshot ends at the last good record.
+TEST(Compare, RecordsOutOfOrderOrOutOfRangeAreDamage) {
+  const std::string c = Rec(3, "c:\\", "c"), b = Rec(2, "c:\\", "b"), a = Rec(1, "c:\\", "a");
+  const struct {
+    const char* what;
+    std::string oldSnapshot;
+    std::vector<std::string> lines;
+    std::int64_t deleted = 0;  // the last good record, held when the walk ends, is gone
+  } cases[] = {
+      {"ten NUL bytes between two records",
+       c + std::string(10, '\0') + b + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"a name overwritten by ten NUL bytes",
+       c + Rec(2, "c:\\", std::string(10, '\0')) + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)", "     Deleted " + std::string(10, '\0') + " (.0K)"},
+       2},
+      {"lines reversed", a + b + c, {" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}},
+      {"lines shuffled", b + c + a, {" ", "In c:\\", "     Added c (.0K)", "     Added a (.0K)"}},
+      {"a subfolder after its parent's files",
+       a + Rec(3, "c:\\z\\", "q"),
+       {" ", "In c:\\", "     Added c (.0K)", "     Added b (.0K)"}},
+      {"one record twice", c + c + b + a, {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"a size of 2^63",
+       c + "9223372036854775808,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"b\"\r\n" + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+      {"a size of -2^63",
+       c + "-9223372036854775808,\"1/5/98 3:04:05 PM   \",\"c:\\\",\"b\"\r\n" + a,
+       {" ", "In c:\\", "     Added b (.0K)", "     Added a (.0K)"}},
+  };
+  const std::string healed = c + b + a;  // the committed snapshot is the walk
+  for (const auto& k : cases) {
+    RunHarness h;
+    h.WriteSnapshot(k.oldSnapshot);
+    h.tree.File("c", 3);
+    h.tree.File("b", 2);
+    h.tree.File("a", 1);
+    ASSERT_EQ(h.Update(), RunOutcome::Finished) << k.what;
+    EXPECT_EQ(h.host.messages, std::vector<std::string>{"oops, read past end"}) << k.what;
+    EXPECT_EQ(ChangeLines(h.host), k.lines) << k.what;
+    EXPECT_EQ(h.bytes.deleted, k.deleted) << k.what;
+    EXPECT_EQ(h.Snapshot(), healed) << k.what;
+  }
+}
+
+// Byte totals of sizes up to the largest a record may carry stop at the
+// largest number instead of wrapping around.
+TEST(Compare, ByteTotalsNeverWrapAround) {
+  RunHarness h;
+  const long long big = kMaxRecordSize;
+  h.WriteSnapshot(Rec(big, "c:\\", "z") + Rec(big, "c:\\", "y") + Rec(big, "c:\\", "x") + Rec(big, "c:\\", "b"));
+  h.tree.File("b", 0);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(h.host.messages, std::vector<std::string>{});
+  EXPECT_EQ(h.bytes.deleted, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(h.bytes.changed, -big);
+  EXPECT_EQ(h.totals.deleted, "9,007,199,254,740,992.00");
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(SnapshotRecord, ReadsBackWhatWasWrittenIncludingCommasBlanksAndBigSizes) {
   const std::vector<SnapshotRecord> records = {
       {3072, "1/5/98 3:04:05 PM   ", "c:\\beta\\", "e.txt"},
       {0, "1/5/98 3:04:05 PM   ", "c:\\my docs, old\\", " lead, and trail "},
-      {-1, "x", "c:\\", "minus"},
+      {kMaxRecordSize, "x", "c:\\", "the largest size"},
       {9000000000LL, "12/31/99 11:59:59 PM", "c:\\", "huge"},
   };
   {
@@ -77,6 +77,11 @@ TEST(SnapshotRecord, DamagedRecordsAreRecognised) {
       ",\"1/5/98 3:04:05 PM   \",\"c:\\\",\"a\"\r\n",       // no size at all
       "100,\"s\",\"c:\\\",\"a\",\"extra\"\r\n",             // five fields
       "100",                                                // ends after the size
+      // sizes outside 0 ... 2^62
+      "-1,\"s\",\"c:\\\",\"a\"\r\n",
+      "-9223372036854775808,\"s\",\"c:\\\",\"a\"\r\n",
+      "9223372036854775808,\"s\",\"c:\\\",\"a\"\r\n",
+      "4611686018427387905,\"s\",\"c:\\\",\"a\"\r\n",
   };
   TempTree tmp;
   for (const char* bytes : damaged) {

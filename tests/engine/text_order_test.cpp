@@ -33,6 +33,23 @@ TEST(TextOrder, FollowsItsThreeRules) {
       {"c:\\a\\", "c:\\a[\\", -1},
       {"c:\\a\\zzz", "c:\\ab\\", -1},
       {"c:\\a\\", "c:\\a\x01\\", -1},
+      {"c:\\a\\", "c:\\a\xc3\xa9\\", -1},
+      // letter case beyond ASCII: Unicode simple case folding of UTF-8
+      {"\xc3\x89t\xc3\xa9.txt", "\xc3\xa9t\xc3\xa9.TXT", 0},  // Été.txt, été.TXT
+      {"\xce\xa3\xcf\x82", "\xcf\x83\xce\xa3", 0},            // Σς, σΣ
+      {"\xe2\x84\xaa", "k", 0},                               // the Kelvin sign is a k
+      {"\xd0\xaf", "\xd0\xb0", 1},                            // Я (folded я) after а, though its bytes come first
+      {"stra\xc3\x9f"
+       "e",
+       "STRASSE", 1},        // ß folds to itself, after s
+      {"\xc3\xa9", "z", 1},  // é after every ASCII letter
+      // bytes that are not valid UTF-8 rank after every character, by value
+      {"a\xff", "a\xfe", 1},
+      {"a\xc3", "a\xc3\xa9", 1},  // a lone lead byte
+      {"a\xc3(", "a\xc3\xa9", 1},
+      {"\xc3\xa9\xa9", "\xc3\xa9", 1},
+      {"\xe0\x80\x80", "\xf4\x8f\xbf\xbf", 1},  // an overlong form, U+10FFFF
+      {"\xed\xa0\x80", "\xef\xbf\xbf", 1},      // a surrogate, U+FFFF
   };
   for (const OrderCase& c : cases) {
     const int got = CompareText(c.a, c.b);
@@ -44,10 +61,15 @@ TEST(TextOrder, FollowsItsThreeRules) {
 
 TEST(TextOrder, IsAStrictWeakOrderOnRandomTexts) {
   std::mt19937 rng(1234);
-  const std::string alphabet = "aAbB \\[]_-.!~z";
+  // ASCII, letters beyond ASCII in both cases (and ones that fold onto ASCII
+  // or onto each other), and pieces of UTF-8 that are not valid on their own.
+  const std::vector<std::string> pieces = {
+      "a",        "A",    "b",        "B",        " ",        "\\",           "[", "_",        ".",
+      "~",        "z",    "\xc3\xa9", "\xc3\x89", "\xc3\x9f", "\xe2\x84\xaa", "k", "\xce\xa3", "\xcf\x82",
+      "\xcf\x83", "\xc3", "\xa9",     "\xe2\x84", "\xff",     "\xed\xa0\x80"};
   auto randomText = [&] {
-    std::string s(rng() % 6, ' ');
-    for (char& ch : s) ch = alphabet[rng() % alphabet.size()];
+    std::string s;
+    for (size_t n = rng() % 6; n > 0; --n) s += pieces[rng() % pieces.size()];
     return s;
   };
   std::vector<std::string> texts(300);
@@ -58,13 +80,21 @@ TEST(TextOrder, IsAStrictWeakOrderOnRandomTexts) {
       const bool ij = TextLess(texts[i], texts[j]);
       const bool ji = TextLess(texts[j], texts[i]);
       ASSERT_FALSE(ij && ji) << texts[i] << " / " << texts[j];
-      // Equivalence (neither ranks first) must mean equal but for letter case.
-      if (!ij && !ji) {
-        ASSERT_TRUE(TextEqual(texts[i], texts[j]));
-      }
+      // Equivalence (neither ranks first) must be what TextEqual says, and
+      // joined equality must not depend on where the texts are split.
+      ASSERT_EQ(!ij && !ji, TextEqual(texts[i], texts[j]));
+      const size_t si = rng() % (texts[i].size() + 1), sj = rng() % (texts[j].size() + 1);
+      ASSERT_EQ(TextEqualJoined(std::string_view(texts[i]).substr(0, si), std::string_view(texts[i]).substr(si),
+                                std::string_view(texts[j]).substr(0, sj), std::string_view(texts[j]).substr(sj)),
+                TextEqual(texts[i], texts[j]))
+          << texts[i] << " / " << texts[j];
       for (size_t k = 0; k < texts.size(); k += 7) {
         if (ij && TextLess(texts[j], texts[k])) {
           ASSERT_TRUE(TextLess(texts[i], texts[k]));
+        }
+        // Equivalence is transitive too.
+        if (!ij && !ji && TextEqual(texts[j], texts[k])) {
+          ASSERT_TRUE(TextEqual(texts[i], texts[k])) << texts[i] << " / " << texts[j] << " / " << texts[k];
         }
       }
     }
@@ -74,7 +104,9 @@ TEST(TextOrder, IsAStrictWeakOrderOnRandomTexts) {
 // Sorting whole paths by the order must give the same sequence as walking
 // folders by sorted names: the property the merge of walk and snapshot needs.
 TEST(TextOrder, PathOrderAgreesWithNameOrder) {
-  const std::vector<std::string> names = {"a", "A b", "a!", "a[", "ab", "a.b", "B", "a_", "a~"};
+  const std::vector<std::string> names = {"a",         "A b",   "a!",     "a[",           "ab",
+                                          "a.b",       "B",     "a_",     "a~",           "a\xc3\xa9",
+                                          "A\xc3\x89", "a\xc3", "a\xc3(", "\xe2\x84\xaa", "\xff"};
   for (const auto& x : names) {
     for (const auto& y : names) {
       const int byName = CompareText(x, y);
@@ -101,9 +133,9 @@ TEST(TextOrder, ListingOrderSeparatesCaseTwinsByBytes) {
 }
 
 TEST(TextOrder, SubstitutesWhatARecordCannotCarry) {
-  std::string name = "say \"hi\"\r\nnow\\then";
+  std::string name = "say \"hi\"\r\nnow\\then\t\x01\x1b[2K\x7f~ \xc3\xa9";
   SubstituteUnrecordable(name);
-  EXPECT_EQ(name, "say ?hi???now?then");
+  EXPECT_EQ(name, "say ?hi???now?then???[2K?~ \xc3\xa9");
 }
 
 }  // namespace

@@ -308,5 +308,43 @@ TEST(Walk, PutsAnyListingInItsOwnOrderSoNothingSeemsChanged) {
   EXPECT_EQ(h.host.PreviewTexts().size(), 6u);  // the header and the closing lines: no change at all
 }
 
+// Names that record the same after substitution keep the order of their
+// original bytes, whatever order the system lists them in, so unchanged files
+// stay unchanged; control characters are recorded as the substitute too.
+TEST(Walk, NamesThatRecordTheSameKeepTheOrderOfTheirOriginalBytes) {
+  RunHarness h;
+  h.tree.File("a\"b", 1);
+  h.tree.File("a\nb", 2);
+  h.tree.File("a?b", 3);
+  h.tree.File(
+      "a\x1b"
+      "b",
+      4);
+  h.tree.File(
+      "a\x7f"
+      "b",
+      5);
+  h.tree.File("t\"u/f", 6);
+  h.tree.File("t?u/f", 7);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  // Ascending by original bytes: \n, ESC, ", ?, DEL; walked from the last.
+  const std::string ordered = Rec(7, "c:\\t?u\\", "f") + Rec(6, "c:\\t?u\\", "f") + Rec(5, "c:\\", "a?b") +
+                              Rec(3, "c:\\", "a?b") + Rec(1, "c:\\", "a?b") + Rec(4, "c:\\", "a?b") +
+                              Rec(2, "c:\\", "a?b");
+  EXPECT_EQ(h.Snapshot(), ordered);
+
+  BackwardsListing backwards(h.posix);
+  h.fs = &backwards;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(h.Snapshot(), ordered);
+  for (int run = 0; run < 2; ++run) {
+    h.fs = run == 0 ? static_cast<FileSystem*>(&h.posix) : &backwards;
+    h.ClearDisplay();
+    ASSERT_EQ(h.Update(), RunOutcome::Finished);
+    EXPECT_EQ(h.host.PreviewTexts().size(), 6u) << run;  // no phantom Grew, Shrunk or Time changed line
+    EXPECT_EQ(h.host.messages, std::vector<std::string>{}) << run;
+  }
+}
+
 }  // namespace
 }  // namespace quarro

@@ -123,6 +123,69 @@ TEST(UpdateRun, ACancelLeavesTheReportWithoutTotalsAndCommitsNothing) {
   for (const auto& line : h.host.preview) EXPECT_EQ(line.text, "");  // blanked, count kept
 }
 
+// Files whose records would come after the last walked file: a whole folder
+// that ranks first, or the first name of the root.
+TEST(UpdateRun, FilesGoneBelowTheLastWalkedFileAreReportedAndCounted) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<const char*, std::int64_t>> files;
+    const char* removed;
+    std::vector<std::string> lines;
+    const char* deletedTotal;
+  } cases[] = {
+      {"a folder ranking first",
+       {{"aold/x1", 5000}, {"aold/x2", 5000}, {"aold/x3", 5000}, {"docs/n.txt", 1}},
+       "aold",
+       {" ", "In c:\\aold\\", "     Deleted x3 (4.9K)", "     Deleted x2 (4.9K)", "     Deleted x1 (4.9K)"},
+       "Total of Files Deleted = 14.65K"},
+      {"the first name of the root",
+       {{"a.txt", 2048}, {"b.txt", 1}},
+       "a.txt",
+       {" ", "In c:\\", "     Deleted a.txt (2.0K)"},
+       "Total of Files Deleted = 2.00K"},
+  };
+  for (const auto& c : cases) {
+    RunHarness h;
+    for (const auto& [rel, size] : c.files) h.tree.File(rel, size);
+    ASSERT_EQ(h.Init(), RunOutcome::Finished) << c.what;
+    std::filesystem::remove_all(h.tree.Path(c.removed));
+    h.ClearDisplay();
+    ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
+
+    std::vector<std::string> expected = {h.host.preview.front().text};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back(" ");
+    expected.push_back("Total of Files Added = 0.00K");
+    expected.push_back(c.deletedTotal);
+    const std::vector<std::string> texts = h.host.PreviewTexts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end() - 2), expected) << c.what;
+    EXPECT_EQ(h.host.preview[3].colour, kColourDeleted) << c.what;
+    EXPECT_NE(h.Report().find(".   " + c.lines[2].substr(5) + "\r\n"), std::string::npos) << c.what;
+    // The committed snapshot no longer holds them: a second update is quiet.
+    h.ClearDisplay();
+    ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
+    EXPECT_EQ(h.host.preview.size(), 6u) << c.what;
+  }
+}
+
+// A long list of files gone at the end still pauses every 151 records, and a
+// cancel there commits nothing.
+TEST(UpdateRun, ACancelWhileTheFilesGoneAtTheEndAreReportedCommitsNothing) {
+  RunHarness h;
+  h.tree.File("z", 1);
+  for (int i = 0; i < 200; ++i) h.tree.File("a/f" + std::to_string(1000 + i), 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  std::filesystem::remove_all(h.tree.Path("a"));
+  h.ClearDisplay();
+  h.host.cancelAtPause = 2;  // the root's entry, then the first pause of the report
+
+  ASSERT_EQ(h.Update(), RunOutcome::Cancelled);
+  EXPECT_EQ(h.Snapshot(), before);
+  EXPECT_EQ(h.Report().find("Total of Files"), std::string::npos);
+  EXPECT_EQ(h.bytes.deleted, 151);
+}
+
 TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
   RunHarness h;
   h.tree.File("a.txt", 100);

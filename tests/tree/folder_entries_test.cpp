@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "engine/snapshot_record.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tree/tree_test_support.h"
 #include "tree/folder_entries.h"
@@ -102,6 +103,13 @@ TEST_F(TotalsRead, ByteTotalsAreRoundedToWholeKPerFolder) {
   ASSERT_EQ(Entries().size(), 2u);
   EXPECT_EQ(Entries()[0].size, "    0");  // 511 bytes
   EXPECT_EQ(Entries()[1].size, "    1");  // 512 bytes
+}
+
+// Sizes up to the largest a record may carry add up without wrapping around.
+TEST_F(TotalsRead, AFolderTotalStopsAtTheLargestNumberInsteadOfWrapping) {
+  Read({{"c:\\a\\", kMaxRecordSize}, {"c:\\a\\", kMaxRecordSize}, {"c:\\a\\", kMaxRecordSize}});
+  ASSERT_EQ(Entries().size(), 1u);
+  EXPECT_EQ(Entries()[0].size, "9,007,199,254,740,992");  // (2^63 - 1) / 1024, rounded
 }
 
 TEST(SizeText, WholeKRightAlignedToTheWidthOfTheLongForm) {
