@@ -38,6 +38,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& args) {
   argv.insert(argv.end(), args.begin(), args.end());
   auto pointers = [](std::vector<std::string>& v) {
     std::vector<char*> p;
+    p.reserve(v.size() + 1);
     for (auto& s : v) p.push_back(s.data());
     p.push_back(nullptr);
     return p;

@@ -313,8 +313,9 @@ void RemoveChain(test::TempTree& tree, const std::string& name) {
   std::string top = name;
   for (int step = 0;; ++step) {
     const std::string rest = "rest" + std::to_string(step % 2);
-    const bool deeper = std::filesystem::exists(tree.Path(top + "/" + name));
-    if (deeper) std::filesystem::rename(tree.Path(top + "/" + name), tree.Path(rest));
+    const std::string below = tree.Path(top) + "/" + name;
+    const bool deeper = std::filesystem::exists(below);
+    if (deeper) std::filesystem::rename(below, tree.Path(rest));
     std::filesystem::remove_all(tree.Path(top));
     if (!deeper) return;
     top = rest;
