@@ -1,6 +1,7 @@
 #include "cli/cli_host.h"
 
 #include <csignal>
+#include "cli/terminal_text.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -38,7 +39,7 @@ void CliHost::SetStatus(std::string_view text) {
   if (progressShown_ && now - lastProgress_ < kProgressInterval) return;
   lastProgress_ = now;
   std::string line = "\r\x1b[K";
-  line.append(text.substr(0, 160));
+  line.append(ForStream(stderr, text.substr(0, 160)));
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   progressShown_ = true;
@@ -56,10 +57,10 @@ void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
   if (colour_ && colour) {
     line = "\x1b[38;2;" + std::to_string(colour->r) + ";" + std::to_string(colour->g) + ";" +
            std::to_string(colour->b) + "m";
-    line += text;
+    line += ForStream(stdout, text);
     line += "\x1b[0m\n";
   } else {
-    line.assign(text);
+    line = ForStream(stdout, text);
     line += '\n';
   }
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -79,7 +80,7 @@ void CliHost::HandleInterrupt() {
 void CliHost::ShowMessage(std::string_view text) {
   EndProgress();
   std::fflush(stdout);
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  PutLine(stderr, text);
 }
 
 }  // namespace quarro::cli

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/cli.h"
+#include "cli/terminal_text.h"
 #include "engine/text_file.h"
 #include "platform/api/error.h"
 #include "report/margin_text.h"
@@ -73,10 +74,10 @@ int RunPrint(Context& ctx, const std::vector<std::string>& args) {
     TextReader report(p.report);
     const auto job = OpenPdfJob(p.pdf);
     PrintRep(report, title, settings, *job, [&ctx](std::string_view status) {
-      if (!ctx.quiet) std::fprintf(stderr, "%.*s\n", static_cast<int>(status.size()), status.data());
+      if (!ctx.quiet) PutLine(stderr, status);
     });
   } catch (const SystemError& e) {
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    PutLine(stderr, e.Message());
     return kExitFailed;
   }
   return kExitOk;

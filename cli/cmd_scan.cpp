@@ -3,6 +3,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
+#include "cli/terminal_text.h"
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
 #include "platform/system_file_system.h"
@@ -48,7 +49,7 @@ int Finish(RunSetup& setup, const ScanRequest& request) {
   } catch (const SystemError& e) {
     setup.host.EndProgress();
     std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", e.Message().c_str());
+    PutLine(stderr, e.Message());
     return kExitFailed;
   }
 }
@@ -95,9 +96,9 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
 
   RunSetup setup(ctx);
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *setup.fs);
-  if (!lookup.error.empty()) std::fprintf(stderr, "%s\n", lookup.error.c_str());
+  if (!lookup.error.empty()) PutLine(stderr, lookup.error);
   if (!lookup.fileExists) {
-    std::fprintf(stderr, "%s\n", NoDataFileText(drive->text).c_str());
+    PutLine(stderr, NoDataFileText(drive->text));
     return kExitNoData;
   }
   ScanRequest request;

@@ -4,6 +4,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
+#include "cli/terminal_text.h"
 #include "platform/qt_regional_settings.h"
 #include "platform/system_file_system.h"
 #include "runs/scan_run.h"
@@ -29,8 +30,8 @@ class CliTreeHost final : public TreeReadHost {
 
 void PrintNode(const TreeNode& n) {
   std::string line = std::to_string(n.index) + '\t' + std::to_string(n.parent) + '\t' + n.image + '\t' +
-                     n.expandedImage + '\t' + n.tag + '\t' + (n.expanded ? '1' : '0') + '\t' +
-                     (n.selected ? '1' : '0') + '\t' + n.text + '\n';
+                     n.expandedImage + '\t' + ForStream(stdout, n.tag) + '\t' + (n.expanded ? '1' : '0') + '\t' +
+                     (n.selected ? '1' : '0') + '\t' + ForStream(stdout, n.text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -43,9 +44,9 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
 
   const auto fs = MakeSystemFileSystem();
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
-  if (!lookup.error.empty()) std::fprintf(stderr, "%s\n", lookup.error.c_str());
+  if (!lookup.error.empty()) PutLine(stderr, lookup.error);
   if (!lookup.fileExists) {
-    std::fprintf(stderr, "%s\n", NoDataFileText(drive->text).c_str());
+    PutLine(stderr, NoDataFileText(drive->text));
     return kExitNoData;
   }
 
@@ -63,7 +64,7 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   for (const TreeNode& node : result.nodes) PrintNode(node);
   std::fflush(stdout);
   if (!result.failure.empty()) {
-    std::fprintf(stderr, "%s\n", result.failure.c_str());
+    PutLine(stderr, result.failure);
     return kExitFailed;
   }
   return kExitOk;

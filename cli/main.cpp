@@ -17,6 +17,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
+#include "cli/terminal_text.h"
 
 namespace quarro::cli {
 namespace {
@@ -65,16 +66,8 @@ std::string WithClosingSeparator(std::string path) {
 
 }  // namespace
 
-bool IsTerminal(std::FILE* stream) {
-#if defined(_WIN32)
-  return _isatty(_fileno(stream)) != 0;
-#else
-  return isatty(fileno(stream)) != 0;
-#endif
-}
-
 int UsageError(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "quarro-cli: %s\n", problem.c_str());
+  if (!problem.empty()) PutLine(stderr, "quarro-cli: " + problem);
   std::fputs(kUsage, stderr);
   return kExitUsage;
 }
@@ -160,7 +153,7 @@ int main(int argc, char** argv) {
     return quarro::cli::Main(argc, argv);
   } catch (const std::exception& e) {
     std::fflush(stdout);
-    std::fprintf(stderr, "quarro-cli: %s\n", e.what());
+    quarro::cli::PutLine(stderr, std::string("quarro-cli: ") + e.what());
   } catch (...) {
     std::fflush(stdout);
     std::fprintf(stderr, "quarro-cli: unexpected failure\n");

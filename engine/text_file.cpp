@@ -43,9 +43,8 @@ void TextWriter::Close() {
   if (std::fclose(f) != 0) throw ErrnoError(errno != 0 ? errno : EIO, path_);
 }
 
-TextReader::TextReader(const std::string& path) : path_(path), file_(OpenFile(path, "rb")) {
-  buffer_.resize(kReadChunk);
-}
+TextReader::TextReader(const std::string& path)
+    : path_(path), file_(OpenFile(path, "rb")), buffer_(std::make_unique_for_overwrite<char[]>(kReadChunk)) {}
 
 TextReader::~TextReader() {
   if (file_ != nullptr) std::fclose(file_);
@@ -54,7 +53,7 @@ TextReader::~TextReader() {
 bool TextReader::Fill() {
   if (eof_) return false;
   pos_ = end_ = 0;
-  const size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  const size_t n = std::fread(buffer_.get(), 1, kReadChunk, file_);
   if (n == 0) {
     if (std::ferror(file_)) throw ErrnoError(errno != 0 ? errno : EIO, path_);
     eof_ = true;
@@ -86,7 +85,7 @@ bool TextReader::ReadItem(std::string& item, ItemEnd& end) {
     ++pos_;
     for (;;) {
       if (pos_ == end_ && !Fill()) return false;  // the file ends inside the quotes
-      const char* start = buffer_.data() + pos_;
+      const char* start = buffer_.get() + pos_;
       const void* quote = std::memchr(start, '"', end_ - pos_);
       if (quote != nullptr) {
         const size_t n = static_cast<size_t>(static_cast<const char*>(quote) - start);
@@ -105,9 +104,9 @@ bool TextReader::ReadItem(std::string& item, ItemEnd& end) {
 
   for (;;) {
     if (pos_ == end_ && !Fill()) break;
-    const char* start = buffer_.data() + pos_;
+    const char* start = buffer_.get() + pos_;
     const char* stop = start;
-    const char* limit = buffer_.data() + end_;
+    const char* limit = buffer_.get() + end_;
     while (stop != limit && *stop != ',' && *stop != '\r' && *stop != '\n') ++stop;
     item.append(start, static_cast<size_t>(stop - start));
     pos_ += static_cast<size_t>(stop - start);

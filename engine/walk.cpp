@@ -1,6 +1,7 @@
 #include "engine/walk.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,22 +87,30 @@ void PrepareListing(FolderListing& listing) {
 
 void Walk::ScanDir(const WalkFolder& folder) {
   host_.LetEventsRun();
+  const std::unique_ptr<OpenFolder> root = fs_.Open(nullptr, folder.native);
+  ScanOpen(folder.path, root.get(), folder.caseTwin);
+}
 
+void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   // Sizes and times are measured as the folder is listed, on entry; the
   // subfolder count is taken once, here.
   FolderListing listing;
-  fs_.List(folder.native, listing);
+  if (open != nullptr) fs_.List(*open, listing);
   PrepareListing(listing);
 
+  // Each subfolder is opened in its turn and let go when all below it is
+  // walked, so only the folders on the way down are open at once.
   for (size_t n = listing.folders.size(); n > 0 && !cancel_.IsCancelled(); --n) {
     const SubfolderInfo& sub = listing.folders[n - 1];
-    ScanDir(WalkFolder{SubfolderPath(folder.path, sub.name), sub.native, folder.caseTwin || sub.caseTwin});
+    host_.LetEventsRun();
+    const std::unique_ptr<OpenFolder> child = open != nullptr ? fs_.Open(open, sub.native) : nullptr;
+    ScanOpen(SubfolderPath(path, sub.name), child.get(), caseTwin || sub.caseTwin);
   }
 
   if (listing.files.empty()) return;
-  const std::string folderText = FolderText(folder.path);
+  const std::string folderText = FolderText(path);
   if (cancel_.IsCancelled()) return;
-  host_.SetStatus(verb_ + std::to_string(listing.files.size()) + " Files in " + folder.path);
+  host_.SetStatus(verb_ + std::to_string(listing.files.size()) + " Files in " + path);
 
   // A file step after a Deleted verdict repeats the same file: its record
   // was written at the first step and is not written again.
@@ -110,7 +119,7 @@ void Walk::ScanDir(const WalkFolder& folder) {
   for (size_t k = listing.files.size(); k > 0;) {
     if (cancel_.IsCancelled()) return;
     const FileInfo& info = listing.files[k - 1];
-    const CurrentFile file{folderText, info.name, info.size, StampText(info.mtime), folder.caseTwin || info.caseTwin};
+    const CurrentFile file{folderText, info.name, info.size, StampText(info.mtime), caseTwin || info.caseTwin};
     if (!repeat) WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
     repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
     if (++pauseCounter >= kFilesPerPause) {

@@ -69,6 +69,8 @@ class Walk {
   void ScanDir(const WalkFolder& folder);
 
  private:
+  // `open` is null for a folder walked as empty.
+  void ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin);
   const std::string& StampText(std::int64_t mtime);
 
   FileSystem& fs_;

@@ -1,7 +1,10 @@
 #include "platform/posix_file_system.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -14,12 +17,51 @@
 #endif
 
 #include "platform/api/error.h"
+#include "platform/mount_table.h"
 
 namespace quarro {
+
+// A folder on the walk's path: its descriptor while it holds one, and what
+// opens it again when it does not.
+class PosixFolder final : public OpenFolder {
+ public:
+  PosixFolder(PosixFileSystem& fs, PosixFolder* parent, std::string path, std::string name, const struct stat& st)
+      : fs_(fs), parent_(parent), path_(std::move(path)), name_(std::move(name)), dev_(st.st_dev), ino_(st.st_ino) {}
+  ~PosixFolder() override { Close(); }
+  PosixFolder(const PosixFolder&) = delete;
+  PosixFolder& operator=(const PosixFolder&) = delete;
+
+  void Hold(int fd) {
+    fd_ = fd;
+    ++fs_.openDescriptors_;
+  }
+  void Close() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    --fs_.openDescriptors_;
+  }
+
+  PosixFileSystem& fs_;
+  PosixFolder* parent_;  // null for the root
+  std::string path_;     // for messages and the mount table
+  std::string name_;
+  dev_t dev_;
+  ino_t ino_;
+  int fd_ = -1;
+};
+
 namespace {
 
 // Folders we may not enter, or that vanished, are walked as empty.
 bool IsUnlistable(int err) { return err == EACCES || err == EPERM || err == ENOENT || err == ENOTDIR || err == ELOOP; }
+
+// A folder that cannot be opened is walked as empty unless the disk fails, or
+// the system has no descriptor or memory left: then a folder left out would
+// look as if everything in it had been deleted.
+bool IsFailure(int err) { return err == EIO || err == EMFILE || err == ENFILE || err == ENOMEM; }
+
+constexpr int kSubfolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class Fd {
  public:
@@ -74,10 +116,27 @@ void CopyContents(int from, int to, const std::string& toPath) {
   }
 }
 
-void AddFolder(FolderListing& out, const std::string& native, const char* name) {
+void AddFolder(FolderListing& out, const char* name) {
   SubfolderInfo& folder = out.folders.emplace_back();
   folder.name = name;
-  folder.native = JoinNative(native, name);
+  folder.native = name;
+}
+
+// The resolved path of a folder, or the path itself when it cannot be
+// resolved.
+std::string Resolved(const std::string& native) {
+  char* real = ::realpath(native.c_str(), nullptr);
+  if (real == nullptr) return native;
+  std::string path(real);
+  std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath allocates with malloc
+  return path;
+}
+
+std::string ReadMountTable() {
+  std::ifstream in("/proc/self/mountinfo");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 // The entries of an open folder, read in large blocks: on Linux straight
@@ -134,20 +193,101 @@ class EntryReader {
 
 }  // namespace
 
-void PosixFileSystem::List(const std::string& native, FolderListing& out) {
-  out.Clear();
-  Fd dfd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dfd.get() < 0) {
-    if (IsUnlistable(errno)) return;
-    throw ErrnoError(errno, native);
+std::unique_ptr<OpenFolder> PosixFileSystem::OpenRoot(const std::string& native) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (IsFailure(errno)) throw ErrnoError(errno, native);
+    return nullptr;
   }
-  struct stat self {};
-  if (::fstat(dfd.get(), &self) != 0) throw ErrnoError(errno, native);
-  // A folder on another file system than the drive's root is a mount point:
-  // another drive, walked as empty.
-  if (rootDevice_ && self.st_dev != *rootDevice_) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw ErrnoError(err, native);
+  }
+  auto root = std::make_unique<PosixFolder>(*this, nullptr, native, native, st);
+  root->Hold(fd);
+  rootDevice_ = st.st_dev;
+  rootLength_ = native.size() - (!native.empty() && native.back() == '/' ? 1 : 0);
+  mountPoints_.clear();
+  for (std::string& point : MountPointsBelow(ReadMountTable(), Resolved(native))) mountPoints_.insert(std::move(point));
+  return root;
+}
 
-  EntryReader entries(dfd.get(), buffer_);
+std::unique_ptr<OpenFolder> PosixFileSystem::Open(OpenFolder* parent, const std::string& native) {
+  if (parent == nullptr) return OpenRoot(native);
+  auto& up = static_cast<PosixFolder&>(*parent);
+  if (up.fd_ < 0 && !Reopen(up)) return nullptr;
+  std::string path = JoinNative(up.path_, native.c_str());
+  // A mount point is known by its path before it is touched: a server that
+  // does not answer cannot stop the walk.
+  if (!mountPoints_.empty() && mountPoints_.count(path.substr(rootLength_)) != 0) return nullptr;
+  const int fd = ::openat(up.fd_, native.c_str(), kSubfolderFlags);
+  if (fd < 0) {
+    if (IsFailure(errno)) throw ErrnoError(errno, path);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    throw ErrnoError(err, path);
+  }
+  // A folder on another file system than the drive's root is a mount point
+  // too: another drive, walked as empty.
+  if (st.st_dev != rootDevice_) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto folder = std::make_unique<PosixFolder>(*this, &up, std::move(path), native, st);
+  folder->Hold(fd);
+  if (openDescriptors_ > kMaxOpenFolders) CloseShallowest(*folder);
+  return folder;
+}
+
+// Opens again, from the nearest folder above it that holds a descriptor, a
+// folder whose descriptor was given up. False when one of the folders on the
+// way cannot be opened or is no longer the one the walk entered (moved away
+// since): the rest of that folder is walked as empty.
+bool PosixFileSystem::Reopen(PosixFolder& folder) {
+  std::vector<PosixFolder*> way;
+  for (PosixFolder* f = &folder; f != nullptr && f->fd_ < 0; f = f->parent_) way.push_back(f);
+  if (way.back()->parent_ == nullptr) return false;  // the root let go: nothing to open from
+  for (size_t i = way.size(); i > 0; --i) {
+    PosixFolder& f = *way[i - 1];
+    const int fd = ::openat(f.parent_->fd_, f.name_.c_str(), kSubfolderFlags);
+    if (fd < 0) {
+      if (IsFailure(errno)) throw ErrnoError(errno, f.path_);
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != f.dev_ || st.st_ino != f.ino_) {
+      ::close(fd);
+      return false;
+    }
+    f.Hold(fd);
+  }
+  CloseShallowest(folder);
+  return true;
+}
+
+// Gives up the descriptors of the folders nearest the root (the root's own
+// excepted) until no more than kMaxOpenFolders are held.
+void PosixFileSystem::CloseShallowest(PosixFolder& deepest) {
+  std::vector<PosixFolder*> holding;
+  for (PosixFolder* f = &deepest; f->parent_ != nullptr; f = f->parent_) {
+    if (f->fd_ >= 0) holding.push_back(f);
+  }
+  for (size_t i = holding.size(); i > 1 && openDescriptors_ > kMaxOpenFolders; --i) holding[i - 1]->Close();
+}
+
+void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
+  out.Clear();
+  auto& folder = static_cast<PosixFolder&>(open);
+  if (folder.fd_ < 0 && !Reopen(folder)) return;
+  const std::string& native = folder.path_;
+
+  EntryReader entries(folder.fd_, buffer_);
   const char* name = nullptr;
   unsigned char type = DT_UNKNOWN;
   for (;;) {
@@ -160,11 +300,11 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
 
     if (type == DT_DIR) {  // a folder needs no measuring: it is listed on entry
-      AddFolder(out, native, name);
+      AddFolder(out, name);
       continue;
     }
     struct stat st {};
-    if (::fstatat(dfd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder.fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) continue;  // gone since the folder was read
       if (errno == EACCES || errno == EPERM) {
         // A folder we may read but not enter: its files cannot be measured,
@@ -175,7 +315,7 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
       throw ErrnoError(errno, JoinNative(native, name));
     }
     if (S_ISDIR(st.st_mode)) {
-      if (st.st_dev == self.st_dev) AddFolder(out, native, name);
+      if (st.st_dev == folder.dev_) AddFolder(out, name);
       continue;
     }
     FileInfo& file = out.files.emplace_back();
@@ -188,9 +328,6 @@ void PosixFileSystem::List(const std::string& native, FolderListing& out) {
 void PosixFileSystem::RequireFolder(const std::string& native) {
   Fd dfd(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dfd.get() < 0) throw ErrnoError(errno, native);
-  struct stat st {};
-  if (::fstat(dfd.get(), &st) != 0) throw ErrnoError(errno, native);
-  rootDevice_ = st.st_dev;
 }
 
 std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& native) {

@@ -2,19 +2,31 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/api/file_system.h"
 
 namespace quarro {
 
-// The file system of a POSIX system. RequireFolder on a drive's root also
-// fixes the file system that the following listings stay on. One object
-// serves one thread.
+class PosixFolder;
+
+// The file system of a POSIX system. Opening a drive's root fixes what the
+// walk below it stays on: the root's device, and the mount points below it
+// in the mount table, which are never entered. Each subfolder is opened
+// relative to its parent's descriptor; of the folders on the walk's path at
+// most kMaxOpenFolders hold a descriptor at once, the others are opened
+// again from the nearest one that does when the walk returns to them. One
+// object serves one thread.
 class PosixFileSystem final : public FileSystem {
  public:
-  void List(const std::string& native, FolderListing& out) override;
+  static constexpr int kMaxOpenFolders = 64;
+
+  std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override;
+  void List(OpenFolder& folder, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
   void CopyFile(const std::string& from, const std::string& to) override;
@@ -23,7 +35,15 @@ class PosixFileSystem final : public FileSystem {
   void Remove(const std::string& path) noexcept override;
 
  private:
-  std::optional<dev_t> rootDevice_;
+  friend class PosixFolder;
+  std::unique_ptr<OpenFolder> OpenRoot(const std::string& native);
+  bool Reopen(PosixFolder& folder);
+  void CloseShallowest(PosixFolder& deepest);
+
+  dev_t rootDevice_ = 0;
+  std::size_t rootLength_ = 0;                   // of the root's path, less a closing slash
+  std::unordered_set<std::string> mountPoints_;  // below the root, as the part of the path after it
+  int openDescriptors_ = 0;
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
 };
 

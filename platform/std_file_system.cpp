@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include "platform/api/error.h"
 
@@ -43,12 +45,24 @@ bool IsUnlistable(const std::error_code& ec) {
          ec == std::errc::not_a_directory || ec == std::errc::operation_not_permitted;
 }
 
+struct PathFolder final : OpenFolder {
+  explicit PathFolder(fs::path p) : path(std::move(p)) {}
+  fs::path path;
+};
+
 }  // namespace
 
-void StdFileSystem::List(const std::string& native, FolderListing& out) {
+std::unique_ptr<OpenFolder> StdFileSystem::Open(OpenFolder* parent, const std::string& native) {
+  if (parent == nullptr) return std::make_unique<PathFolder>(ToPath(native));
+  return std::make_unique<PathFolder>(static_cast<PathFolder*>(parent)->path / ToPath(native));
+}
+
+void StdFileSystem::List(OpenFolder& folder, FolderListing& out) {
   out.Clear();
+  const fs::path& path = static_cast<PathFolder&>(folder).path;
+  const std::string native = ToUtf8(path);
   std::error_code ec;
-  fs::directory_iterator it(ToPath(native), ec);
+  fs::directory_iterator it(path, ec);
   if (ec) {
     if (IsUnlistable(ec)) return;
     throw ToError(ec, native);
@@ -61,7 +75,7 @@ void StdFileSystem::List(const std::string& native, FolderListing& out) {
     if (entryError) continue;  // gone since the folder was read
     std::string name = ToUtf8(entry.path().filename());
     if (fs::is_directory(status)) {
-      out.folders.push_back(SubfolderInfo{std::move(name), ToUtf8(entry.path())});
+      out.folders.push_back(SubfolderInfo{name, name});
       continue;
     }
     FileInfo file;

@@ -9,7 +9,9 @@ namespace quarro {
 // backslash or a double quote anyway. Paths are UTF-8.
 class StdFileSystem final : public FileSystem {
  public:
-  void List(const std::string& native, FolderListing& out) override;
+  // A folder is known by its path: nothing is held open.
+  std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override;
+  void List(OpenFolder& folder, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
   void CopyFile(const std::string& from, const std::string& to) override;

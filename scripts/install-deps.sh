@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running, testing, checking
-# (clang-tidy, clang-format) and benchmarking Quarro 95 needs, skipping those
-# already installed.
+# (clang-tidy, clang-format), fuzzing (clang with its fuzzer and sanitizer
+# runtimes) and benchmarking Quarro 95 needs, skipping those already installed.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-tools-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-tidy clang-format python3
+  clang libclang-rt-14-dev
   fonts-liberation poppler-utils
   xvfb xauth imagemagick
   ncdu mtree-netbsd hyperfine time

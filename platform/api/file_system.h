@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ struct FileInfo {
 
 struct SubfolderInfo {
   std::string name;       // as the system gives it; the walk makes it recordable
-  std::string native;     // the system's own path, for listing it in turn
+  std::string native;     // its name exactly as the system gives it, for opening it in turn
   bool caseTwin = false;  // set by the walk: another subfolder differs from it in letter case only
 };
 
@@ -32,17 +33,32 @@ struct FolderListing {
   }
 };
 
+// A folder the walk has entered. A file system may hold the folder itself
+// open, so that each subfolder is opened relative to it and the length of a
+// path never limits the walk. The walk is depth-first: it lets go of a folder
+// before it opens the next one beside it.
+class OpenFolder {
+ public:
+  virtual ~OpenFolder() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Lists a folder: every file (hidden ones too) with its size and modified
-  // time, measured now, and the subfolders that lie on the same file system.
-  // Links are listed as files and never followed. A folder that cannot be
-  // listed, or a file that vanishes while it is measured, is not a failure:
-  // the folder lists as empty, the file is absent. Other failures throw
-  // SystemError.
-  virtual void List(const std::string& native, FolderListing& out) = 0;
+  // Opens a folder for the walk: a drive's root by its path (`parent` null),
+  // or a subfolder of an open folder by its name as the system gives it
+  // (SubfolderInfo::native). Null for a folder the walk does not enter and
+  // walks as empty: one that cannot be opened (the disk failing throws
+  // SystemError instead) and a mount point below the root.
+  virtual std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) = 0;
+
+  // Lists an open folder: every file (hidden ones too) with its size and
+  // modified time, measured now, and the subfolders. Links are listed as
+  // files and never followed. A folder that cannot be listed, or a file that
+  // vanishes while it is measured, is not a failure: the folder lists as
+  // empty, the file is absent. Other failures throw SystemError.
+  virtual void List(OpenFolder& folder, FolderListing& out) = 0;
 
   // Throws SystemError unless the folder can be listed. A drive's root must
   // be: walked as empty, a drive that is not there would look as if every

@@ -128,27 +128,35 @@ TEST(Walk, LinksAreFilesAndNamesKeepNoUnrecordableCharacter) {
   EXPECT_NE(snap.find("\"c:\\odd\\\",\"back?slash ?quoted?.txt\""), std::string::npos);
 }
 
-// A file system that removes a folder just before the walk lists it.
+// A file system that removes a folder of the root just before the walk
+// opens it, or just after, before it lists it.
 class VanishingFolders final : public test::ForwardingFileSystem {
  public:
-  VanishingFolders(FileSystem& real, std::string doomed) : ForwardingFileSystem(real), doomed_(std::move(doomed)) {}
-  void List(const std::string& native, FolderListing& out) override {
-    if (native == doomed_) std::filesystem::remove_all(native);
-    real_.List(native, out);
+  VanishingFolders(FileSystem& real, std::string root, std::string doomed, bool afterOpening)
+      : ForwardingFileSystem(real), root_(std::move(root)), doomed_(std::move(doomed)), afterOpening_(afterOpening) {}
+  std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override {
+    const bool doomed = parent != nullptr && native == doomed_;
+    if (doomed && !afterOpening_) std::filesystem::remove_all(root_ + "/" + doomed_);
+    std::unique_ptr<OpenFolder> folder = real_.Open(parent, native);
+    if (doomed && afterOpening_) std::filesystem::remove_all(root_ + "/" + doomed_);
+    return folder;
   }
 
  private:
-  std::string doomed_;
+  std::string root_, doomed_;
+  bool afterOpening_;
 };
 
 TEST(Walk, AFolderThatVanishesIsWalkedAsEmpty) {
-  RunHarness h;
-  h.tree.File("keep/k.txt", 1);
-  h.tree.File("gone/g.txt", 1);
-  VanishingFolders vanishing(h.posix, h.tree.Path("gone"));
-  h.fs = &vanishing;
-  ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt"));
+  for (const bool afterOpening : {false, true}) {
+    RunHarness h;
+    h.tree.File("keep/k.txt", 1);
+    h.tree.File("gone/g.txt", 1);
+    VanishingFolders vanishing(h.posix, h.tree.Root(), "gone", afterOpening);
+    h.fs = &vanishing;
+    ASSERT_EQ(h.Init(), RunOutcome::Finished);
+    EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt")) << afterOpening;
+  }
 }
 
 TEST(Walk, AFolderItMayNotReadOrEnterIsWalkedAsEmpty) {
@@ -232,42 +240,136 @@ ChildEnd InOwnMountTable(std::string& message, Body body) {
   return static_cast<ChildEnd>(WEXITSTATUS(status));
 }
 
+// Mount points below the root are never entered, whatever they hold: another
+// file system, the root itself bound inside itself, or a folder of the drive
+// bound a second time. A mount hidden from the device numbers would count
+// its files twice.
 TEST(Walk, NeverEntersAMountPointBelowTheRoot) {
+  enum class Mount { kTmpfs, kRootBoundInside, kFolderBoundAgain };
+  const std::string expected = Rec(1, "c:\\zeta\\", "z.txt") + Rec(2, "c:\\alpha\\", "c.txt") + Rec(3, "c:\\", "a.txt");
+  for (const Mount kind : {Mount::kTmpfs, Mount::kRootBoundInside, Mount::kFolderBoundAgain}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    RunHarness h;
+    h.tree.File("zeta/z.txt", 1);  // walked before the mount point
+    h.tree.Folder("mnt");
+    h.tree.File("alpha/c.txt", 2);  // walked after it
+    h.tree.File("a.txt", 3);
+
+    std::string message;
+    const ChildEnd end = InOwnMountTable(message, [&h, kind](std::string& said) {
+      const std::string mnt = h.tree.Path("mnt");
+      const std::string source = kind == Mount::kRootBoundInside ? h.tree.Root() : h.tree.Path("alpha");
+      const bool mounted = kind == Mount::kTmpfs ? ::mount("quarro-test", mnt.c_str(), "tmpfs", 0, "size=1m") == 0
+                                                 : ::mount(source.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      if (!mounted) {
+        said = "mounting on " + mnt + ": " + std::strerror(errno);
+        return kChildCannotMount;
+      }
+      if (kind == Mount::kTmpfs) {
+        h.tree.File("mnt/inside.txt", 40);
+        h.tree.File("mnt/deep/deeper.txt", 50);
+      }
+      if (!std::filesystem::exists(h.tree.Path(kind == Mount::kTmpfs ? "mnt/inside.txt" : "mnt/c.txt")) &&
+          !std::filesystem::exists(h.tree.Path("mnt/alpha/c.txt"))) {
+        said = "the mount does not show what was mounted";
+        return kChildFailed;
+      }
+      const RunOutcome outcome = h.Init();
+      if (outcome != RunOutcome::Finished) {
+        said = "the initialize run did not finish: " + std::to_string(static_cast<int>(outcome));
+        return kChildFailed;
+      }
+      return kChildWalked;
+    });
+    if (end == kChildCannotMount) GTEST_SKIP() << "cannot mount here: " << message;
+    ASSERT_EQ(end, kChildWalked) << message;
+
+    // The mount went with the child: here the mount point is the empty folder it was.
+    EXPECT_TRUE(std::filesystem::is_empty(h.tree.Path("mnt")));
+    EXPECT_EQ(h.Snapshot(), expected);
+  }
+}
+
+// Makes below `root` a chain of `depth` folders named `name`, with the file
+// "deep.txt" at its foot and a folder "a" holding "f.txt" beside the chain's
+// next folder every `sideEvery` levels (from the top, level 1). Built from the
+// foot up, each step wrapping the chain in a new folder, so that no path the
+// test itself uses grows long.
+void MakeChain(test::TempTree& tree, const std::string& name, int depth, int sideEvery) {
+  tree.File("build/deep.txt", 9);
+  for (int level = depth; level > 0; --level) {
+    tree.Folder("wrap");
+    std::filesystem::rename(tree.Path("build"), tree.Path("wrap/" + name));
+    if (level % sideEvery == 0) tree.File("wrap/" + name + "/a/f.txt", level);
+    std::filesystem::rename(tree.Path("wrap"), tree.Path("build"));
+  }
+  std::filesystem::rename(tree.Path("build/" + name), tree.Path(name));
+  std::filesystem::remove(tree.Path("build"));
+}
+
+// Takes the chain apart from its top: each step moves what lies below the
+// topmost folder up beside it and removes the rest.
+void RemoveChain(test::TempTree& tree, const std::string& name) {
+  std::string top = name;
+  for (int step = 0;; ++step) {
+    const std::string rest = "rest" + std::to_string(step % 2);
+    const std::string below = tree.Path(top) + "/" + name;
+    const bool deeper = std::filesystem::exists(below);
+    if (deeper) std::filesystem::rename(below, tree.Path(rest));
+    std::filesystem::remove_all(tree.Path(top));
+    if (!deeper) return;
+    top = rest;
+  }
+}
+
+// The descriptors this process holds now.
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// Counts, at every listing, the descriptors the process holds.
+class CountingDescriptors final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  void List(OpenFolder& folder, FolderListing& out) override {
+    most = std::max(most, OpenDescriptors());
+    real_.List(folder, out);
+  }
+  int most = 0;
+};
+
+// A chain of 1,100 folders, a path of 6.6 KB: the walk records every file in
+// it, those it reaches after coming back up from the foot too, and holds a
+// bounded number of descriptors however deep it goes.
+TEST(Walk, WalksAChainOfFoldersDeeperThanAnyPathMayBeLong) {
+  constexpr int kDepth = 1100;
+  constexpr int kSideEvery = 100;
+  const std::string name = "chain";
   RunHarness h;
-  h.tree.File("zeta/z.txt", 1);  // walked before the mount point
-  h.tree.Folder("mnt");
-  h.tree.File("alpha/c.txt", 2);  // walked after it
-  h.tree.File("a.txt", 3);
+  MakeChain(h.tree, name, kDepth, kSideEvery);
+  CountingDescriptors counting(h.posix);
+  h.fs = &counting;
+  const int before = OpenDescriptors();
 
-  std::string message;
-  const ChildEnd end = InOwnMountTable(message, [&h](std::string& said) {
-    const std::string mnt = h.tree.Path("mnt");
-    if (::mount("quarro-test", mnt.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      said = "mounting a tmpfs on " + mnt + ": " + std::strerror(errno);
-      return kChildCannotMount;
-    }
-    h.tree.File("mnt/inside.txt", 40);
-    h.tree.File("mnt/deep/deeper.txt", 50);
-    struct stat root {
-    }, mounted{};
-    if (::stat(h.tree.Root().c_str(), &root) != 0 || ::stat(mnt.c_str(), &mounted) != 0 ||
-        root.st_dev == mounted.st_dev) {
-      said = "the mount point is on the root's own device";
-      return kChildFailed;
-    }
-    const RunOutcome outcome = h.Init();
-    if (outcome != RunOutcome::Finished) {
-      said = "the initialize run did not finish: " + std::to_string(static_cast<int>(outcome));
-      return kChildFailed;
-    }
-    return kChildWalked;
-  });
-  if (end == kChildCannotMount) GTEST_SKIP() << "cannot mount here: " << message;
-  ASSERT_EQ(end, kChildWalked) << message;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
 
-  // The mount went with the child: here the mount point is the empty folder it was.
-  EXPECT_TRUE(std::filesystem::is_empty(h.tree.Path("mnt")));
-  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\zeta\\", "z.txt") + Rec(2, "c:\\alpha\\", "c.txt") + Rec(3, "c:\\", "a.txt"));
+  std::string folder = "c:\\";
+  std::vector<std::string> folders{folder};
+  for (int level = 1; level <= kDepth; ++level) folders.push_back(folder += name + "\\");
+  ASSERT_GT(folders.back().size(), 6000u);
+  // Each folder's subfolders come before its own files; "chain" before "a".
+  std::string expected;
+  for (int level = kDepth; level > 0; --level) {
+    if (level % kSideEvery == 0) expected += Rec(level, folders[level] + "a\\", "f.txt");
+    if (level == kDepth) expected += Rec(9, folders[kDepth], "deep.txt");
+  }
+  EXPECT_EQ(h.Snapshot(), expected);
+  EXPECT_LE(counting.most - before, PosixFileSystem::kMaxOpenFolders + 4);
+  EXPECT_EQ(OpenDescriptors(), before);
+
+  RemoveChain(h.tree, name);
 }
 
 }  // namespace
@@ -281,8 +383,8 @@ namespace {
 class BackwardsListing final : public test::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  void List(const std::string& native, FolderListing& out) override {
-    real_.List(native, out);
+  void List(OpenFolder& folder, FolderListing& out) override {
+    real_.List(folder, out);
     std::sort(out.files.begin(), out.files.end(), [](const FileInfo& a, const FileInfo& b) { return a.name > b.name; });
     std::sort(out.folders.begin(), out.folders.end(),
               [](const SubfolderInfo& a, const SubfolderInfo& b) { return a.name > b.name; });

@@ -115,8 +115,8 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   PosixFileSystem posix;
   StdFileSystem portable;
   FolderListing a, b;
-  posix.List(t.Root(), a);
-  portable.List(t.Root(), b);
+  posix.List(*posix.Open(nullptr, t.Root()), a);
+  portable.List(*portable.Open(nullptr, t.Root()), b);
   // Each lists in the system's own order; the walk puts them in its order.
   PrepareListing(a);
   PrepareListing(b);
@@ -131,8 +131,35 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   portable.CopyFile(t.Path("a b,c.txt"), t.Path("copy"));
   portable.FlushToDisk(t.Path("copy"));
   EXPECT_EQ(test::ReadFileBytes(t.Path("copy")).size(), 4096u);
-  portable.List(t.Path("no such folder"), b);
+  portable.List(*portable.Open(nullptr, t.Path("no such folder")), b);
   EXPECT_TRUE(b.files.empty() && b.folders.empty());
+}
+
+}  // namespace
+}  // namespace quarro
+
+#include "platform/mount_table.h"
+
+namespace quarro {
+namespace {
+
+TEST(MountTable, FindsTheMountPointsBelowARootWithTheirEscapesUndone) {
+  const std::string table =
+      "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "30 22 0:25 / /srv rw shared:5 - tmpfs tmpfs rw\n"
+      "31 30 8:1 /home/me /srv/data/my\\040disk rw shared:1 - ext4 /dev/sda1 rw\n"
+      "32 30 8:1 / /srv/data/back\\134slash\\011tab\\012line rw - ext4 /dev/sda1 rw\n"
+      "33 22 0:26 / /srv/database rw - tmpfs tmpfs rw\n"
+      "34 22 0:27 / /srv/data rw - tmpfs tmpfs rw\n"
+      "35 34 0:28 / /srv/data/odd\\12 rw - tmpfs tmpfs rw";  // no closing line break
+  using Points = std::vector<std::string>;
+  // Not the root itself, nor "/srv/database", which only begins like it.
+  EXPECT_EQ(MountPointsBelow(table, "/srv/data"), (Points{"/my disk", "/back\\slash\ttab\nline", "/odd\\12"}));
+  EXPECT_EQ(MountPointsBelow(table, "/srv"),
+            (Points{"/data/my disk", "/data/back\\slash\ttab\nline", "/database", "/data", "/data/odd\\12"}));
+  EXPECT_EQ(MountPointsBelow(table, "/").size(), 6u);  // every one but "/"
+  EXPECT_EQ(MountPointsBelow(table, "/home"), Points{});
+  EXPECT_EQ(MountPointsBelow("", "/"), Points{});
 }
 
 }  // namespace

@@ -10,7 +10,10 @@ class ForwardingFileSystem : public FileSystem {
  public:
   explicit ForwardingFileSystem(FileSystem& real) : real_(real) {}
 
-  void List(const std::string& native, FolderListing& out) override { real_.List(native, out); }
+  std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override {
+    return real_.Open(parent, native);
+  }
+  void List(OpenFolder& folder, FolderListing& out) override { real_.List(folder, out); }
   void RequireFolder(const std::string& native) override { real_.RequireFolder(native); }
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return real_.ModifiedTime(native); }
   void CopyFile(const std::string& from, const std::string& to) override { real_.CopyFile(from, to); }
