@@ -19,7 +19,9 @@ constexpr size_t kReadChunk = 1 << 20;
 
 }  // namespace
 
-TextWriter::TextWriter(const std::string& path) : path_(path), file_(OpenFile(path, "wb")) {
+TextWriter::TextWriter(const std::string& path) : TextWriter(OpenFile(path, "wb"), path) {}
+
+TextWriter::TextWriter(std::FILE* adopted, std::string path) : path_(std::move(path)), file_(adopted) {
   buffer_.reserve(kCapacity);
 }
 
@@ -43,7 +45,9 @@ void TextWriter::Close() {
   if (std::fclose(f) != 0) throw ErrnoError(errno != 0 ? errno : EIO, path_);
 }
 
-TextReader::TextReader(const std::string& path) : path_(path), file_(OpenFile(path, "rb")) {
+TextReader::TextReader(const std::string& path) : TextReader(OpenFile(path, "rb"), path) {}
+
+TextReader::TextReader(std::FILE* adopted, std::string path) : path_(std::move(path)), file_(adopted) {
   buffer_.resize(kReadChunk);
 }
 

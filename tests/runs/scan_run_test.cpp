@@ -147,10 +147,21 @@ TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
   EXPECT_NE(h.Snapshot(), before);
 }
 
+// Writes the temporary snapshot to a disk that is always full.
+class FullDisk final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::FILE* Open(const std::string& path, FileUse use) override {
+    if (use == FileUse::WriteOwn) return std::fopen("/dev/full", "wb");
+    return real_.Open(path, use);
+  }
+};
+
 TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
   RunHarness h;
   h.tree.File("a", 1);
-  std::filesystem::create_symlink("/dev/full", h.Names().TempName);  // every write finds the disk full
+  FullDisk full(h.posix);
+  h.fs = &full;
   try {
     h.Init();
     FAIL() << "the snapshot could not be written";
@@ -273,8 +284,10 @@ TEST(Commit, TheCopyIsOnTheDiskBeforeItTakesTheSnapshotsName) {
   RecordingCommits recording(h.posix);
   h.fs = &recording;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  EXPECT_EQ(recording.steps, (std::vector<std::string>{"copy ddf.tmp DdfcXDir.ddf.new", "flush DdfcXDir.ddf.new",
-                                                       "rename DdfcXDir.ddf.new DdfcXDir.ddf"}));
+  // A part left by a killed run goes first, under the run's lock.
+  EXPECT_EQ(recording.steps,
+            (std::vector<std::string>{"remove DdfcXDir.ddf.new", "copy ddf.tmp DdfcXDir.ddf.new",
+                                      "flush DdfcXDir.ddf.new", "rename DdfcXDir.ddf.new DdfcXDir.ddf"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
 }
 

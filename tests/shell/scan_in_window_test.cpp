@@ -456,8 +456,8 @@ TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent
   EXPECT_EQ(dialogs.messages[0], "error " + loop + ": " + Snapshot() + "Called From GetDrvName");
   EXPECT_TRUE(dialogs.questions.empty());  // no offer to create one
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
-  // The update run then fails to open the old snapshot, and says why.
-  EXPECT_EQ(dialogs.messages[1].rfind(std::to_string(ELOOP) + " : ", 0), 0u) << dialogs.messages[1];
+  // The update run then refuses to open the old snapshot through a link, and says why.
+  EXPECT_EQ(dialogs.messages[1], "75 : Path/File access error: " + Snapshot() + " is a link, not a regular file");
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
@@ -473,7 +473,7 @@ TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EISDIR) + " : ", 0), 0u) << dialogs.messages[0];
+  EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EEXIST) + " : ", 0), 0u) << dialogs.messages[0];
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_NE(Report().find("Net Change = "), std::string::npos);  // the report itself is complete
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
@@ -489,7 +489,7 @@ TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].rfind("21 : ", 0), 0u) << dialogs.messages[0];  // is a directory
+  EXPECT_EQ(dialogs.messages[0], "75 : Path/File access error: " + TempSnapshot() + " is a folder, not a regular file");
   EXPECT_FALSE(fs::exists(Snapshot()));
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_FALSE(ActionLabel().isHidden());
