@@ -27,13 +27,31 @@ std::string FolderBusyText(std::string_view homePath, long holder) {
   return text + "; try again when it has finished.";
 }
 
+namespace {
+
+// The path with its links followed and ".." removed, as far as it exists; a
+// link to a file not made yet is followed too, to the name it would create.
+std::filesystem::path Resolved(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (int hops = 0; hops < 40; ++hops) {
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) path = resolved;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+}  // namespace
+
 void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path report = fs::absolute(fs::path(reportPath), ec);
-  if (ec) report = fs::path(reportPath);
-  const fs::path resolved = fs::weakly_canonical(report, ec);  // links followed, ".." removed
-  if (!ec) report = resolved;
+  report = Resolved(ec ? fs::path(reportPath) : report);
   const auto refuse = [&reportPath] {
     throw SystemError(ProgramErrc::kFileAccess,
                       "Path/File access error: a report cannot replace Quarro's own file " + reportPath);

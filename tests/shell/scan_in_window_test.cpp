@@ -2,13 +2,17 @@
 // panel, the no-snapshot question, initialize and update runs with their
 // report, preview and totals, "View Info Only", cancelling at a pause,
 // closing the window during a run, and the failures a run can meet.
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "shell/quit_signals.h"
 #include "tests/shell/window_fixture.h"
 
 namespace quarro::test {
@@ -518,6 +522,60 @@ TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(programEnded, 0);
 
+  QElapsedTimer waited;
+  waited.start();
+  while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_EQ(programEnded, 1);
+}
+
+TEST_F(ScanInWindow, ARunElsewhereHoldingTheFolderIsSaidAndTheWindowStaysIdle) {
+  FillDrive();
+  Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  LockAttempt held = fs.TryLock(Home() + kLockFileName);  // a terminal run of the same folder
+  ASSERT_NE(held.lock, nullptr);
+  const std::size_t messages = dialogs.messages.size();
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), messages + 1);
+  EXPECT_EQ(dialogs.messages.back(), "Another Quarro run is using " + home.Root() + " (process " +
+                                         std::to_string(::getpid()) + "); try again when it has finished.");
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_FALSE(fs::exists(Home() + "changes.rpt"));
+  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_TRUE(RunControlsEnabled());
+
+  held.lock.reset();
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});  // the window's run kept nothing open
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  EXPECT_EQ(ActionLabel().text(), "Finished");
+  EXPECT_NE(ReadFileBytes(Snapshot()), snapshot);
+}
+
+TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
+  FillDrive();
+  frmDriveInfo& w = Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  w.show();
+  const QuitSignals quit([&w] { w.close(); });
+
+  pump.pauses = 0;
+  pump.actAtPause = 2;
+  pump.action = [] {
+    ::raise(SIGTERM);
+    QCoreApplication::processEvents();  // what the real pump does at a pause
+  };
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   QElapsedTimer waited;
   waited.start();
   while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
