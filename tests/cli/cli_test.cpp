@@ -305,7 +305,10 @@ TEST_F(Cli, ARunOfTheOtherFrontEndIsRefusedWhileTheCliHoldsTheFolder) {
   int out[2];
   ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
   const int err = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t cli = StartCli(Args({"update", "c:", "--report", home.Path("cli.rpt")}), out[1], err);
+  // --wait: the probes below take the lock for a moment when it is free.
+  std::vector<std::string> args = {"--wait"};
+  for (const std::string& a : Args({"update", "c:", "--report", home.Path("cli.rpt")})) args.push_back(a);
+  const pid_t cli = StartCli(args, out[1], err);
   ::close(out[1]);
   ::close(err);
   ASSERT_GT(cli, 0);
@@ -317,7 +320,7 @@ TEST_F(Cli, ARunOfTheOtherFrontEndIsRefusedWhileTheCliHoldsTheFolder) {
     attempt.lock.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(attempt.holder, cli) << (attempt.lock ? "the folder is free" : "held by another process");
+  ASSERT_EQ(attempt.holder, cli);
 
   // The run both front ends make, on the same folder.
   RunHarness h;
