@@ -64,6 +64,25 @@ class ScanInWindow : public WindowTest {
 
   std::string Header() const { return "Disk Activity on d: [test] Since " + regional.DateTimeText(kTime2001); }
 
+  // The window on screen, d: with a snapshot and changed since.
+  frmDriveInfo& ShownWithAChangedDrive() {
+    FillDrive();
+    frmDriveInfo& w = Open();
+    InitializeDriveD();
+    ChangeDrive();
+    w.show();
+    return w;
+  }
+
+  // A close that waited for a run to unwind happens once it has.
+  void ExpectClosedOnceIdle(frmDriveInfo& w) {
+    QElapsedTimer waited;
+    waited.start();
+    while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(programEnded, 1);
+  }
+
   void NameReport(const std::string& path) {
     dialogs.saveAnswers.push_back(FileChoice{path, fs::path(path).filename().string()});
   }
@@ -502,12 +521,8 @@ TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
 }
 
 TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
-  FillDrive();
-  frmDriveInfo& w = Open();
-  InitializeDriveD();
-  ChangeDrive();
+  frmDriveInfo& w = ShownWithAChangedDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());
-  w.show();
 
   bool closedAtOnce = true;
   pump.pauses = 0;
@@ -521,12 +536,7 @@ TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
   EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(programEnded, 0);
-
-  QElapsedTimer waited;
-  waited.start();
-  while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(programEnded, 1);
+  ExpectClosedOnceIdle(w);
 }
 
 TEST_F(ScanInWindow, ARunElsewhereHoldingTheFolderIsSaidAndTheWindowStaysIdle) {
@@ -557,12 +567,8 @@ TEST_F(ScanInWindow, ARunElsewhereHoldingTheFolderIsSaidAndTheWindowStaysIdle) {
 }
 
 TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
-  FillDrive();
-  frmDriveInfo& w = Open();
-  InitializeDriveD();
-  ChangeDrive();
+  frmDriveInfo& w = ShownWithAChangedDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());
-  w.show();
   const QuitSignals quit([&w] { w.close(); });
 
   pump.pauses = 0;
@@ -576,11 +582,7 @@ TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
 
   EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
-  QElapsedTimer waited;
-  waited.start();
-  while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(programEnded, 1);
+  ExpectClosedOnceIdle(w);
 }
 
 }  // namespace
