@@ -7,9 +7,9 @@
 // from the opening of its temporary snapshot to the end of its commit, and a
 // second run is refused (or, when asked, waits) while it does.
 //
-// The run owns what it uses: its lock, its temporary snapshot, the old snapshot and the
-// report are members that close as the run ends or unwinds, and its merge
-// state lives in the run alone. A cancel token, set by the Exit click, Ctrl-C
+// The run owns what it uses: its lock, its temporary snapshot, the old
+// snapshot and the report are members that close as the run ends or unwinds,
+// and its merge state lives in the run alone. A cancel token, set by the Exit click, Ctrl-C
 // or a signal, stops it at the walk's next pause; nothing is committed then.
 #pragma once
 
