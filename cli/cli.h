@@ -15,7 +15,7 @@ enum ExitCode : int {
   kExitFailed = 1,  // a run failed: its error number and description were printed
   kExitUsage = 2,
   kExitNoData = 3,      // the drive has no snapshot yet
-  kExitCancelled = 130  // Ctrl-C
+  kExitCancelled = 130  // Ctrl-C; SIGTERM and SIGHUP give 128 + their number (143, 129)
 };
 
 enum class ColorMode { Auto, Always, Never };
@@ -24,6 +24,7 @@ struct Context {
   std::string homePath;  // the program folder, with its closing separator
   std::vector<Drive> drives;
   bool quiet = false;
+  bool wait = false;  // a run waits while another run uses the program folder
   ColorMode color = ColorMode::Auto;
 };
 

@@ -11,25 +11,32 @@
 namespace quarro::cli {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t g_interrupted = 0;  // the signal's number
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+extern "C" void OnInterrupt(int signal) { g_interrupted = signal; }
+
+#if defined(_WIN32)
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+#else
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 }  // namespace
 
 void WatchInterrupts() {
-  std::signal(SIGINT, OnInterrupt);
+  for (const int signal : kStopSignals) std::signal(signal, OnInterrupt);
 #if !defined(_WIN32)
-  // A Ctrl-C that arrived while it was blocked (e.g. by a parent) is seen now.
+  // A signal that arrived while it was blocked (e.g. by a parent) is seen now.
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  for (const int signal : kStopSignals) sigaddset(&set, signal);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 #endif
 }
 bool Interrupted() { return g_interrupted != 0; }
+int CancelledExitStatus() { return 128 + (g_interrupted != 0 ? static_cast<int>(g_interrupted) : SIGINT); }
 
 CliHost::~CliHost() { EndProgress(); }
 
@@ -53,6 +60,7 @@ void CliHost::EndProgress() {
 
 void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
   ++previewLines_;
+  if (previewClosed_) return;
   std::string line;
   if (colour_ && colour) {
     line = "\x1b[38;2;" + std::to_string(colour->r) + ";" + std::to_string(colour->g) + ";" +
@@ -63,7 +71,11 @@ void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
     line = ForStream(stdout, text);
     line += '\n';
   }
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::ferror(stdout) != 0) {
+    // Whoever read the preview has gone; the report and the commit still
+    // need the run to finish.
+    previewClosed_ = true;
+  }
 }
 
 void CliHost::LetEventsRun() { HandleInterrupt(); }

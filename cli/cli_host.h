@@ -1,6 +1,7 @@
 // The terminal stand-in for the main window during a run: preview lines go
 // to stdout (coloured when asked), the status line to stderr as progress,
-// and Ctrl-C acts as the Exit click at the walk's next pause.
+// and Ctrl-C acts as the Exit click at the walk's next pause. When stdout is
+// closed (`| head -3`), the preview stops and the run goes on to its end.
 #pragma once
 
 #include <chrono>
@@ -12,9 +13,12 @@
 
 namespace quarro::cli {
 
-// Installs the Ctrl-C handler; true once Ctrl-C was pressed.
+// Installs the handler of Ctrl-C, SIGTERM and SIGHUP (a logout, a service
+// stop, `timeout`): each stops the work at its next pause, as Ctrl-C does.
 void WatchInterrupts();
 bool Interrupted();
+// The exit status of work so stopped: 128 + the signal's number.
+int CancelledExitStatus();
 
 class CliHost final : public RunHost {
  public:
@@ -39,6 +43,7 @@ class CliHost final : public RunHost {
   bool progress_;
   bool colour_;
   std::size_t previewLines_ = 0;
+  bool previewClosed_ = false;
   bool progressShown_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
 };

@@ -45,7 +45,11 @@ int Finish(RunSetup& setup, const ScanRequest& request) {
     const RunOutcome outcome = run.Execute();
     setup.host.EndProgress();
     std::fflush(stdout);
-    return outcome == RunOutcome::Cancelled ? kExitCancelled : kExitOk;
+    return outcome == RunOutcome::Cancelled ? CancelledExitStatus() : kExitOk;
+  } catch (const FolderBusy& e) {
+    setup.host.EndProgress();
+    std::fprintf(stderr, "%s\n", e.what());
+    return kExitFailed;
   } catch (const SystemError& e) {
     setup.host.EndProgress();
     std::fflush(stdout);
@@ -65,6 +69,7 @@ int RunInit(Context& ctx, const std::vector<std::string>& args) {
   request.kind = RunKind::Initialize;
   request.drive = *drive;
   request.names = GetDrvName(drive->text, ctx.homePath);
+  request.waitForLock = ctx.wait;
   return Finish(setup, request);
 }
 
@@ -108,6 +113,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   request.options = u.options;
   request.reportPath = u.report;
   request.snapshotTime = lookup.timeStamp.value_or(0);
+  request.waitForLock = ctx.wait;
   return Finish(setup, request);
 }
 

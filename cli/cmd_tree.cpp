@@ -60,7 +60,7 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
-  if (result.end == TreeLoadEnd::Cancelled) return kExitCancelled;
+  if (result.end == TreeLoadEnd::Cancelled) return CancelledExitStatus();
   for (const TreeNode& node : result.nodes) PrintNode(node);
   std::fflush(stdout);
   if (!result.failure.empty()) {

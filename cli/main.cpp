@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
@@ -23,7 +24,9 @@ namespace quarro::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quarro-cli [--home DIR] [--drive L=DIR]... [--quiet] [--color auto|always|never] COMMAND\n"
+    "usage: quarro-cli [--home DIR] [--drive L=DIR]... [--quiet] [--wait] [--color auto|always|never] COMMAND\n"
+    "  --wait                       init and update wait while another run uses DIR\n"
+    "                               (without it they fail at once)\n"
     "  drives                       one line per drive: drive text, a tab, root folder\n"
     "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
     "  update L: --report FILE [--info-only] [--no-size-date] [--no-adds-deletes]\n"
@@ -114,6 +117,8 @@ int Main(int argc, char** argv) {
       mappings.push_back(*mapping);
     } else if (arg == "--quiet") {
       ctx.quiet = true;
+    } else if (arg == "--wait") {
+      ctx.wait = true;
     } else if (arg == "--color") {
       const char* v = value("--color");
       if (v == nullptr) return kExitUsage;
@@ -147,6 +152,10 @@ int Main(int argc, char** argv) {
 }  // namespace quarro::cli
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  // A closed stdout is seen as a failed write, never as the end of the program.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   // Whatever fails, the command says so and ends with a status; it never
   // aborts.
   try {

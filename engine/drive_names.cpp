@@ -13,9 +13,26 @@ DriveNames GetDrvName(std::string_view driveText, std::string_view homePath) {
   return n;
 }
 
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
+
 bool IsProgramFileName(std::string_view name) {
-  const bool snapshot = name.size() > 10 && name.substr(0, 3) == "Ddf" && name.substr(name.size() - 7) == "Dir.ddf";
-  return snapshot || name == kTempSnapshotName || name == kSettingsFileName;
+  if (EndsWith(name, kSnapshotPartSuffix)) name.remove_suffix(std::string_view(kSnapshotPartSuffix).size());
+  const bool snapshot = name.size() > 10 && name.substr(0, 3) == "Ddf" && EndsWith(name, "Dir.ddf");
+  return snapshot || name == kTempSnapshotName || name == kSettingsFileName || name == kLockFileName ||
+         name == "drives.txt";
+}
+
+bool IsShippedFileName(std::string_view name) {
+  for (const std::string_view ext : {".bmp", ".ico", ".wav", ".hlp", ".BMP", ".ICO", ".WAV", ".HLP"}) {
+    if (EndsWith(name, ext)) return true;
+  }
+  return false;
 }
 
 std::string DefaultReportName(const DriveNames& names) { return names.DDF + "Report.rpt"; }

@@ -9,6 +9,8 @@ namespace quarro {
 // The program's own files in its folder, besides the snapshots.
 inline constexpr const char* kTempSnapshotName = "ddf.tmp";
 inline constexpr const char* kSettingsFileName = "bstr.bin";
+inline constexpr const char* kLockFileName = "quarro.lck";  // held by the run under way
+inline constexpr const char* kSnapshotPartSuffix = ".new";  // a snapshot being committed
 
 struct DriveNames {
   int ckpos = 0;         // position (from 1) of the first ":" in the drive text
@@ -22,8 +24,13 @@ struct DriveNames {
 DriveNames GetDrvName(std::string_view driveText, std::string_view homePath);
 
 // True for the name of one of the program's own files: a drive's snapshot
-// ("Ddf" + tag + "Dir.ddf"), the temporary snapshot or the settings file.
+// ("Ddf" + tag + "Dir.ddf") or its part being committed (+ ".new"), the
+// temporary snapshot, the settings file, the lock file, the drive map file.
 bool IsProgramFileName(std::string_view fileName);
+
+// True for the name of a file shipped with the program: its pictures,
+// sounds and help.
+bool IsShippedFileName(std::string_view fileName);
 
 // What the report dialogs offer: Quarro's reports.
 inline constexpr const char* kReportFilter = "Quarro Report Files|*.rpt";

@@ -19,7 +19,9 @@ constexpr size_t kReadChunk = 1 << 20;
 
 }  // namespace
 
-TextWriter::TextWriter(const std::string& path) : path_(path), file_(OpenFile(path, "wb")) {
+TextWriter::TextWriter(const std::string& path) : TextWriter(OpenFile(path, "wb"), path) {}
+
+TextWriter::TextWriter(std::FILE* adopted, std::string path) : path_(std::move(path)), file_(adopted) {
   buffer_.reserve(kCapacity);
 }
 
@@ -43,8 +45,10 @@ void TextWriter::Close() {
   if (std::fclose(f) != 0) throw ErrnoError(errno != 0 ? errno : EIO, path_);
 }
 
-TextReader::TextReader(const std::string& path)
-    : path_(path), file_(OpenFile(path, "rb")), buffer_(std::make_unique_for_overwrite<char[]>(kReadChunk)) {}
+TextReader::TextReader(const std::string& path) : TextReader(OpenFile(path, "rb"), path) {}
+
+TextReader::TextReader(std::FILE* adopted, std::string path)
+    : path_(std::move(path)), file_(adopted), buffer_(std::make_unique_for_overwrite<char[]>(kReadChunk)) {}
 
 TextReader::~TextReader() {
   if (file_ != nullptr) std::fclose(file_);

@@ -17,6 +17,8 @@ class TextWriter {
  public:
   // Creates the file, or empties it when it exists. Throws SystemError.
   explicit TextWriter(const std::string& path);
+  // Writes to a stream opened for it, which it then owns; `path` names it.
+  TextWriter(std::FILE* adopted, std::string path);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -49,6 +51,8 @@ class TextReader {
  public:
   // Opens the file for reading. Throws SystemError.
   explicit TextReader(const std::string& path);
+  // Reads a stream opened for it, which it then owns; `path` names it.
+  TextReader(std::FILE* adopted, std::string path);
   ~TextReader();
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;

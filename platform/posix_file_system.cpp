@@ -1,15 +1,20 @@
 #include "platform/posix_file_system.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -71,6 +76,14 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
 
@@ -114,6 +127,75 @@ void CopyContents(int from, int to, const std::string& toPath) {
       done += w;
     }
   }
+}
+
+// What stands at a path that should be a regular file, for a refusal.
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a link";
+  return "not a regular file";
+}
+
+SystemError NotRegularFile(mode_t mode, const std::string& path) {
+  return SystemError(ProgramErrc::kFileAccess,
+                     "Path/File access error: " + path + " is " + KindOf(mode) + ", not a regular file");
+}
+
+// Why an open failed, as the user should read it: a link or a FIFO where
+// one of the program's own files belongs is named as such.
+SystemError OpenFailure(int err, const std::string& path, bool followLinks) {
+  struct stat st {};
+  const int found = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (found == 0 && !S_ISREG(st.st_mode) && (err == ELOOP || err == ENXIO || err == EISDIR || err == EMLINK)) {
+    return NotRegularFile(st.st_mode, path);
+  }
+  return ErrnoError(err, path);
+}
+
+// Opens a file that must be a regular one without ever waiting on it: a FIFO
+// or a device opened without O_NONBLOCK may block until another process
+// comes. Once the descriptor is known to be a regular file, it blocks again.
+Fd OpenRegular(const std::string& path, int flags, mode_t mode) {
+  const bool followLinks = (flags & O_NOFOLLOW) == 0;
+  Fd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  if (fd.get() < 0) throw OpenFailure(errno, path, followLinks);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) throw ErrnoError(errno, path);
+  if (!S_ISREG(st.st_mode)) throw NotRegularFile(st.st_mode, path);
+  if ((flags & O_CREAT) != 0 && mode == 0600 && (st.st_mode & 0077) != 0) {
+    // A file of our own made by an older version or by hand: it becomes private.
+    if (::fchmod(fd.get(), st.st_mode & 0700) != 0) throw ErrnoError(errno, path);
+  }
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throw ErrnoError(errno, path);
+  return fd;
+}
+
+class FlockLock final : public HeldLock {
+ public:
+  explicit FlockLock(int fd) : fd_(fd) {}
+
+ private:
+  Fd fd_;  // closing it releases the lock
+};
+
+// The process id the holder of a lock wrote into it; it writes it just after
+// taking the lock, so an empty file is read again for a moment.
+long ReadHolder(int fd) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n > 0) {
+      long pid = 0;
+      for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pid = pid * 10 + (text[i] - '0');
+      if (pid > 0) return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
 }
 
 void AddFolder(FolderListing& out, const char* name) {
@@ -339,18 +421,48 @@ std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& nat
   return static_cast<std::int64_t>(st.st_mtime);
 }
 
+std::FILE* PosixFileSystem::OpenFile(const std::string& path, FileUse use) {
+  Fd fd(-1);
+  switch (use) {
+    case FileUse::ReadOwn: fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0); break;
+    case FileUse::WriteOwn: fd = OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600); break;
+    case FileUse::WriteReport: fd = OpenRegular(path, O_WRONLY | O_CREAT, 0666); break;
+  }
+  // Emptied only now that it is known to be a regular file.
+  if (use != FileUse::ReadOwn && ::ftruncate(fd.get(), 0) != 0) throw ErrnoError(errno, path);
+  std::FILE* file = ::fdopen(fd.get(), use == FileUse::ReadOwn ? "rb" : "wb");
+  if (file == nullptr) throw ErrnoError(errno, path);
+  fd.release();
+  return file;
+}
+
+LockAttempt PosixFileSystem::TryLock(const std::string& path) {
+  Fd fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  LockAttempt attempt;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) throw ErrnoError(errno, path);
+    attempt.holder = ReadHolder(fd.get());
+    return attempt;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), pid.data(), pid.size(), 0) < 0) {
+    throw ErrnoError(errno, path);
+  }
+  attempt.lock = std::make_unique<FlockLock>(fd.release());
+  return attempt;
+}
+
 void PosixFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw ErrnoError(errno, from);
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  Fd in = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0);
+  // O_EXCL: a name already taken, even by a link, is never written through.
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (out.get() < 0) throw ErrnoError(errno, to);
   CopyContents(in.get(), out.get(), to);
   if (::close(out.release()) != 0) throw ErrnoError(errno, to);
 }
 
 void PosixFileSystem::FlushToDisk(const std::string& path) {
-  Fd file(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (file.get() < 0) throw ErrnoError(errno, path);
+  Fd file = OpenRegular(path, O_WRONLY | O_NOFOLLOW, 0);
   if (::fdatasync(file.get()) != 0) throw ErrnoError(errno, path);
   if (::close(file.release()) != 0) throw ErrnoError(errno, path);
 }

@@ -29,6 +29,8 @@ class PosixFileSystem final : public FileSystem {
   void List(OpenFolder& folder, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
+  std::FILE* OpenFile(const std::string& path, FileUse use) override;
+  LockAttempt TryLock(const std::string& path) override;
   void CopyFile(const std::string& from, const std::string& to) override;
   void FlushToDisk(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

@@ -107,9 +107,35 @@ std::optional<std::int64_t> StdFileSystem::ModifiedTime(const std::string& nativ
   return ToEpochSeconds(t);
 }
 
+std::FILE* StdFileSystem::OpenFile(const std::string& path, FileUse use) {
+  // The standard library cannot open without following links nor set a
+  // file's mode as it is created: the checks are made on the name first.
+  std::error_code ec;
+  const fs::file_status status = use == FileUse::WriteReport ? fs::status(ToPath(path), ec)
+                                                             : fs::symlink_status(ToPath(path), ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + path + " is not a regular file");
+  }
+  std::FILE* file = std::fopen(path.c_str(), use == FileUse::ReadOwn ? "rb" : "wb");
+  if (file == nullptr) throw ErrnoError(errno, path);
+  return file;
+}
+
+LockAttempt StdFileSystem::TryLock(const std::string& /*path*/) {
+  // No lock the standard library offers is released when its process dies,
+  // so none is taken: on such systems two runs on one program folder are not
+  // kept apart.
+  LockAttempt attempt;
+  attempt.lock = std::make_unique<HeldLock>();
+  return attempt;
+}
+
 void StdFileSystem::CopyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
-  fs::copy_file(ToPath(from), ToPath(to), fs::copy_options::overwrite_existing, ec);
+  if (fs::exists(fs::symlink_status(ToPath(to), ec))) {
+    throw ToError(std::make_error_code(std::errc::file_exists), to);
+  }
+  fs::copy_file(ToPath(from), ToPath(to), fs::copy_options::none, ec);
   if (ec) throw ToError(ec, to);
 }
 

@@ -6,7 +6,8 @@ namespace quarro {
 
 // The file system through the standard library alone: the implementation
 // for systems without the POSIX calls (Windows), where names cannot hold a
-// backslash or a double quote anyway. Paths are UTF-8.
+// backslash or a double quote anyway. Paths are UTF-8. It keeps no two runs
+// apart: TryLock always grants its lock.
 class StdFileSystem final : public FileSystem {
  public:
   // A folder is known by its path: nothing is held open.
@@ -14,6 +15,8 @@ class StdFileSystem final : public FileSystem {
   void List(OpenFolder& folder, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
+  std::FILE* OpenFile(const std::string& path, FileUse use) override;
+  LockAttempt TryLock(const std::string& path) override;
   void CopyFile(const std::string& from, const std::string& to) override;
   void FlushToDisk(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;

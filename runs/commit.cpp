@@ -1,9 +1,14 @@
 #include "runs/commit.h"
 
+#include "engine/drive_names.h"
+
 namespace quarro {
 
 void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot) {
-  const std::string part = snapshot + ".new";
+  const std::string part = snapshot + kSnapshotPartSuffix;
+  // A part left by a run that was killed: the run's lock is held, so no
+  // other run is writing it. The copy then creates the part afresh.
+  fs.Remove(part);
   try {
     fs.CopyFile(tempSnapshot, part);
     fs.FlushToDisk(part);

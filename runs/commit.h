@@ -10,7 +10,8 @@
 
 namespace quarro {
 
-// Throws SystemError; the snapshot is then as it was.
+// Called under the run's lock. Throws SystemError; the snapshot is then as
+// it was.
 void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot);
 
 }  // namespace quarro

@@ -1,8 +1,10 @@
 #include "runs/scan_run.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "engine/k_figures.h"
 #include "engine/walk.h"
@@ -17,14 +19,61 @@ std::string NoDataFileText(std::string_view driveText) {
   return "Quarro Has No Data File for " + std::string(driveText) + " yet.";
 }
 
+std::string FolderBusyText(std::string_view homePath, long holder) {
+  std::string folder(homePath);
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  std::string text = "Another Quarro run is using " + folder;
+  if (holder > 0) text += " (process " + std::to_string(holder) + ")";
+  return text + "; try again when it has finished.";
+}
+
+namespace {
+
+// The path with its links followed and ".." removed, as far as it exists; a
+// link to a file not made yet is followed too, to the name it would create.
+std::filesystem::path Resolved(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (int hops = 0; hops < 40; ++hops) {
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (!ec) path = resolved;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+}  // namespace
+
 void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath) {
   namespace fs = std::filesystem;
-  const fs::path report = fs::absolute(fs::path(reportPath));
   std::error_code ec;
-  if (!fs::equivalent(report.parent_path(), fs::path(homePath), ec) || ec) return;
-  if (IsProgramFileName(report.filename().string())) {
+  fs::path report = fs::absolute(fs::path(reportPath), ec);
+  report = Resolved(ec ? fs::path(reportPath) : report);
+  const auto refuse = [&reportPath] {
     throw SystemError(ProgramErrc::kFileAccess,
                       "Path/File access error: a report cannot replace Quarro's own file " + reportPath);
+  };
+
+  const fs::file_status status = fs::status(report, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    throw SystemError(ProgramErrc::kFileAccess,
+                      "Path/File access error: a report must be a regular file, and this is not: " + reportPath);
+  }
+  // By name: a file of the program's that is not there yet.
+  if (fs::equivalent(report.parent_path(), fs::path(homePath), ec) && !ec &&
+      IsProgramFileName(report.filename().string())) {
+    refuse();
+  }
+  if (!fs::exists(status)) return;
+  // By identity: any name of the same file, through any link.
+  for (fs::directory_iterator it(fs::path(homePath), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsProgramFileName(name) && !IsShippedFileName(name)) continue;
+    std::error_code same;
+    if (fs::equivalent(it->path(), report, same) && !same) refuse();
   }
 }
 
@@ -42,11 +91,14 @@ SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, F
 
 RunOutcome ScanRun::Execute() {
   try {
-    return request_.kind == RunKind::Initialize ? Initialize() : Update();
+    const RunOutcome outcome = request_.kind == RunKind::Initialize ? Initialize() : Update();
+    lock_.reset();
+    return outcome;
   } catch (...) {
     // A failed run closes its files, so that nothing half-written is kept
     // open, and commits nothing.
     CloseFilesQuietly();
+    lock_.reset();
     s_.host.SetClockTimer(false);
     throw;
   }
@@ -57,10 +109,27 @@ void ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
   walk.ScanDir(WalkFolder{DriveRootPath(request_.drive.text), request_.drive.root});
 }
 
+bool ScanRun::TakeLock() {
+  const std::string path = s_.homePath + kLockFileName;
+  for (bool waiting = false;; waiting = true) {
+    LockAttempt attempt = s_.fs.TryLock(path);
+    if (attempt.lock) {
+      lock_ = std::move(attempt.lock);
+      return true;
+    }
+    if (!request_.waitForLock) throw FolderBusy(FolderBusyText(s_.homePath, attempt.holder));
+    if (!waiting) s_.host.SetStatus("Waiting for the other Quarro run to finish");
+    s_.host.LetEventsRun();
+    if (s_.cancel.IsCancelled()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 RunOutcome ScanRun::Initialize() {
   RunHost& host = s_.host;
   s_.fs.RequireFolder(request_.drive.root);
-  tempSnapshot_.emplace(request_.names.TempName);
+  if (!TakeLock()) return RunOutcome::Cancelled;
+  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::WriteOwn), request_.names.TempName);
   host.PlayCue(kCueStart);
   host.ShowClock();
   host.SetClockTimer(true);
@@ -85,10 +154,11 @@ RunOutcome ScanRun::Initialize() {
 RunOutcome ScanRun::Update() {
   RunHost& host = s_.host;
   s_.fs.RequireFolder(request_.drive.root);
+  if (!TakeLock()) return RunOutcome::Cancelled;
   RefuseProgramFileAsReport(request_.reportPath, s_.homePath);
-  tempSnapshot_.emplace(request_.names.TempName);
-  oldSnapshot_.emplace(request_.names.DDFName);
-  report_.emplace(request_.reportPath);
+  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::WriteOwn), request_.names.TempName);
+  oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.DDFName, FileUse::ReadOwn), request_.names.DDFName);
+  report_.emplace(s_.fs.OpenFile(request_.reportPath, FileUse::WriteReport), request_.reportPath);
 
   const std::string header = "Disk Activity on " + request_.drive.text + " Since " +
                              s_.regional.DateTimeText(request_.snapshotTime);

@@ -3,14 +3,20 @@
 // the walk with the old snapshot, writes the report with its header and
 // totals, and commits the new snapshot unless it is a View Info Only run.
 //
-// The run owns what it uses: its temporary snapshot, the old snapshot and the
-// report are members that close as the run ends or unwinds, and its merge
-// state lives in the run alone. A cancel token, set by the Exit click, Ctrl-C
+// One run at a time works in a program folder: a run holds the folder's lock
+// from the opening of its temporary snapshot to the end of its commit, and a
+// second run is refused (or, when asked, waits) while it does.
+//
+// The run owns what it uses: its lock, its temporary snapshot, the old
+// snapshot and the report are members that close as the run ends or unwinds,
+// and its merge state lives in the run alone. A cancel token, set by the Exit click, Ctrl-C
 // or a signal, stops it at the walk's next pause; nothing is committed then.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -59,7 +65,18 @@ struct ScanRequest {
   CompareOptions options;
   std::string reportPath;         // update runs: the report the user named
   std::int64_t snapshotTime = 0;  // update runs: the old snapshot's modified time, for the header line
+  bool waitForLock = false;       // while another run holds the program folder: wait for it instead of failing
 };
+
+// Another run holds the program folder; what() is the text the user sees.
+class FolderBusy : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "Another Quarro run is using FOLDER (process N); try again when it has
+// finished." The process is left out when it is not known.
+std::string FolderBusyText(std::string_view homePath, long holder);
 
 // What a run works with; the references must outlive it.
 struct RunServices {
@@ -82,8 +99,9 @@ class ScanRun {
   ScanRun(const ScanRun&) = delete;
   ScanRun& operator=(const ScanRun&) = delete;
 
-  // Runs once. Throws SystemError when a step fails; by then every file of
-  // the run is closed and nothing is committed.
+  // Runs once. Throws FolderBusy when another run holds the program folder,
+  // SystemError when a step fails; by then every file of the run is closed,
+  // the lock is released and nothing is committed.
   RunOutcome Execute();
 
   // After an update run: the byte totals and their closing texts.
@@ -91,6 +109,7 @@ class ScanRun {
   const UpdateTotals& Totals() const { return totals_; }
 
  private:
+  bool TakeLock();  // false when cancelled while waiting for it
   RunOutcome Initialize();
   RunOutcome Update();
   void Walk(FileStepSink* merge, std::string_view verb);
@@ -100,6 +119,7 @@ class ScanRun {
 
   RunServices s_;
   ScanRequest request_;
+  std::unique_ptr<HeldLock> lock_;  // declared first: released after the files are closed
   std::optional<TextWriter> tempSnapshot_;
   std::optional<TextReader> oldSnapshot_;
   std::optional<TextWriter> report_;
@@ -120,8 +140,13 @@ struct SnapshotLookup {
 // GetDrvName", and the drive counts as having a snapshot.
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs);
 
-// A report is never written over one of the program's own files (a
-// snapshot, the temporary snapshot, the settings file): throws SystemError.
+// A report is never written over one of the program's own files in its
+// folder (snapshots, the temporary snapshot, a snapshot being committed, the
+// settings, the lock, the drive map) nor over a file shipped with it
+// (pictures, sounds, help), whatever links lead there: the report's path,
+// with links followed and ".." removed, is compared by name, and an existing
+// report by identity (device and inode) with every such file. A report that
+// is a FIFO, a device or a folder is refused too. Throws SystemError.
 void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath);
 
 // "Quarro Has No Data File for " + drive text + " yet."

@@ -95,6 +95,8 @@ void ScanStart::Run(const ScanRequest& request) {
   try {
     ScanRun run(RunServices{s_.fs, s_.regional, host_.Host(), s_.state.Token(), s_.homePath}, request);
     run.Execute();
+  } catch (const FolderBusy& e) {
+    s_.dialogs.Message(e.what());  // nothing was shown of the run yet
   } catch (const SystemError& e) {
     host_.ShowRunFailed(e.Message());
   } catch (const std::exception& e) {

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/api/error.h"
 
@@ -22,13 +24,44 @@ std::int64_t GetInt64(const std::uint8_t* in) {
   return static_cast<std::int64_t>(u);
 }
 
+namespace fs = std::filesystem;
+
+// Throws unless the name is missing or names a regular file itself (not a
+// link to one): a FIFO opened here would wait for a writer for ever.
+void RequireOwnRegularFile(const std::string& path) {
+  std::error_code ec;
+  const fs::file_type type = fs::symlink_status(path, ec).type();
+  if (ec || type == fs::file_type::not_found || type == fs::file_type::regular) return;
+  const char* kind = "not a regular file";
+  switch (type) {
+    case fs::file_type::symlink: kind = "a link"; break;
+    case fs::file_type::fifo: kind = "a FIFO"; break;
+    case fs::file_type::directory: kind = "a folder"; break;
+    case fs::file_type::block:
+    case fs::file_type::character: kind = "a device"; break;
+    default: break;
+  }
+  throw SystemError(ProgramErrc::kFileAccess,
+                    "Path/File access error: " + path + " is " + std::string(kind) + ", not a regular file");
+}
+
+// Narrows the file to its owner when others may read or write it.
+void MakePrivate(const std::string& path) {
+  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
+  std::error_code ec;
+  const fs::perms now = fs::status(path, ec).permissions();
+  if (!ec && (now & kOthers) != fs::perms::none) fs::permissions(path, kOthers, fs::perm_options::remove, ec);
+}
+
 class RecordFile {
  public:
   // Opens for reading and writing, creating the file empty when it is missing.
   explicit RecordFile(const std::string& path) : path_(path) {
+    RequireOwnRegularFile(path);
     file_ = std::fopen(path.c_str(), "r+b");
     if (file_ == nullptr && errno == ENOENT) file_ = std::fopen(path.c_str(), "w+b");
     if (file_ == nullptr) throw ErrnoError(errno, path);
+    MakePrivate(path);
   }
   ~RecordFile() {
     if (file_ != nullptr) std::fclose(file_);
@@ -87,6 +120,7 @@ SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count) {
 SettingsRec LoadSettings(const std::string& settingsPath) {
   // A settings file that may be read but not written still gives its
   // settings; only the sound toggle and the margins need to write it.
+  RequireOwnRegularFile(settingsPath);
   if (std::FILE* readOnly = std::fopen(settingsPath.c_str(), "rb")) {
     std::uint8_t bytes[kSettingsRecordSize] = {};
     const std::size_t n = std::fread(bytes, 1, sizeof bytes, readOnly);

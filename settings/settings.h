@@ -2,6 +2,12 @@
 // little-endian and packed: the sound flag (1 byte; 1 is on, anything else
 // off), the top and left margins (8 bytes each: inches x 10,000, signed) and
 // 8 reserved bytes that are written back exactly as they were read.
+//
+// It is one of the program's own files: created private to the user (0600;
+// a wider mode is narrowed when it is opened), and refused with a
+// SystemError when a link, a FIFO, a device or a folder stands in its place.
+// These checks are made on the name before it is opened, with the standard
+// library alone.
 #pragma once
 
 #include <array>

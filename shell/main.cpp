@@ -7,6 +7,7 @@
 #include "shell/frm_drive_info.h"
 #include "shell/guarded_application.h"
 #include "shell/home_path.h"
+#include "shell/quit_signals.h"
 #include "shell/services.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
 
   quarro::frmDriveInfo window(services->View());
   services->SetDialogOwner(&window);
+  // SIGTERM and SIGHUP are the Exit click: the run is cancelled, then the window closes.
+  const quarro::QuitSignals quitSignals([&window] { window.close(); });
   window.show();
   return QApplication::exec();
 }

@@ -19,7 +19,7 @@ TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, con
   entries.Reset();
   TreeRead read;
   try {
-    TextReader snapshot(treePath);
+    TextReader snapshot(services.fs.OpenFile(treePath, FileUse::ReadOwn), treePath);
     read = LoadEntData(snapshot, services.regional.Numbers(), services.host, entries);
   } catch (const SystemError& e) {
     result.failure = e.Description();

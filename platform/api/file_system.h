@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,25 @@ class OpenFolder {
   virtual ~OpenFolder() = default;
 };
 
+// How the program opens a file of its own or the user's report.
+enum class FileUse {
+  ReadOwn,     // a file the program keeps (a snapshot, the temporary one), for reading
+  WriteOwn,    // a file the program keeps, created or emptied for writing
+  WriteReport  // the report the user named, created or emptied for writing
+};
+
+// A lock that one process at a time may hold; released when destroyed, or by
+// the system when the process ends however it ends.
+class HeldLock {
+ public:
+  virtual ~HeldLock() = default;
+};
+
+struct LockAttempt {
+  std::unique_ptr<HeldLock> lock;  // null when another process holds it
+  long holder = 0;                 // then: that process's id, 0 when unknown
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -69,8 +89,23 @@ class FileSystem {
   // failures throw SystemError.
   virtual std::optional<std::int64_t> ModifiedTime(const std::string& native) = 0;
 
+  // Opens a file; throws SystemError. The program's own files are never
+  // reached through a link and must be regular files: a FIFO, a device or a
+  // folder in their place is refused at once, never waited on. Files the
+  // program creates for itself are private to the user (0600); an existing
+  // one keeps its mode unless that is wider, then it is narrowed. A report
+  // may be reached through a link but must be a regular file too. The
+  // caller owns the stream and closes it.
+  virtual std::FILE* OpenFile(const std::string& path, FileUse use) = 0;
+
+  // Takes the lock of `path` (created private when missing) without waiting,
+  // and writes this process's id into it. When another process holds it,
+  // returns no lock and that process's id as it wrote it. Throws SystemError.
+  virtual LockAttempt TryLock(const std::string& path) = 0;
+
   // The steps of a commit (see runs/commit.h); each throws SystemError.
-  // Creates `to`, or empties it, and copies `from` into it.
+  // Creates `to` afresh (it must not exist: a name taken, by a file or a
+  // link, is a failure), private to the user, and copies `from` into it.
   virtual void CopyFile(const std::string& from, const std::string& to) = 0;
   // Returns once the file's data is on the disk.
   virtual void FlushToDisk(const std::string& path) = 0;

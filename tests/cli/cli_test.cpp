@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include "platform/posix_file_system.h"
 
 #include "tests/support/run_harness.h"
 #include "tests/support/temp_tree.h"
@@ -23,6 +28,7 @@ using test::kTime1998;
 using test::kTime2001;
 using test::ReadFileBytes;
 using test::Rec;
+using test::RunHarness;
 using test::TempTree;
 
 struct CliResult {
@@ -31,22 +37,21 @@ struct CliResult {
   std::string err;
 };
 
-// Runs quarro-cli with English (United States) settings in UTC. With
-// `interrupted`, Ctrl-C is already pending when the program starts.
-CliResult RunCli(const std::vector<std::string>& args, bool interrupted = false) {
-  TempTree io;
-  const std::string outPath = io.Path("out"), errPath = io.Path("err");
+// Starts quarro-cli with English (United States) settings in UTC, its stdout
+// and stderr on the descriptors given. With `pendingSignal`, that signal is
+// already pending when the program starts. Returns its process id, or -1.
+pid_t StartCli(const std::vector<std::string>& args, int outFd, int errFd, int pendingSignal = 0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  if (interrupted) {
+  if (pendingSignal != 0) {
     sigset_t mask;
     sigemptyset(&mask);
-    sigaddset(&mask, SIGINT);
+    sigaddset(&mask, pendingSignal);
     posix_spawnattr_setsigmask(&attr, &mask);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
   }
@@ -72,14 +77,30 @@ CliResult RunCli(const std::vector<std::string>& args, bool interrupted = false)
   auto envp = pointers(env);
 
   pid_t pid = -1;
-  CliResult r;
-  if (posix_spawn(&pid, QUARRO_CLI, &actions, &attr, argp.data(), envp.data()) != 0) return r;
-  if (interrupted) kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (posix_spawn(&pid, QUARRO_CLI, &actions, &attr, argp.data(), envp.data()) != 0) pid = -1;
+  if (pid > 0 && pendingSignal != 0) kill(pid, pendingSignal);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return pid;
+}
+
+// The exit status of a started quarro-cli; 1000 + the signal that ended it.
+int WaitForCli(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Runs quarro-cli to its end, its output caught in files.
+CliResult RunCli(const std::vector<std::string>& args, int pendingSignal = 0) {
+  TempTree io;
+  const std::string outPath = io.Path("out"), errPath = io.Path("err");
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  CliResult r;
+  r.status = WaitForCli(StartCli(args, out, err, pendingSignal));
+  ::close(out);
+  ::close(err);
   r.out = ReadFileBytes(outPath);
   r.err = ReadFileBytes(errPath);
   return r;
@@ -191,7 +212,7 @@ TEST_F(Cli, AFolderGoneBelowTheLastWalkedFileIsReportedDeleted) {
 
 // Whatever fails, even outside a run's own error handling, the command says
 // so and ends with a status instead of aborting.
-TEST_F(Cli, AFailureOutsideTheRunsOwnHandlingIsReportedNotAborted) {
+TEST_F(Cli, AnUpdateFromAFolderThatIsGoneFailsWithoutAborting) {
   drive.File("a.txt", 1);
   ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
   const std::string before = Snapshot();
@@ -204,7 +225,7 @@ TEST_F(Cli, AFailureOutsideTheRunsOwnHandlingIsReportedNotAborted) {
   const CliResult r = RunCli(Args({"update", "c:", "--report", "r.rpt"}));
   std::filesystem::current_path(here);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("quarro-cli: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("r.rpt"), std::string::npos) << r.err;
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -233,7 +254,7 @@ TEST_F(Cli, CtrlCCancelsAtTheNextPauseAndCommitsNothing) {
   const std::string before = Snapshot();
   drive.File("b", 1);
 
-  const CliResult r = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}), /*interrupted=*/true);
+  const CliResult r = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}), SIGINT);
   EXPECT_EQ(r.status, 130);
   EXPECT_NE(r.err.find("Operation Canceled at User Request"), std::string::npos) << r.err;
   EXPECT_EQ(Snapshot(), before);
@@ -241,9 +262,139 @@ TEST_F(Cli, CtrlCCancelsAtTheNextPauseAndCommitsNothing) {
   EXPECT_EQ(report.find("Total of Files"), std::string::npos);
   EXPECT_EQ(report.rfind("Disk Activity on ", 0), 0u);
 
-  const CliResult initCancelled = RunCli(Args({"init", "c:"}), true);
+  const CliResult initCancelled = RunCli(Args({"init", "c:"}), SIGINT);
   EXPECT_EQ(initCancelled.status, 130);
   EXPECT_EQ(Snapshot(), before);
+}
+
+std::string BusyText(const std::string& homeRoot, long pid) {
+  return "Another Quarro run is using " + homeRoot + " (process " + std::to_string(pid) +
+         "); try again when it has finished.\n";
+}
+
+TEST_F(Cli, ARunIsRefusedWhileAnotherHoldsTheFolderAndWaitsWithWait) {
+  drive.File("a", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  const std::string before = Snapshot();
+  const std::string temp = ReadFileBytes(home.Path("ddf.tmp"));
+  drive.File("b", 1);
+
+  // This process holds the folder, as a window's run would.
+  PosixFileSystem fs;
+  LockAttempt held = fs.TryLock(home.Path(kLockFileName));
+  ASSERT_NE(held.lock, nullptr);
+  for (const auto& command :
+       std::vector<std::vector<std::string>>{{"init", "c:"},
+                                             {"update", "c:", "--report", home.Path("r.rpt")},
+                                             {"update", "c:", "--info-only", "--report", home.Path("r.rpt")}}) {
+    const CliResult r = RunCli(Args(command));
+    EXPECT_EQ(r.status, 1) << command[0];
+    EXPECT_EQ(r.err, BusyText(home.Root(), ::getpid())) << command[0];
+  }
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(std::filesystem::exists(home.Path("r.rpt")));
+  EXPECT_EQ(ReadFileBytes(home.Path("ddf.tmp")), temp);
+
+  // With --wait the run starts once the folder is free.
+  std::thread release([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.lock.reset();
+  });
+  std::vector<std::string> waiting = {"--wait"};
+  for (const std::string& a : Args({"update", "c:", "--report", home.Path("r.rpt")})) waiting.push_back(a);
+  const CliResult r = RunCli(waiting);
+  release.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Added b"), std::string::npos) << r.out;
+  EXPECT_NE(Snapshot(), before);
+}
+
+// A drive with enough new files that the preview fills a pipe nobody reads.
+void ManyNewFiles(TempTree& drive) {
+  for (int i = 0; i < 2500; ++i) drive.File("new/a_file_with_a_name_long_enough_" + std::to_string(i), 1);
+}
+
+TEST_F(Cli, ARunOfTheOtherFrontEndIsRefusedWhileTheCliHoldsTheFolder) {
+  drive.File("a", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  ManyNewFiles(drive);
+
+  // The CLI's preview goes to a pipe read only later: it stops mid-run, holding the folder.
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const int err = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // --wait: the probes below take the lock for a moment when it is free.
+  std::vector<std::string> args = {"--wait"};
+  for (const std::string& a : Args({"update", "c:", "--report", home.Path("cli.rpt")})) args.push_back(a);
+  const pid_t cli = StartCli(args, out[1], err);
+  ::close(out[1]);
+  ::close(err);
+  ASSERT_GT(cli, 0);
+  PosixFileSystem fs;
+  LockAttempt attempt;
+  for (int i = 0; i < 2000; ++i) {  // until the CLI holds the lock (20 s at most)
+    attempt = fs.TryLock(home.Path(kLockFileName));
+    if (!attempt.lock && attempt.holder == cli) break;
+    attempt.lock.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(attempt.holder, cli);
+
+  // The run both front ends make, on the same folder.
+  RunHarness h;
+  h.drive = Drive{'c', "c: [t]", drive.Root()};
+  const std::string homePath = home.Root() + "/";
+  ScanRequest request;
+  request.kind = RunKind::Initialize;
+  request.drive = h.drive;
+  request.names = GetDrvName(h.drive.text, homePath);
+  h.state.StartScan();
+  try {
+    ScanRun(RunServices{h.posix, h.us, h.host, h.state.Token(), homePath}, request).Execute();
+    ADD_FAILURE() << "the run went ahead beside the CLI's";
+  } catch (const FolderBusy& e) {
+    EXPECT_EQ(std::string(e.what()) + "\n", BusyText(home.Root(), cli));
+  }
+
+  std::string preview;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) preview.append(buffer, static_cast<size_t>(n));
+  ::close(out[0]);
+  EXPECT_EQ(WaitForCli(cli), 0);
+  EXPECT_NE(preview.find("Net Change"), std::string::npos);
+  EXPECT_NE(Snapshot().find("a_file_with_a_name_long_enough_0"), std::string::npos);
+}
+
+TEST_F(Cli, SigtermAndSighupCancelAsCtrlCDoes) {
+  drive.File("a", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  const std::string before = Snapshot();
+  drive.File("b", 1);
+  for (const auto& [signal, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    const CliResult r = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}), signal);
+    EXPECT_EQ(r.status, status) << r.err;
+    EXPECT_NE(r.err.find("Operation Canceled at User Request"), std::string::npos) << r.err;
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(RunCli(Args({"init", "c:"}), signal).status, status);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(Cli, AClosedStdoutStopsThePreviewButNotTheRun) {
+  drive.File("a", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  ManyNewFiles(drive);
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ::close(out[0]);  // as `| head -3` does once it has its lines
+  TempTree io;
+  const int err = ::open(io.Path("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int status = WaitForCli(StartCli(Args({"update", "c:", "--report", home.Path("r.rpt")}), out[1], err));
+  ::close(out[1]);
+  ::close(err);
+  EXPECT_EQ(status, 0) << ReadFileBytes(io.Path("err"));
+  EXPECT_NE(ReadFileBytes(home.Path("r.rpt")).find("Net Change = "), std::string::npos);
+  EXPECT_NE(Snapshot().find("a_file_with_a_name_long_enough_2499"), std::string::npos);
 }
 
 }  // namespace

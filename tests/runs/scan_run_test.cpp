@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/api/error.h"
@@ -210,10 +216,21 @@ TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
   EXPECT_NE(h.Snapshot(), before);
 }
 
+// Writes the temporary snapshot to a disk that is always full.
+class FullDisk final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::FILE* OpenFile(const std::string& path, FileUse use) override {
+    if (use == FileUse::WriteOwn) return std::fopen("/dev/full", "wb");
+    return real_.OpenFile(path, use);
+  }
+};
+
 TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
   RunHarness h;
   h.tree.File("a", 1);
-  std::filesystem::create_symlink("/dev/full", h.Names().TempName);  // every write finds the disk full
+  FullDisk full(h.posix);
+  h.fs = &full;
   try {
     h.Init();
     FAIL() << "the snapshot could not be written";
@@ -336,8 +353,10 @@ TEST(Commit, TheCopyIsOnTheDiskBeforeItTakesTheSnapshotsName) {
   RecordingCommits recording(h.posix);
   h.fs = &recording;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  EXPECT_EQ(recording.steps, (std::vector<std::string>{"copy ddf.tmp DdfcXDir.ddf.new", "flush DdfcXDir.ddf.new",
-                                                       "rename DdfcXDir.ddf.new DdfcXDir.ddf"}));
+  // A part left by a killed run goes first, under the run's lock.
+  EXPECT_EQ(recording.steps,
+            (std::vector<std::string>{"remove DdfcXDir.ddf.new", "copy ddf.tmp DdfcXDir.ddf.new",
+                                      "flush DdfcXDir.ddf.new", "rename DdfcXDir.ddf.new DdfcXDir.ddf"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
 }
 
@@ -355,6 +374,272 @@ TEST(Commit, AFailedStepLeavesTheOldSnapshotAndNoPartialCopy) {
     EXPECT_EQ(h.Snapshot(), before) << failing;
     EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new")) << failing;
     EXPECT_EQ(recording.steps.back(), "remove DdfcXDir.ddf.new") << failing;
+  }
+}
+
+}  // namespace
+}  // namespace quarro
+
+namespace quarro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LockPath(const RunHarness& h) { return h.home.Path(kLockFileName); }
+
+// True while some other open of the lock file holds it.
+bool LockIsHeld(const std::string& lockPath) {
+  PosixFileSystem other;
+  return other.TryLock(lockPath).lock == nullptr;
+}
+
+// Looks, at each step that matters, whether the run holds the folder's lock.
+class LockWatch final : public test::ForwardingFileSystem {
+ public:
+  LockWatch(FileSystem& real, std::string lockPath) : ForwardingFileSystem(real), lockPath_(std::move(lockPath)) {}
+  std::FILE* OpenFile(const std::string& path, FileUse use) override {
+    seen.push_back(fs::path(path).filename().string() + (LockIsHeld(lockPath_) ? " held" : " free"));
+    return real_.OpenFile(path, use);
+  }
+  void Rename(const std::string& from, const std::string& to) override {
+    real_.Rename(from, to);
+    seen.push_back(std::string("committed") + (LockIsHeld(lockPath_) ? " held" : " free"));
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::string lockPath_;
+};
+
+TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  LockWatch watch(h.posix, LockPath(h));
+  h.fs = &watch;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"ddf.tmp held", "committed held", "ddf.tmp held", "DdfcXDir.ddf held",
+                                                  "report.rpt held", "committed held"}));
+  EXPECT_FALSE(LockIsHeld(LockPath(h)));  // released as the run ends
+}
+
+TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.tree.File("b", 1);
+  const std::string snapshot = h.Snapshot(), temp = h.TempSnapshot();
+  PosixFileSystem other;
+  LockAttempt held = other.TryLock(LockPath(h));
+  ASSERT_NE(held.lock, nullptr);
+  const std::string busy = "Another Quarro run is using " + h.home.Root() + " (process " + std::to_string(::getpid()) +
+                           "); try again when it has finished.";
+
+  const std::size_t cues = h.host.cues.size();
+  for (const RunKind kind : {RunKind::Initialize, RunKind::Update, RunKind::InfoOnly}) {
+    h.ClearDisplay();
+    ScanRequest request = h.UpdateRequest(kind == RunKind::InfoOnly);
+    request.kind = kind;
+    h.state.StartScan();
+    try {
+      ScanRun(h.Services(), request).Execute();
+      ADD_FAILURE() << "a second run went ahead";
+    } catch (const FolderBusy& e) {
+      EXPECT_EQ(e.what(), busy);
+    }
+    EXPECT_TRUE(h.host.preview.empty());
+    EXPECT_EQ(h.host.cues.size(), cues);
+  }
+  EXPECT_EQ(h.Snapshot(), snapshot);
+  EXPECT_EQ(h.TempSnapshot(), temp);
+  EXPECT_FALSE(fs::exists(h.ReportPath()));
+
+  // A run told to wait can be cancelled while it waits; it touches nothing.
+  ScanRequest waiting = h.UpdateRequest();
+  waiting.waitForLock = true;
+  h.host.cancelAtPause = 1;
+  h.state.StartScan();
+  EXPECT_EQ(ScanRun(h.Services(), waiting).Execute(), RunOutcome::Cancelled);
+  EXPECT_FALSE(fs::exists(h.ReportPath()));
+  EXPECT_EQ(h.Snapshot(), snapshot);
+
+  held.lock.reset();
+  h.host.cancelAtPause = 0;
+  EXPECT_EQ(h.Update(), RunOutcome::Finished);
+  EXPECT_NE(h.Snapshot(), snapshot);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(PrivateFiles, AreCreatedForTheUserAloneAndAWiderModeIsNarrowed) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  const mode_t saved = ::umask(022);
+  test::WriteFileBytes(h.Names().TempName, "old");
+  ::chmod(h.Names().TempName.c_str(), 0644);  // left by an earlier version
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  ::umask(saved);
+  for (const std::string& path : {h.Names().DDFName, h.Names().TempName, LockPath(h)}) {
+    EXPECT_EQ(ModeOf(path), 0600u) << path;
+  }
+  EXPECT_EQ(ModeOf(h.ReportPath()), 0644u);  // the report is the user's, made as the user's files are
+}
+
+TEST(PrivateFiles, AStalePartFromAKilledRunIsReplacedNeverWrittenThrough) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  const std::string victim = h.home.Path("victim");
+  test::WriteFileBytes(victim, "keep");
+  fs::create_symlink(victim, h.Names().DDFName + ".new");
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(test::ReadFileBytes(victim), "keep");
+  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(h.Names().DDFName + ".new")));
+}
+
+// Runs `run` on a thread; a FIFO it waits on is opened from here after
+// `limit`, so that a run that would hang fails the test instead.
+template <typename Run>
+bool FinishesWithoutWaitingOnFifo(const std::string& fifo, Run run) {
+  std::thread worker(run);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool finished = false;
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done) return;
+    const int unblock = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // lets a blocked open go on
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (unblock >= 0) ::close(unblock);
+  });
+  worker.join();
+  finished = std::chrono::steady_clock::now() < limit;
+  done = true;
+  watcher.join();
+  return finished;
+}
+
+TEST(OwnFiles, AFifoOrALinkInPlaceOfARunsFileIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<std::string(RunHarness&)> place;  // puts the hostile file, returns its path
+    std::string message;                            // after "75 : Path/File access error: " + path
+  };
+  const auto fifo = [](const std::string& path) {
+    fs::remove(path);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+  };
+  const std::vector<Case> cases = {
+      {"snapshot as FIFO", [&](RunHarness& h) { return fifo(h.Names().DDFName); }, " is a FIFO, not a regular file"},
+      {"ddf.tmp as FIFO", [&](RunHarness& h) { return fifo(h.Names().TempName); }, " is a FIFO, not a regular file"},
+      {"report as FIFO", [&](RunHarness& h) { return fifo(h.ReportPath()); }, ""},
+      {"ddf.tmp as link",
+       [](RunHarness& h) {
+         fs::remove(h.Names().TempName);
+         fs::create_symlink(h.home.Path("victim"), h.Names().TempName);
+         return h.Names().TempName;
+       },
+       " is a link, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    h.tree.File("a", 1);
+    ASSERT_EQ(h.Init(), RunOutcome::Finished);
+    h.tree.File("b", 1);
+    test::WriteFileBytes(h.home.Path("victim"), "keep");
+    const std::string before = h.Snapshot();
+    const std::string path = c.place(h);
+    std::string message;
+    const bool finished = FinishesWithoutWaitingOnFifo(path, [&] {
+      try {
+        h.ClearDisplay();
+        h.Update();
+      } catch (const SystemError& e) {
+        message = e.Message();
+      }
+    });
+    EXPECT_TRUE(finished) << c.what << ": the run waited on the FIFO";
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "75 : Path/File access error: a report must be a regular file, and this is not: " + path);
+    } else {
+      EXPECT_EQ(message, "75 : Path/File access error: " + path + c.message) << c.what;
+    }
+    if (fs::is_regular_file(h.Names().DDFName)) {
+      EXPECT_EQ(h.Snapshot(), before) << c.what;
+    }
+    EXPECT_EQ(test::ReadFileBytes(h.home.Path("victim")), "keep") << c.what;
+  }
+}
+
+TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
+  struct Case {
+    const char* what;
+    std::function<std::string(RunHarness&)> report;  // makes the report's path
+  };
+  const std::vector<Case> cases = {
+      {"symlink to the snapshot",
+       [](RunHarness& h) {
+         fs::create_symlink(h.Names().DDFName, h.tree.Path("r.rpt"));
+         return h.tree.Path("r.rpt");
+       }},
+      {"hard link to the snapshot",
+       [](RunHarness& h) {
+         fs::create_hard_link(h.Names().DDFName, h.tree.Path("r.rpt"));
+         return h.tree.Path("r.rpt");
+       }},
+      {"symlink to the settings",
+       [](RunHarness& h) {
+         fs::create_symlink(h.home.Path(kSettingsFileName), h.tree.Path("r.rpt"));
+         return h.tree.Path("r.rpt");
+       }},
+      {"hard link to the settings",
+       [](RunHarness& h) {
+         fs::create_hard_link(h.home.Path(kSettingsFileName), h.tree.Path("r.rpt"));
+         return h.tree.Path("r.rpt");
+       }},
+      {"hard link to the help",
+       [](RunHarness& h) {
+         fs::create_hard_link(h.home.Path("quarro.hlp"), h.tree.Path("r.rpt"));
+         return h.tree.Path("r.rpt");
+       }},
+      {"the drive map through ..", [](RunHarness& h) { return h.home.Path("sub/../drives.txt"); }},
+      {"link to a part not made yet",
+       [](RunHarness& h) {
+         fs::create_symlink(h.Names().DDFName + ".new", h.tree.Path("r.rpt"));
+         return h.tree.Path("r.rpt");
+       }},
+  };
+  for (const Case& c : cases) {
+    RunHarness h;
+    h.tree.File("a", 1);
+    ASSERT_EQ(h.Init(), RunOutcome::Finished);
+    h.home.File(kSettingsFileName, 25);
+    h.home.File("quarro.hlp", 10);
+    h.home.File("drives.txt", 0);
+    h.home.Folder("sub");
+    const std::string snapshot = h.Snapshot(), settings = test::ReadFileBytes(h.home.Path(kSettingsFileName));
+    const std::string report = c.report(h);
+    ScanRequest request = h.UpdateRequest();
+    request.reportPath = report;
+    h.state.StartScan();
+    try {
+      ScanRun(h.Services(), request).Execute();
+      ADD_FAILURE() << c.what << ": the report was written";
+    } catch (const SystemError& e) {
+      EXPECT_EQ(e.Message(), "75 : Path/File access error: a report cannot replace Quarro's own file " + report)
+          << c.what;
+    }
+    EXPECT_EQ(h.Snapshot(), snapshot) << c.what;
+    EXPECT_EQ(test::ReadFileBytes(h.home.Path(kSettingsFileName)), settings) << c.what;
+    EXPECT_EQ(test::ReadFileBytes(h.home.Path("quarro.hlp")), std::string(10, 'x')) << c.what;
+    EXPECT_FALSE(fs::exists(h.Names().DDFName + ".new")) << c.what;
   }
 }
 

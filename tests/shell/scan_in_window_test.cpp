@@ -2,13 +2,17 @@
 // panel, the no-snapshot question, initialize and update runs with their
 // report, preview and totals, "View Info Only", cancelling at a pause,
 // closing the window during a run, and the failures a run can meet.
+#include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "shell/quit_signals.h"
 #include "tests/shell/window_fixture.h"
 
 namespace quarro::test {
@@ -59,6 +63,25 @@ class ScanInWindow : public WindowTest {
   }
 
   std::string Header() const { return "Disk Activity on d: [test] Since " + regional.DateTimeText(kTime2001); }
+
+  // The window on screen, d: with a snapshot and changed since.
+  frmDriveInfo& ShownWithAChangedDrive() {
+    FillDrive();
+    frmDriveInfo& w = Open();
+    InitializeDriveD();
+    ChangeDrive();
+    w.show();
+    return w;
+  }
+
+  // A close that waited for a run to unwind happens once it has.
+  void ExpectClosedOnceIdle(frmDriveInfo& w) {
+    QElapsedTimer waited;
+    waited.start();
+    while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(programEnded, 1);
+  }
 
   void NameReport(const std::string& path) {
     dialogs.saveAnswers.push_back(FileChoice{path, fs::path(path).filename().string()});
@@ -456,8 +479,8 @@ TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent
   EXPECT_EQ(dialogs.messages[0], "error " + loop + ": " + Snapshot() + "Called From GetDrvName");
   EXPECT_TRUE(dialogs.questions.empty());  // no offer to create one
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
-  // The update run then fails to open the old snapshot, and says why.
-  EXPECT_EQ(dialogs.messages[1].rfind(std::to_string(ELOOP) + " : ", 0), 0u) << dialogs.messages[1];
+  // The update run then refuses to open the old snapshot through a link, and says why.
+  EXPECT_EQ(dialogs.messages[1], "75 : Path/File access error: " + Snapshot() + " is a link, not a regular file");
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_EQ(ExitState(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
@@ -473,7 +496,7 @@ TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EISDIR) + " : ", 0), 0u) << dialogs.messages[0];
+  EXPECT_EQ(dialogs.messages[0].rfind(std::to_string(EEXIST) + " : ", 0), 0u) << dialogs.messages[0];
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_NE(Report().find("Net Change = "), std::string::npos);  // the report itself is complete
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
@@ -489,7 +512,7 @@ TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0].rfind("21 : ", 0), 0u) << dialogs.messages[0];  // is a directory
+  EXPECT_EQ(dialogs.messages[0], "75 : Path/File access error: " + TempSnapshot() + " is a folder, not a regular file");
   EXPECT_FALSE(fs::exists(Snapshot()));
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_FALSE(ActionLabel().isHidden());
@@ -498,12 +521,8 @@ TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
 }
 
 TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
-  FillDrive();
-  frmDriveInfo& w = Open();
-  InitializeDriveD();
-  ChangeDrive();
+  frmDriveInfo& w = ShownWithAChangedDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());
-  w.show();
 
   bool closedAtOnce = true;
   pump.pauses = 0;
@@ -517,12 +536,53 @@ TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
   EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(programEnded, 0);
+  ExpectClosedOnceIdle(w);
+}
 
-  QElapsedTimer waited;
-  waited.start();
-  while (w.isVisible() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_FALSE(w.isVisible());
-  EXPECT_EQ(programEnded, 1);
+TEST_F(ScanInWindow, ARunElsewhereHoldingTheFolderIsSaidAndTheWindowStaysIdle) {
+  FillDrive();
+  Open();
+  InitializeDriveD();
+  ChangeDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  LockAttempt held = fs.TryLock(Home() + kLockFileName);  // a terminal run of the same folder
+  ASSERT_NE(held.lock, nullptr);
+  const std::size_t messages = dialogs.messages.size();
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  ASSERT_EQ(dialogs.messages.size(), messages + 1);
+  EXPECT_EQ(dialogs.messages.back(), "Another Quarro run is using " + home.Root() + " (process " +
+                                         std::to_string(::getpid()) + "); try again when it has finished.");
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  EXPECT_FALSE(fs::exists(Home() + "changes.rpt"));
+  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_TRUE(RunControlsEnabled());
+
+  held.lock.reset();
+  EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});  // the window's run kept nothing open
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  EXPECT_EQ(ActionLabel().text(), "Finished");
+  EXPECT_NE(ReadFileBytes(Snapshot()), snapshot);
+}
+
+TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
+  frmDriveInfo& w = ShownWithAChangedDrive();
+  const std::string snapshot = ReadFileBytes(Snapshot());
+  const QuitSignals quit([&w] { w.close(); });
+
+  pump.pauses = 0;
+  pump.actAtPause = 2;
+  pump.action = [] {
+    ::raise(SIGTERM);
+    QCoreApplication::processEvents();  // what the real pump does at a pause
+  };
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
+  EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
+  ExpectClosedOnceIdle(w);
 }
 
 }  // namespace

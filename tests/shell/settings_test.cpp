@@ -169,5 +169,44 @@ TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {
   EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
 }
 
+TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
+  const mode_t saved = ::umask(022);
+  LoadSettings(path);  // created
+  ::umask(saved);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ::chmod(path.c_str(), 0666);  // left wide by an earlier version
+  SettingsRec rec;
+  StoreSoundFlag(path, true, rec);
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  const std::string victim = dir.Path("victim");
+  WriteFileBytes(victim, "keep");
+  for (const char* kind : {"link", "FIFO"}) {
+    std::filesystem::remove(path);
+    if (std::string(kind) == "link") {
+      std::filesystem::create_symlink(victim, path);
+    } else {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);  // opened, it would wait for a writer for ever
+    }
+    const std::string refusal = "Path/File access error: " + path + " is a " + kind + ", not a regular file";
+    for (int store = 0; store < 2; ++store) {
+      try {
+        if (store != 0) {
+          StoreSoundFlag(path, true, rec);
+        } else {
+          LoadSettings(path);
+        }
+        ADD_FAILURE() << kind << " was opened";
+      } catch (const SystemError& e) {
+        EXPECT_EQ(e.Description(), refusal);
+      }
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(victim), "keep");
+}
+
 }  // namespace
 }  // namespace quarro

@@ -16,6 +16,8 @@ class ForwardingFileSystem : public FileSystem {
   void List(OpenFolder& folder, FolderListing& out) override { real_.List(folder, out); }
   void RequireFolder(const std::string& native) override { real_.RequireFolder(native); }
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return real_.ModifiedTime(native); }
+  std::FILE* OpenFile(const std::string& path, FileUse use) override { return real_.OpenFile(path, use); }
+  LockAttempt TryLock(const std::string& path) override { return real_.TryLock(path); }
   void CopyFile(const std::string& from, const std::string& to) override { real_.CopyFile(from, to); }
   void FlushToDisk(const std::string& path) override { real_.FlushToDisk(path); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }

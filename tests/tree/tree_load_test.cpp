@@ -1,7 +1,14 @@
 // The load step without the window: what reaches the user when the snapshot
 // is empty, damaged, missing or cancelled, and that the snapshot is closed
 // again afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
@@ -69,6 +76,22 @@ TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
   EXPECT_TRUE(result.nodes.empty());
   EXPECT_EQ(result.failure, "No such file or directory: " + path);
   EXPECT_FALSE(OpenInThisProcess(path));
+}
+
+TEST_F(LoadStep, AFifoInPlaceOfTheSnapshotIsRefusedNotWaitedOn) {
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::thread unblock([&] {  // a load that would wait on the FIFO is let go after 10 s, and fails below
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) ::close(::open(path.c_str(), O_RDWR | O_NONBLOCK));
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const TreeLoadResult result = Load();
+  done = true;
+  unblock.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(result.failure, "Path/File access error: " + path + " is a FIFO, not a regular file");
+  EXPECT_TRUE(result.nodes.empty());
 }
 
 TEST_F(LoadStep, CancelledReadBuildsNothing) {
