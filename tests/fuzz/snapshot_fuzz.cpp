@@ -74,18 +74,6 @@ struct Fixture {
   }
 };
 
-// TEMPORARY, until sizes outside 0 to 2^62 count as damage: an input with a
-// number of 16 digits or more is passed over, so that the sums of its sizes
-// cannot overflow and the search looks for other faults.
-bool HasHugeNumber(std::string_view data) {
-  int run = 0;
-  for (const char c : data) {
-    run = c >= '0' && c <= '9' ? run + 1 : 0;
-    if (run >= 16) return true;
-  }
-  return false;
-}
-
 }  // namespace
 }  // namespace quarro
 
@@ -93,7 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quarro;
   static Fixture f;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (HasHugeNumber(bytes)) return 0;
   test::WriteFileBytes(f.names.DDFName, bytes);
 
   // The reader: record after record until the end or the first damage.
