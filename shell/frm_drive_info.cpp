@@ -33,8 +33,6 @@
 namespace quarro {
 namespace {
 
-constexpr QColor kCancelRed{255, 0, 0};
-
 QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
@@ -109,6 +107,9 @@ RunHost& frmDriveInfo::Host() { return *runDisplay_; }
 
 void frmDriveInfo::SetMode(WindowMode mode) {
   mode_ = mode;
+  if (mode == WindowMode::DrivePanel) drivePanel_->show();
+  if (mode == WindowMode::TreePanel) treePanel_->show();
+  ParkFocus();
   previewList_->setVisible(mode == WindowMode::Preview);
   drivePanel_->setVisible(mode == WindowMode::DrivePanel);
   // The tree panel opens over the preview list, wherever it was designed.
@@ -118,7 +119,20 @@ void frmDriveInfo::SetMode(WindowMode mode) {
   if (mode == WindowMode::TreePanel) treePanel_->raise();
 }
 
+void frmDriveInfo::ParkFocus() {
+  QWidget* focus = focusWidget();
+  const bool inPanel = focus != nullptr && (drivePanel_->isAncestorOf(focus) || treePanel_->isAncestorOf(focus));
+  if (mode_ == WindowMode::DrivePanel) {
+    driveList_->setFocus();
+  } else if (mode_ == WindowMode::TreePanel) {
+    treeDriveList_->setFocus();
+  } else if (focus == nullptr || inPanel || focus == findChangesButton_ || !focus->isEnabled()) {
+    centralWidget()->setFocus();
+  }
+}
+
 void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
+  if (!enabled) ParkFocus();
   for (QWidget* w : {static_cast<QWidget*>(addsDeletesBox_), static_cast<QWidget*>(initializeBox_),
                      static_cast<QWidget*>(sizeDateBox_), static_cast<QWidget*>(findChangesButton_)}) {
     w->setEnabled(enabled);
@@ -126,6 +140,16 @@ void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
   infoOnlyAction_->setEnabled(enabled);
   optionsMenu_->menuAction()->setEnabled(enabled);
   printMenu_->menuAction()->setEnabled(enabled);
+  if (!enabled) return;
+  QWidget* focus = focusWidget();
+  if (mode_ != WindowMode::DrivePanel && mode_ != WindowMode::TreePanel &&
+      (focus == nullptr || focus == centralWidget())) {
+    findChangesButton_->setFocus();
+  }
+  if (cancelUnwinding_ && !exitState_.Busy()) {
+    cancelUnwinding_ = false;
+    unwoundAt_.start();
+  }
 }
 
 void frmDriveInfo::SetExitButtonBusy(bool busy) {
@@ -186,7 +210,7 @@ void frmDriveInfo::PlayCue(std::string_view wavName) {
 void frmDriveInfo::ShowCancelled(bool blankPreview) {
   SetRunControlsEnabled(true);
   ShowOutcome();
-  SetOutcome("Canceled", kCancelRed);
+  SetOutcome("Canceled", kOutcomeRed);
   PlayCue(kCueCancel);
   SetExitButtonBusy(false);
   if (blankPreview) {
@@ -195,6 +219,12 @@ void frmDriveInfo::ShowCancelled(bool blankPreview) {
     PublishPreview(true);
   }
   SetStatus(kCancelledStatus);
+}
+
+void frmDriveInfo::ShowFailed(std::string_view message) {
+  ShowOutcome();
+  SetOutcome("Failed", kOutcomeRed);
+  SetStatus(message.substr(0, message.find_first_of("\r\n")));
 }
 
 void frmDriveInfo::SetCurrentReport(std::string path, std::string title) {
@@ -227,8 +257,18 @@ void frmDriveInfo::CancelDrivePanel() {
 
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }
 
+bool frmDriveInfo::ExitClickIgnored() const {
+  if (exitState_.State() == RunState::Cancel) return true;
+  // Only a click that would end the program waits: a new run can be
+  // stopped at once.
+  return !exitState_.Busy() && unwoundAt_.isValid() && unwoundAt_.elapsed() < QApplication::doubleClickInterval();
+}
+
 void frmDriveInfo::ExitClicked() {
-  switch (exitState_.Click()) {
+  if (ExitClickIgnored()) return;
+  const QuitAction action = exitState_.Click();
+  if (action != QuitAction::EndProgram) cancelUnwinding_ = true;
+  switch (action) {
     case QuitAction::EndProgram: EndProgram(); break;
     case QuitAction::CancelTree:
       // The tree's load sees the token at its next pause and shows no window.

@@ -7,6 +7,8 @@
 // the name it was designed under as its Qt object name.
 #pragma once
 
+#include <QColor>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -49,6 +51,7 @@ inline constexpr int kMainHelpContext = 1;
 inline constexpr const char* kCaptionSoundOff = "Turn Off &Sounds";  // shown while sounds are on
 inline constexpr const char* kCaptionSoundOn = "Turn &Sounds On";    // shown while sounds are off
 inline constexpr const char* kExitCaption = "Exit Quarro";
+inline constexpr QColor kOutcomeRed{255, 0, 0};  // "Canceled" and "Failed"
 
 class frmDriveInfo final : public QMainWindow {
   Q_OBJECT
@@ -93,6 +96,11 @@ class frmDriveInfo final : public QMainWindow {
   // What the window shows.
   void SetMode(WindowMode mode);
   void SetRunControlsEnabled(bool enabled);
+  // The keyboard focus goes where a control being hidden or disabled would
+  // otherwise hand it on to the next one, which may be Exit: the open
+  // panel's drive list, else the window itself until Find Changes is
+  // enabled again.
+  void ParkFocus();
   void SetExitButtonBusy(bool busy);
   // The arrow with the hourglass, over the main window only: dialogs and
   // message boxes keep their own pointer.
@@ -108,6 +116,12 @@ class frmDriveInfo final : public QMainWindow {
   void PublishPreview(bool now);
   void PlayCue(std::string_view wavName);
   void ShowCancelled(bool blankPreview);
+  // A failed run: "Failed" in the corner, the message's first line below.
+  void ShowFailed(std::string_view message);
+  // Exit ignores clicks while cancelled work unwinds and for a double-click
+  // interval after, so the second click of a double-click on Stop does not
+  // end the program.
+  bool ExitClickIgnored() const;
   void SetCurrentReport(std::string path, std::string title);
   const Drive* ChosenScanDrive() const;
   CompareOptions Options() const;
@@ -151,6 +165,8 @@ class frmDriveInfo final : public QMainWindow {
   WindowMode mode_ = WindowMode::Blank;
   bool ending_ = false;  // the program has been told to end
   bool firstShow_ = true;
+  bool cancelUnwinding_ = false;  // a cancel was clicked; the work has not unwound yet
+  QElapsedTimer unwoundAt_;       // when the last cancelled work had unwound
 
   PreviewModel* preview_;
   std::optional<StatusLine> status_;
@@ -182,7 +198,7 @@ class frmDriveInfo final : public QMainWindow {
   QToolButton* treePanelOk_;        // butTreeOK
   QToolButton* treePanelCancel_;    // butTreeCxl
   QStatusBar* statusLine_;          // Stat2
-  QLabel* statusLabel_;             // Stat2Text
+  ElidingLabel* statusLabel_;       // Stat2Text
   QTimer* clockTimer_;              // Timer1
   QMenu* printMenu_;                // mnuPrint
   QAction* printCurrentAction_;     // mnuCurRep

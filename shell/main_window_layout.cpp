@@ -168,6 +168,9 @@ void frmDriveInfo::BuildControls() {
   auto* client = new QWidget(this);
   client->setObjectName("client");
   setCentralWidget(client);
+  // Room for the buttons, the option boxes and the drive panel; below that
+  // the window would clip its controls.
+  client->setMinimumSize(twips_.Px(6240), twips_.Px(3735));
 
   findChangesButton_ = PictureButton(client, "cmdUpdate", QStringLiteral("Begins the Search Process"));
   findChangesButton_->setText(QStringLiteral("Find Changes"));
@@ -271,9 +274,8 @@ void frmDriveInfo::BuildControls() {
   statusLine_->setObjectName("Stat2");
   statusLine_->setToolTip(QStringLiteral("Details Quarro's Acitivity"));
   statusLine_->setFixedHeight(twips_.Px(375));
-  statusLabel_ = new QLabel(statusLine_);
+  statusLabel_ = new ElidingLabel(statusLine_);
   statusLabel_->setObjectName("Stat2Text");
-  statusLabel_->setTextFormat(Qt::PlainText);
   statusLine_->addWidget(statusLabel_, 1);
   setStatusBar(statusLine_);
 

@@ -25,7 +25,12 @@ void frmDriveInfo::ScanStartDisplay::ShowRunFailed(const std::string& message) {
   w_.SetClockTimer(false);
   w_.PublishPreview(true);
   w_.services_.dialogs->Message(message);
-  w_.ShowOutcome();
+  w_.ShowFailed(message);
+}
+
+void frmDriveInfo::ScanStartDisplay::ShowSaveCancelled() {
+  w_.SetOutcome("Canceled", kOutcomeRed);
+  w_.SetStatus(kCancelledStatus);
 }
 
 bool frmDriveInfo::ScanStartDisplay::InitializeChecked() const { return w_.initializeBox_->isChecked(); }
