@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 
@@ -24,6 +26,7 @@
 #include "shell/main_window_layout.h"
 #include "shell/preview_model.h"
 #include "shell/window_geometry.h"
+#include "shell/window_memory.h"
 #include "shell/window_run_host.h"
 #include "shell/window_scan_start_host.h"
 #include "shell/window_tree_host.h"
@@ -60,6 +63,7 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   treeLaunch_ = std::make_unique<TreeLaunch>(TreeLaunchServices{exitState_, *s.fs, *s.regional, *s.dialogs, s.HomePath},
                                              *treeDisplay_, *treeWindows_, scanStart_->Names());
   PlaceOnScreen();
+  RestorePlace();
   LoadStartUpState();
 }
 
@@ -281,6 +285,7 @@ void frmDriveInfo::ExitClicked() {
 
 void frmDriveInfo::EndProgram() {
   ending_ = true;
+  RememberPlace();
   // Work still under way (an initialize run for the tree, which leaves Exit
   // as it is) unwinds at its next pause and closes its files.
   exitState_.Ending();
@@ -393,6 +398,28 @@ void frmDriveInfo::FitPreviewToWindow() {
   const TwipSize size = PreviewSizeForWindow(outer, current);
   if (size == current) return;
   previewList_->resize(twips_.Px(size.width), twips_.Px(size.height));
+}
+
+void frmDriveInfo::RestorePlace() {
+  const std::unique_ptr<QSettings> store = OpenWindowPlaceStore(services_.windowPlaceFile);
+  const std::optional<WindowPlace> place = LoadWindowPlace(*store);
+  if (!place) return;
+  resize(place->normal.size().expandedTo(minimumSizeHint()));
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  // Off every screen (a monitor since removed): the window stays centred.
+  if (TopEdgeOnSomeScreen(QRect(place->normal.topLeft(), size()), screens)) move(place->normal.topLeft());
+  if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frmDriveInfo::RememberPlace() {
+  const bool maximised = isMaximized();
+  // The frame's corner as move() takes it, with the size of the window when
+  // it is not maximised.
+  const QRect normal = maximised ? normalGeometry() : geometry();
+  const QPoint frameOffset = geometry().topLeft() - pos();
+  const std::unique_ptr<QSettings> store = OpenWindowPlaceStore(services_.windowPlaceFile);
+  StoreWindowPlace(*store, WindowPlace{QRect(normal.topLeft() - frameOffset, normal.size()), maximised});
 }
 
 void frmDriveInfo::resizeEvent(QResizeEvent* event) {

@@ -148,6 +148,10 @@ class frmDriveInfo final : public QMainWindow {
   void TurnClock();
   void FitPreviewToWindow();
   void EndProgram();
+  // The window's size, position and maximised state, from the last run and
+  // for the next.
+  void RestorePlace();
+  void RememberPlace();
   void CloseWhenIdle();
 
   ShellServices services_;

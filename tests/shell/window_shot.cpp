@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   doubles.drives = std::vector<quarro::Drive>{
       quarro::Drive{'d', quarro::DriveText('d', space.Path("data")), space.Path("data")}};
   doubles.endProgram = [] {};
+  doubles.windowPlaceFile = home.Path("window-place.ini");
   const std::unique_ptr<quarro::ServiceSet> services = quarro::MakeServices(home.Root() + "/", std::move(doubles));
 
   quarro::frmDriveInfo window(services->View());
