@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/api/error.h"
 #include "platform/drives.h"
@@ -257,6 +258,60 @@ void frmDriveInfo::CancelDrivePanel() {
   PlayCue(kCueCancel);
   SetMode(WindowMode::Preview);
   SetRunControlsEnabled(true);
+}
+
+void frmDriveInfo::ShowChosenDriveFolder() {
+  const Drive* drive = ChosenScanDrive();
+  driveFolder_->SetFullText(drive ? Text(drive->root) : QString());
+  const auto mapped = ReadDriveMap(services_.HomePath);
+  const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
+                          return m.letter == drive->letter && m.folder == drive->root;
+                        });
+  removeDriveButton_->setEnabled(isMapped);
+}
+
+void frmDriveInfo::AddFolderAsDrive() {
+  const std::optional<std::string> folder = services_.dialogs->ChooseFolder("Choose a Folder to Use as a Drive",
+                                                                            services_.HomePath);
+  if (!folder) return;
+  const std::optional<char> letter = NextFreeLetter(services_.drives);
+  if (!letter) {
+    services_.dialogs->Message("Every drive letter from d: to z: is in use. Remove a folder drive first.");
+    return;
+  }
+  const std::string listFile = services_.HomePath + kDriveMapFileName;
+  try {
+    AddDriveMapping(services_.HomePath, DriveMapping{*letter, *folder});
+  } catch (const SystemError& e) {
+    services_.dialogs->Message("Quarro cannot write its drive list " + listFile + " (" + e.Message() +
+                               "). The folder was not added.");
+    return;
+  }
+  Drive drive{*letter, DriveText(*letter, *folder), *folder};
+  SetStatus(drive.text + " is the folder " + *folder);
+  auto& drives = services_.drives;
+  drives.insert(std::upper_bound(drives.begin(), drives.end(), drive,
+                                 [](const Drive& a, const Drive& b) { return a.letter < b.letter; }),
+                std::move(drive));
+  FillDriveLists(*letter);
+}
+
+void frmDriveInfo::RemoveMappedDrive() {
+  const Drive* drive = ChosenScanDrive();
+  if (drive == nullptr) return;
+  const char letter = drive->letter;
+  const std::string text = drive->text;
+  try {
+    RemoveDriveMapping(services_.HomePath, letter);
+  } catch (const SystemError& e) {
+    services_.dialogs->Message("Quarro cannot write its drive list " + services_.HomePath + kDriveMapFileName + " (" +
+                               e.Message() + "). The drive was not removed.");
+    return;
+  }
+  // Its snapshot and reports stay in the program folder.
+  std::erase_if(services_.drives, [letter](const Drive& d) { return d.letter == letter; });
+  SetStatus(text + " was removed from the drive list");
+  FillDriveLists(std::nullopt);
 }
 
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }

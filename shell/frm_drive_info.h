@@ -51,7 +51,8 @@ inline constexpr int kMainHelpContext = 1;
 inline constexpr const char* kCaptionSoundOff = "Turn Off &Sounds";  // shown while sounds are on
 inline constexpr const char* kCaptionSoundOn = "Turn &Sounds On";    // shown while sounds are off
 inline constexpr const char* kExitCaption = "Exit Quarro";
-inline constexpr QColor kOutcomeRed{255, 0, 0};  // "Canceled" and "Failed"
+inline constexpr QColor kOutcomeRed{255, 0, 0};            // "Canceled" and "Failed"
+inline constexpr int kDriveFolderRole = Qt::UserRole + 1;  // a drive list entry's folder
 
 class frmDriveInfo final : public QMainWindow {
   Q_OBJECT
@@ -89,6 +90,9 @@ class frmDriveInfo final : public QMainWindow {
   void BuildControls();
   void ConnectControls();
   void Place(QWidget* w, int left, int top, int width, int height);
+  // Both drive lists from the window's drives; the scan list keeps
+  // `chosen` when given, else the drive of the current folder.
+  void FillDriveLists(std::optional<char> chosen);
 
   void LoadStartUpState();
   QPixmap LoadPicture(const char* fileName) const;
@@ -131,6 +135,11 @@ class frmDriveInfo final : public QMainWindow {
   void OpenDrivePanel();
   void StartScanOfChosenDrive();
   void CancelDrivePanel();
+  // The chosen drive's folder under the drive list; Remove only for a
+  // folder mapped in the drive list file.
+  void ShowChosenDriveFolder();
+  void AddFolderAsDrive();
+  void RemoveMappedDrive();
   void ExitClicked();
   void ShowBoxesForInitialize();
   void UncheckInitializeWhenChecked(bool checked);
@@ -197,6 +206,9 @@ class frmDriveInfo final : public QMainWindow {
   QComboBox* driveList_;            // Drive1
   QToolButton* drivePanelOk_;       // OkSelBut
   QToolButton* drivePanelCancel_;   // CxlSelBut
+  ElidingLabel* driveFolder_;       // DriveFolder
+  QToolButton* addDriveButton_;     // AddDriveBut
+  QToolButton* removeDriveButton_;  // RemoveDriveBut
   QFrame* treePanel_;               // picTreeSel
   QComboBox* treeDriveList_;        // drvTree
   QToolButton* treePanelOk_;        // butTreeOK

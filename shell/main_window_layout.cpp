@@ -14,7 +14,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 
@@ -99,7 +101,49 @@ int CurrentDriveIndex(const std::vector<Drive>& drives) {
   return best;
 }
 
+// The drive list's entries show each drive's folder beside its text.
+class DriveItemDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString folder = index.data(kDriveFolderRole).toString();
+    if (!folder.isEmpty()) option->text += QStringLiteral("    ") + folder;
+  }
+};
+
+QToolButton* TextButton(QWidget* parent, const char* name, const char* caption, const char* tooltip) {
+  QToolButton* b = PictureButton(parent, name, QString::fromUtf8(tooltip));
+  b->setText(QString::fromUtf8(caption));
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
 }  // namespace
+
+void frmDriveInfo::FillDriveLists(std::optional<char> chosen) {
+  const QSignalBlocker blockScan(driveList_);
+  const QSignalBlocker blockTree(treeDriveList_);
+  driveList_->clear();
+  treeDriveList_->clear();
+  for (const Drive& d : services_.drives) {
+    const QString text = QString::fromLocal8Bit(d.text.data(), static_cast<qsizetype>(d.text.size()));
+    driveList_->addItem(text, QChar(d.letter));
+    driveList_->setItemData(driveList_->count() - 1,
+                            QString::fromLocal8Bit(d.root.data(), static_cast<qsizetype>(d.root.size())),
+                            kDriveFolderRole);
+    treeDriveList_->addItem(text, QChar(d.letter));
+  }
+  const int current = CurrentDriveIndex(services_.drives);
+  const int chosenIndex = chosen ? driveList_->findData(QChar(*chosen)) : -1;
+  driveList_->setCurrentIndex(chosenIndex >= 0 ? chosenIndex : current);
+  treeDriveList_->setCurrentIndex(current);
+  // The open list is wide enough for the longest folder.
+  driveList_->view()->setMinimumWidth(driveList_->view()->sizeHintForColumn(0) + 24);
+  ShowChosenDriveFolder();
+}
 
 QPixmap OnButtonFace(const QPixmap& picture) {
   if (picture.isNull()) return picture;
@@ -170,7 +214,7 @@ void frmDriveInfo::BuildControls() {
   setCentralWidget(client);
   // Room for the buttons, the option boxes and the drive panel; below that
   // the window would clip its controls.
-  client->setMinimumSize(twips_.Px(6240), twips_.Px(3735));
+  client->setMinimumSize(twips_.Px(6240), twips_.Px(4215));
 
   findChangesButton_ = PictureButton(client, "cmdUpdate", QStringLiteral("Begins the Search Process"));
   findChangesButton_->setText(QStringLiteral("Find Changes"));
@@ -232,7 +276,9 @@ void frmDriveInfo::BuildControls() {
   previewList_->hide();
 
   drivePanel_ = Panel(client, "DrvSelBox");
-  Place(drivePanel_, 240, 1200, 4575, 2415);
+  // Taller than first designed: a row for the chosen drive's folder and one
+  // for the buttons that map a folder as a drive.
+  Place(drivePanel_, 240, 1200, 4575, 2895);
   Place(PanelCaption(drivePanel_, "Label1", "Please Select a Drive to Update / Search",
                      UiFont(kSansSerifFamilies, 13.5, false)),
         600, 120, 3255, 735);
@@ -245,6 +291,16 @@ void frmDriveInfo::BuildControls() {
   drivePanelCancel_ = PanelButton(drivePanel_, "CxlSelBut", QStringLiteral("No Drive Be Selected / Cancel Search"),
                                   QStringLiteral(":/form/cancel.bmp"), 24);
   Place(drivePanelCancel_, 3360, 1680, 855, 495);
+  driveList_->setItemDelegate(new DriveItemDelegate(driveList_));
+  driveFolder_ = new ElidingLabel(drivePanel_);
+  driveFolder_->setObjectName("DriveFolder");
+  Place(driveFolder_, 360, 1440, 2775, 300);
+  addDriveButton_ = TextButton(drivePanel_, "AddDriveBut", "Add Folder as Drive\u2026",
+                               "Offers a folder of your choice as a drive of its own, in every drive list");
+  Place(addDriveButton_, 360, 2280, 2100, 420);
+  removeDriveButton_ = TextButton(drivePanel_, "RemoveDriveBut", "Remove",
+                                  "Takes the chosen folder drive off the drive list; its files are not touched");
+  Place(removeDriveButton_, 2580, 2280, 1080, 420);
 
   // Designed below and to the right; it opens over the preview list.
   treePanel_ = Panel(client, "picTreeSel");
@@ -261,14 +317,7 @@ void frmDriveInfo::BuildControls() {
                                  QStringLiteral(":/form/tree_cxl.bmp"), 28);
   Place(treePanelCancel_, 2160, 1440, 1215, 615);
 
-  for (const Drive& d : services_.drives) {
-    const QString text = QString::fromLocal8Bit(d.text.data(), static_cast<qsizetype>(d.text.size()));
-    driveList_->addItem(text, QChar(d.letter));
-    treeDriveList_->addItem(text, QChar(d.letter));
-  }
-  const int current = CurrentDriveIndex(services_.drives);
-  driveList_->setCurrentIndex(current);
-  treeDriveList_->setCurrentIndex(current);
+  FillDriveLists(std::nullopt);
 
   statusLine_ = new QStatusBar(this);
   statusLine_->setObjectName("Stat2");
@@ -289,6 +338,9 @@ void frmDriveInfo::ConnectControls() {
   connect(exitButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ExitClicked));
   connect(drivePanelOk_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::StartScanOfChosenDrive));
   connect(drivePanelCancel_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::CancelDrivePanel));
+  connect(addDriveButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::AddFolderAsDrive));
+  connect(removeDriveButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::RemoveMappedDrive));
+  connect(driveList_, &QComboBox::currentIndexChanged, this, Guarded(this, &frmDriveInfo::ShowChosenDriveFolder));
   connect(treePanelOk_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ShowTreeOfChosenDrive));
   connect(treePanelCancel_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::CancelTreePanel));
   // Each change of state counts, whether the user clicks or the program sets it.

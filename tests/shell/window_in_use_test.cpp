@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include "platform/drives.h"
 #include "shell/window_memory.h"
 #include "tests/shell/window_fixture.h"
 
@@ -87,6 +88,72 @@ TEST(WindowPlace, ATopEdgeThatNoScreenShowsIsOffScreen) {
   for (const auto& c : cases) {
     EXPECT_EQ(TopEdgeOnSomeScreen(c.frame, screens), c.on) << c.frame.x() << "," << c.frame.y();
   }
+}
+
+TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
+  TempTree mapped;
+  mapped.File("notes/a.txt", 10);
+  WriteFileBytes(Home() + "drives.txt", "# my folders\nq=/srv/elsewhere\n");
+  Show();
+  Button("cmdUpdate").click();
+  ChooseDrive('d');
+  EXPECT_EQ(Child<QLabel>("DriveFolder").text().toStdString(), drive.Root());
+  EXPECT_FALSE(Button("RemoveDriveBut").isEnabled());  // d: is not a mapped folder
+
+  // The chooser is cancelled: nothing changes.
+  dialogs.folderAnswers.push_back(std::nullopt);
+  Button("AddDriveBut").click();
+  EXPECT_EQ(ReadFileBytes(Home() + "drives.txt"), "# my folders\nq=/srv/elsewhere\n");
+  EXPECT_EQ(DriveList().count(), 2);
+
+  // The next free letter after c: and d: is e:; the file keeps its lines.
+  dialogs.folderAnswers.push_back(mapped.Root());
+  Button("AddDriveBut").click();
+  EXPECT_EQ(ReadFileBytes(Home() + "drives.txt"), "# my folders\nq=/srv/elsewhere\ne=" + mapped.Root() + "\n");
+  EXPECT_EQ(fs::status(Home() + "drives.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(DriveList().currentData().toChar(), QChar('e'));
+  EXPECT_EQ(DriveList().findData(QChar('e')), 2);
+  EXPECT_EQ(DriveList("drvTree").findData(QChar('e')), 2);
+  EXPECT_EQ(Child<QLabel>("DriveFolder").text().toStdString(), mapped.Root());
+  EXPECT_TRUE(Button("RemoveDriveBut").isEnabled());
+  // The terminal program reads the same list.
+  const std::vector<Drive> cliDrives = DiscoverDrives(Home(), {});
+  const Drive* e = FindDrive(cliDrives, 'e');
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->root, mapped.Root());
+
+  // The new drive is scanned like any other.
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  Button("OkSelBut").click();
+  EXPECT_TRUE(fs::exists(Home() + "DdfeXDir.ddf"));
+  EXPECT_EQ(ActionLabel().text(), "Done");
+
+  // Remove takes it off the lists and out of the file; its snapshot stays.
+  Button("cmdUpdate").click();
+  ChooseDrive('e');
+  Button("RemoveDriveBut").click();
+  EXPECT_EQ(ReadFileBytes(Home() + "drives.txt"), "# my folders\nq=/srv/elsewhere\n");
+  EXPECT_EQ(DriveList().findData(QChar('e')), -1);
+  EXPECT_EQ(DriveList("drvTree").findData(QChar('e')), -1);
+  EXPECT_TRUE(fs::exists(Home() + "DdfeXDir.ddf"));
+  EXPECT_EQ(dialogs.unexpected, std::vector<std::string>{});
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+}
+
+TEST_F(WindowInUse, ADriveListInPlaceOfALinkIsNotWrittenThrough) {
+  TempTree mapped;
+  WriteFileBytes(Home() + "real-list.txt", "x=/kept\n");
+  fs::create_symlink(Home() + "real-list.txt", Home() + "drives.txt");
+  Show();
+  Button("cmdUpdate").click();
+  dialogs.folderAnswers.push_back(mapped.Root());
+  Button("AddDriveBut").click();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages[0].find("drives.txt"), std::string::npos) << dialogs.messages[0];
+  EXPECT_EQ(ReadFileBytes(Home() + "real-list.txt"), "x=/kept\n");
+  EXPECT_TRUE(fs::is_symlink(Home() + "drives.txt"));
+  EXPECT_EQ(DriveList().findData(QChar('e')), -1);
 }
 
 }  // namespace
