@@ -97,6 +97,7 @@ void frmDriveInfo::LoadStartUpState() {
 
   SetStatus("");
   SetOutcome("Idle", TitleBarColour());
+  ShowIntroWhileNoRun();
   clockTimer_->start();
 }
 
@@ -122,6 +123,18 @@ void frmDriveInfo::SetMode(WindowMode mode) {
   treePanel_->setVisible(mode == WindowMode::TreePanel);
   if (mode == WindowMode::DrivePanel) drivePanel_->raise();
   if (mode == WindowMode::TreePanel) treePanel_->raise();
+  ShowIntroWhileNoRun();
+}
+
+void frmDriveInfo::ShowIntroWhileNoRun() {
+  const bool show = !runStarted_ && (mode_ == WindowMode::Blank || mode_ == WindowMode::Preview);
+  intro_->setVisible(show);
+  if (show) intro_->raise();
+}
+
+void frmDriveInfo::EndIntro() {
+  runStarted_ = true;
+  intro_->hide();
 }
 
 void frmDriveInfo::ParkFocus() {
@@ -453,6 +466,7 @@ void frmDriveInfo::FitPreviewToWindow() {
   const TwipSize size = PreviewSizeForWindow(outer, current);
   if (size == current) return;
   previewList_->resize(twips_.Px(size.width), twips_.Px(size.height));
+  PlaceFindBar();
 }
 
 void frmDriveInfo::RestorePlace() {

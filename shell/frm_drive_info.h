@@ -30,6 +30,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QStatusBar;
@@ -99,6 +100,9 @@ class frmDriveInfo final : public QMainWindow {
 
   // What the window shows.
   void SetMode(WindowMode mode);
+  // Until the first run, a few words for a newcomer where the preview will be.
+  void ShowIntroWhileNoRun();
+  void EndIntro();
   void SetRunControlsEnabled(bool enabled);
   // The keyboard focus goes where a control being hidden or disabled would
   // otherwise hand it on to the next one, which may be Exit: the open
@@ -156,6 +160,16 @@ class frmDriveInfo final : public QMainWindow {
   void ShowAbout();
   void TurnClock();
   void FitPreviewToWindow();
+
+  // window_preview_tools.cpp: the preview's find bar, copy and menu.
+  void BuildPreviewTools();
+  void OpenFindBar();
+  void CloseFindBar();
+  void ApplyFind();
+  void PlaceFindBar();
+  void CopySelectedLines();
+  void ShowPreviewMenu(const QPoint& at);
+  void OpenFolderOfLine(std::size_t line);
   void EndProgram();
   // The window's size, position and maximised state, from the last run and
   // for the next.
@@ -178,6 +192,7 @@ class frmDriveInfo final : public QMainWindow {
   WindowMode mode_ = WindowMode::Blank;
   bool ending_ = false;  // the program has been told to end
   bool firstShow_ = true;
+  bool runStarted_ = false;       // a run has started since start-up
   bool cancelUnwinding_ = false;  // a cancel was clicked; the work has not unwound yet
   QElapsedTimer unwoundAt_;       // when the last cancelled work had unwound
 
@@ -202,6 +217,11 @@ class frmDriveInfo final : public QMainWindow {
   QLabel* actionLabel_;             // lblAction
   QLabel* busyClock_;               // imgClock
   QListView* previewList_;          // lstPreview
+  QLabel* intro_;                   // lblIntro
+  QFrame* findBar_;                 // FindBar
+  QLineEdit* findText_;             // FindText
+  QLabel* findCount_;               // FindCount
+  QAction* copyAction_;             // PreviewCopy
   QFrame* drivePanel_;              // DrvSelBox
   QComboBox* driveList_;            // Drive1
   QToolButton* drivePanelOk_;       // OkSelBut

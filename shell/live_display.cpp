@@ -76,7 +76,8 @@ void PreviewFeed::Publish(bool now) {
   if (scrollPending_ && model_.PublishedCount() > 0) {
     scrollPending_ = false;
     const QModelIndex last = model_.index(static_cast<int>(model_.PublishedCount() - 1));
-    list_.setCurrentIndex(last);
+    // The last line becomes the current one without being selected.
+    list_.selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
     list_.scrollTo(last, QAbstractItemView::PositionAtTop);
   }
 }

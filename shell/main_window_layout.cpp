@@ -262,7 +262,6 @@ void frmDriveInfo::BuildControls() {
   previewList_->setObjectName("lstPreview");
   previewList_->setModel(preview_);
   previewList_->setUniformItemSizes(true);
-  previewList_->setSelectionMode(QAbstractItemView::NoSelection);
   previewList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   previewList_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   previewList_->setTextElideMode(Qt::ElideNone);
@@ -274,6 +273,21 @@ void frmDriveInfo::BuildControls() {
   }
   Place(previewList_, 240, 1200, 8775, 4335);
   previewList_->hide();
+  BuildPreviewTools();
+
+  intro_ = new QLabel(client);
+  intro_->setObjectName("lblIntro");
+  intro_->setWordWrap(true);
+  intro_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  intro_->setTextFormat(Qt::PlainText);
+  intro_->setText(QString::fromUtf8(
+      "Find Changes walks a drive and lists every file that was added, deleted, grew, shrank or got a new date "
+      "since that drive's last run, and writes the same lines to a report you name. The first run of a drive "
+      "makes its snapshot, so it has nothing to compare yet and lists no changes. The drive list offers this "
+      "computer's drives and the folders named in drives.txt in Quarro's folder; \u201CAdd Folder as Drive\u2026\u201D "
+      "in the drive panel adds one."));
+  Place(intro_, 480, 1440, 7800, 1800);
+  intro_->hide();
 
   drivePanel_ = Panel(client, "DrvSelBox");
   // Taller than first designed: a row for the chosen drive's folder and one

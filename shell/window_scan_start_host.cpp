@@ -13,7 +13,11 @@ void frmDriveInfo::ScanStartDisplay::HideDrivePanel() {
 
 void frmDriveInfo::ScanStartDisplay::ShowPreview() { w_.SetMode(WindowMode::Preview); }
 
-void frmDriveInfo::ScanStartDisplay::ClearPreview() { w_.preview_->Clear(); }
+void frmDriveInfo::ScanStartDisplay::ClearPreview() {
+  w_.EndIntro();
+  w_.CloseFindBar();
+  w_.preview_->Clear();
+}
 
 void frmDriveInfo::ScanStartDisplay::SetCurrentReport(const std::string& path, const std::string& title) {
   w_.SetCurrentReport(path, title);
