@@ -115,7 +115,7 @@ void frmDriveInfo::SetMode(WindowMode mode) {
   mode_ = mode;
   if (mode == WindowMode::DrivePanel) drivePanel_->show();
   if (mode == WindowMode::TreePanel) treePanel_->show();
-  ParkFocus();
+  ParkFocus(false);
   previewList_->setVisible(mode == WindowMode::Preview);
   drivePanel_->setVisible(mode == WindowMode::DrivePanel);
   // The tree panel opens over the preview list, wherever it was designed.
@@ -137,20 +137,22 @@ void frmDriveInfo::EndIntro() {
   intro_->hide();
 }
 
-void frmDriveInfo::ParkFocus() {
+void frmDriveInfo::ParkFocus(bool disablingRunControls) {
   QWidget* focus = focusWidget();
   const bool inPanel = focus != nullptr && (drivePanel_->isAncestorOf(focus) || treePanel_->isAncestorOf(focus));
+  const bool onRunControl = focus == findChangesButton_ || focus == addsDeletesBox_ || focus == sizeDateBox_ ||
+                            focus == initializeBox_;
   if (mode_ == WindowMode::DrivePanel) {
     driveList_->setFocus();
   } else if (mode_ == WindowMode::TreePanel) {
     treeDriveList_->setFocus();
-  } else if (focus == nullptr || inPanel || focus == findChangesButton_ || !focus->isEnabled()) {
+  } else if (focus == nullptr || inPanel || (disablingRunControls && onRunControl) || !focus->isEnabled()) {
     centralWidget()->setFocus();
   }
 }
 
 void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
-  if (!enabled) ParkFocus();
+  if (!enabled) ParkFocus(true);
   for (QWidget* w : {static_cast<QWidget*>(addsDeletesBox_), static_cast<QWidget*>(initializeBox_),
                      static_cast<QWidget*>(sizeDateBox_), static_cast<QWidget*>(findChangesButton_)}) {
     w->setEnabled(enabled);

@@ -108,7 +108,7 @@ class frmDriveInfo final : public QMainWindow {
   // otherwise hand it on to the next one, which may be Exit: the open
   // panel's drive list, else the window itself until Find Changes is
   // enabled again.
-  void ParkFocus();
+  void ParkFocus(bool disablingRunControls);
   void SetExitButtonBusy(bool busy);
   // The arrow with the hourglass, over the main window only: dialogs and
   // message boxes keep their own pointer.
