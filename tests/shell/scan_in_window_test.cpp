@@ -327,7 +327,8 @@ TEST_F(ScanInWindow, LongFolderPathsInTheStatusLineLeaveTheWindowsWidthAlone) {
   const std::string name(120, 'n');
   // Enough files that the walk pauses once more after it has shown the
   // deep folder's text.
-  for (int i = 0; i < 160; ++i) drive.File(name + "/" + name + "/" + name + "/f" + std::to_string(i), 1);
+  const std::string deep = name + "/" + name + "/" + name + "/f";
+  for (int i = 0; i < 160; ++i) drive.File(deep + std::to_string(i), 1);
   frmDriveInfo& w = Open();
   w.show();
   QApplication::processEvents();
