@@ -10,13 +10,15 @@
 // Three more are taken from the screen with the window's frame, under a
 // window manager (xvfb-run ... sh -c 'openbox & sleep 1; quarro_window_shot
 // OUT.png longpaths'): "longpaths" (after a run on folders with long
-// names), "find" (the find bar filtering the list) and "folderdrive" (the
+// names), "longstatus" (during that run, the long folder in the status
+// line), "find" (the find bar filtering the list) and "folderdrive" (the
 // drive panel with a folder added as a drive).
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
@@ -124,9 +126,10 @@ int main(int argc, char** argv) {
     const QRect frame = window.frameGeometry();
     return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
   };
-  if (moment == "longpaths") {
+  if (moment == "longpaths" || moment == "longstatus") {
     const std::string deep =
-        "data/Customer correspondence 2019-2024/Signed contracts and amendments/Regional offices (north and east)/";
+        "data/Zurich office/Customer correspondence 2019-2024/Signed contracts and amendments/Regional offices (north "
+        "and east)/";
     space.File(deep + "Quarterly maintenance agreement for the heating plant.pdf", 88'312, kMay2024);
     space.File(deep + "Addendum to the lease of the second floor storage rooms.pdf", 40'960, kMay2024);
   }
@@ -164,9 +167,10 @@ int main(int argc, char** argv) {
   space.File("data/photos/2024/market.jpg", 884'736, kJune2024);
   space.File("data/projects/plan.doc", 31'232, kJune2024);
   space.File("data/projects/quarro/notes.txt", 4'410, kJune2024);
-  if (moment == "longpaths") {
+  if (moment == "longpaths" || moment == "longstatus") {
     const std::string deep =
-        "data/Customer correspondence 2019-2024/Signed contracts and amendments/Regional offices (north and east)/";
+        "data/Zurich office/Customer correspondence 2019-2024/Signed contracts and amendments/Regional offices (north "
+        "and east)/";
     space.File(deep + "Quarterly maintenance agreement for the heating plant.pdf", 91'004, kJune2024);
     space.File(deep + "Letter of intent for the new warehouse at the harbour front, second draft.doc", 23'552,
                kJune2024);
@@ -201,6 +205,16 @@ int main(int argc, char** argv) {
     if (moment == "busy") shot = window.grab();
     if (moment == "cancelled") click("QuitBut");
   };
+  if (moment == "longstatus") {
+    // At every pause, until the status line shows the deepest folder.
+    pump.actAtPause = 1;
+    pump.action = [&] {
+      ++pump.actAtPause;
+      Settle(200);
+      const QString status = window.findChild<QLabel*>("Stat2Text")->text();
+      if (shot.isNull() && status.contains(QStringLiteral("Regional offices"))) shot = screenShot();
+    };
+  }
   click("OkSelBut");
   Settle(700);
 
@@ -211,7 +225,7 @@ int main(int argc, char** argv) {
   if (moment == "longpaths" || moment == "find") {
     shot = screenShot();
     std::fprintf(stderr, "window width before the run %d, after %d\n", widthBefore, window.frameGeometry().width());
-  } else if (moment != "busy") {
+  } else if (moment != "busy" && moment != "longstatus") {
     shot = window.grab();
   }
   save();
