@@ -65,6 +65,7 @@ struct Window {
     doubles.pump = &pump;
     doubles.drives = std::move(drives);
     doubles.endProgram = [] {};
+    doubles.windowPlaceFile = "/nonexistent-quarro-bench/window-place.ini";
     services = quarro::MakeServices(std::move(home), std::move(doubles));
     window = std::make_unique<quarro::frmDriveInfo>(services->View());
     window->show();

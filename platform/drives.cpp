@@ -1,13 +1,22 @@
 #include "platform/drives.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/api/error.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace quarro {
@@ -113,16 +122,6 @@ std::vector<Drive> WindowsDrives() {
 }
 #endif
 
-void ReadDriveMapFile(const std::string& path, std::map<char, std::string>& into) {
-  std::ifstream file(path);
-  std::string line;
-  while (std::getline(file, line)) {
-    const std::string_view text = Trim(line);
-    if (text.empty() || text.front() == '#') continue;
-    if (auto mapping = ParseDriveMapping(text)) into[mapping->letter] = mapping->folder;
-  }
-}
-
 }  // namespace
 
 std::optional<char> ParseDriveLetter(std::string_view text) {
@@ -166,7 +165,7 @@ std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector
   }
 #endif
   std::map<char, std::string> mapped;
-  ReadDriveMapFile(homePath + kDriveMapFileName, mapped);
+  for (DriveMapping& m : ReadDriveMap(homePath)) mapped[m.letter] = std::move(m.folder);
   for (const DriveMapping& m : extra) mapped[m.letter] = m.folder;
   for (const auto& [l, folder] : mapped) drives[l] = Drive{l, DriveText(l, folder), folder};
 
@@ -182,6 +181,125 @@ const Drive* FindDrive(const std::vector<Drive>& drives, char letter) {
     if (d.letter == letter) return &d;
   }
   return nullptr;
+}
+
+std::optional<char> NextFreeLetter(const std::vector<Drive>& drives) {
+  for (char letter = 'd'; letter <= 'z'; ++letter) {
+    if (FindDrive(drives, letter) == nullptr) return letter;
+  }
+  return std::nullopt;
+}
+
+std::vector<DriveMapping> ReadDriveMap(const std::string& homePath) {
+  std::vector<DriveMapping> mappings;
+  std::ifstream file(homePath + kDriveMapFileName);
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    if (auto mapping = ParseDriveMapping(text)) mappings.push_back(std::move(*mapping));
+  }
+  return mappings;
+}
+
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw SystemError(std::error_code(errno, std::generic_category()), what);
+}
+
+// The drive map file's lines as they are; none when there is no file. A
+// link in the file's place is refused.
+std::vector<std::string> DriveMapLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return lines;
+  if (status.type() != std::filesystem::file_type::regular) {
+    throw SystemError(std::errc::invalid_argument, path + " is not a plain file");
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw SystemError(std::errc::permission_denied, "cannot read " + path);
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void ReplaceDriveMap(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).append("\n");
+#if defined(_WIN32)
+  const std::string temp = path + ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) throw SystemError(std::errc::io_error, "cannot write " + temp);
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, path, ec);
+  if (ec) throw SystemError(ec, "cannot replace " + path);
+#else
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());  // created 0600, never through a link
+  if (fd < 0) ThrowErrno("cannot create a file beside " + path);
+  const auto fail = [&](const std::string& what) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    errno = saved;
+    ThrowErrno(what);
+  };
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) fail("cannot make " + temp + " private");
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot write " + temp);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) fail("cannot write " + temp);
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    ThrowErrno("cannot write " + temp);
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temp.c_str());
+    errno = saved;
+    ThrowErrno("cannot replace " + path);
+  }
+#endif
+}
+
+}  // namespace
+
+void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping) {
+  // One mapping a line: a folder whose name would break the line, or lose
+  // its blanks when read back, cannot be written.
+  const bool breaksLine = mapping.folder.find_first_of("\r\n") != std::string::npos;
+  if (mapping.folder.empty() || breaksLine || Trim(mapping.folder) != mapping.folder) {
+    throw SystemError(std::errc::invalid_argument,
+                      "the folder \"" + mapping.folder + "\" cannot be written to the drive list");
+  }
+  const std::string path = homePath + kDriveMapFileName;
+  std::vector<std::string> lines = DriveMapLines(path);
+  lines.push_back(std::string{mapping.letter, '='} + mapping.folder);
+  ReplaceDriveMap(path, lines);
+}
+
+void RemoveDriveMapping(const std::string& homePath, char letter) {
+  const std::string path = homePath + kDriveMapFileName;
+  std::vector<std::string> lines = DriveMapLines(path);
+  std::erase_if(lines, [letter](const std::string& line) {
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == '#') return false;
+    const auto mapping = ParseDriveMapping(text);
+    return mapping && mapping->letter == Lower(letter);
+  });
+  ReplaceDriveMap(path, lines);
 }
 
 }  // namespace quarro

@@ -36,4 +36,19 @@ std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector
 
 const Drive* FindDrive(const std::vector<Drive>& drives, char letter);
 
+// The lowest letter from d: to z: that no drive in `drives` uses.
+std::optional<char> NextFreeLetter(const std::vector<Drive>& drives);
+
+// The mappings of the drive map file in `homePath`, in the file's order; a
+// missing file holds none.
+std::vector<DriveMapping> ReadDriveMap(const std::string& homePath);
+
+// Adds a mapping to, or removes every mapping of a letter from, the drive
+// map file in `homePath`; its other lines stay as they were. The file is
+// written whole to a new file of the owner's alone (0600) that then takes
+// its place, so a reader finds the old file or the new, never part of one,
+// and a link in its place is replaced, not followed. Throws SystemError.
+void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping);
+void RemoveDriveMapping(const std::string& homePath, char letter);
+
 }  // namespace quarro

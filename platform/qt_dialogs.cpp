@@ -55,6 +55,12 @@ std::optional<FileChoice> QtDialogs::OpenFile(const FileDialogRequest& request) 
   return RunFileDialog(request, false);
 }
 
+std::optional<std::string> QtDialogs::ChooseFolder(const std::string& title, const std::string& initialFolder) {
+  const QString folder = QFileDialog::getExistingDirectory(owner_, Text(title), Text(initialFolder));
+  if (folder.isEmpty()) return std::nullopt;
+  return QFileInfo(folder).absoluteFilePath().toLocal8Bit().toStdString();
+}
+
 std::optional<FileChoice> QtDialogs::RunFileDialog(const FileDialogRequest& request, bool save) {
   QFileDialog dialog(owner_, Text(request.title), Text(request.initialFolder), QtFileFilter(request.filter));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

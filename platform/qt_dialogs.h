@@ -23,6 +23,7 @@ class QtDialogs final : public Dialogs {
   Answer AskYesNo(std::string_view text) override;
   std::optional<FileChoice> SaveFile(const FileDialogRequest& request) override;
   std::optional<FileChoice> OpenFile(const FileDialogRequest& request) override;
+  std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialFolder) override;
 
  private:
   std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, bool save);

@@ -33,14 +33,27 @@ class ScriptedDialogs final : public Dialogs {
     return Reply(openRequests, openAnswers, request, "open dialog");
   }
 
+  std::optional<std::string> ChooseFolder(const std::string& title, const std::string& /*initialFolder*/) override {
+    folderRequests.push_back(title);
+    if (folderAnswers.empty()) {
+      unexpected.push_back("folder chooser: " + title);
+      return std::nullopt;
+    }
+    std::optional<std::string> a = folderAnswers.front();
+    folderAnswers.pop_front();
+    return a;
+  }
+
   std::deque<Answer> yesNoAnswers;
   std::deque<std::optional<FileChoice>> saveAnswers;  // nullopt: the user cancels
   std::deque<std::optional<FileChoice>> openAnswers;
+  std::deque<std::optional<std::string>> folderAnswers;  // nullopt: the user cancels
 
   std::vector<std::string> messages;
   std::vector<std::string> questions;
   std::vector<FileDialogRequest> saveRequests;
   std::vector<FileDialogRequest> openRequests;
+  std::vector<std::string> folderRequests;
   std::vector<std::string> unexpected;
 
  private:

@@ -77,6 +77,7 @@ void ScanStart::UpdateInfo(const Drive& drive) {
   if (!choice) {
     host_.ShowPreview();
     host_.PlayCue(kCueCancel);
+    host_.ShowSaveCancelled();
     return;
   }
   host_.SetCurrentReport(choice->path, choice->title);

@@ -36,6 +36,8 @@ class ScanStartHost {
   // A failed run: the clock stops, the lines so far are shown, then the
   // message "code : description", and the action label returns.
   virtual void ShowRunFailed(const std::string& message) = 0;
+  // The report's save dialog was cancelled: the outcome says so.
+  virtual void ShowSaveCancelled() = 0;
   // The lines a run appended are all shown, and its last status text.
   virtual void ShowRunEnd() = 0;
 

@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/api/error.h"
 #include "platform/drives.h"
@@ -25,6 +28,7 @@
 #include "shell/main_window_layout.h"
 #include "shell/preview_model.h"
 #include "shell/window_geometry.h"
+#include "shell/window_memory.h"
 #include "shell/window_run_host.h"
 #include "shell/window_scan_start_host.h"
 #include "shell/window_tree_host.h"
@@ -33,8 +37,6 @@
 
 namespace quarro {
 namespace {
-
-constexpr QColor kCancelRed{255, 0, 0};
 
 QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -63,6 +65,7 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   treeLaunch_ = std::make_unique<TreeLaunch>(TreeLaunchServices{exitState_, *s.fs, *s.regional, *s.dialogs, s.HomePath},
                                              *treeDisplay_, *treeWindows_, scanStart_->Names());
   PlaceOnScreen();
+  RestorePlace();
   LoadStartUpState();
 }
 
@@ -95,6 +98,7 @@ void frmDriveInfo::LoadStartUpState() {
 
   SetStatus("");
   SetOutcome("Idle", TitleBarColour());
+  ShowIntroWhileNoRun();
   clockTimer_->start();
 }
 
@@ -110,6 +114,9 @@ RunHost& frmDriveInfo::Host() { return *runDisplay_; }
 
 void frmDriveInfo::SetMode(WindowMode mode) {
   mode_ = mode;
+  if (mode == WindowMode::DrivePanel) drivePanel_->show();
+  if (mode == WindowMode::TreePanel) treePanel_->show();
+  ParkFocus(false);
   previewList_->setVisible(mode == WindowMode::Preview);
   drivePanel_->setVisible(mode == WindowMode::DrivePanel);
   // The tree panel opens over the preview list, wherever it was designed.
@@ -117,9 +124,36 @@ void frmDriveInfo::SetMode(WindowMode mode) {
   treePanel_->setVisible(mode == WindowMode::TreePanel);
   if (mode == WindowMode::DrivePanel) drivePanel_->raise();
   if (mode == WindowMode::TreePanel) treePanel_->raise();
+  ShowIntroWhileNoRun();
+}
+
+void frmDriveInfo::ShowIntroWhileNoRun() {
+  const bool show = !runStarted_ && (mode_ == WindowMode::Blank || mode_ == WindowMode::Preview);
+  intro_->setVisible(show);
+  if (show) intro_->raise();
+}
+
+void frmDriveInfo::EndIntro() {
+  runStarted_ = true;
+  intro_->hide();
+}
+
+void frmDriveInfo::ParkFocus(bool disablingRunControls) {
+  QWidget* focus = focusWidget();
+  const bool inPanel = focus != nullptr && (drivePanel_->isAncestorOf(focus) || treePanel_->isAncestorOf(focus));
+  const bool onRunControl = focus == findChangesButton_ || focus == addsDeletesBox_ || focus == sizeDateBox_ ||
+                            focus == initializeBox_;
+  if (mode_ == WindowMode::DrivePanel) {
+    driveList_->setFocus();
+  } else if (mode_ == WindowMode::TreePanel) {
+    treeDriveList_->setFocus();
+  } else if (focus == nullptr || inPanel || (disablingRunControls && onRunControl) || !focus->isEnabled()) {
+    centralWidget()->setFocus();
+  }
 }
 
 void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
+  if (!enabled) ParkFocus(true);
   for (QWidget* w : {static_cast<QWidget*>(addsDeletesBox_), static_cast<QWidget*>(initializeBox_),
                      static_cast<QWidget*>(sizeDateBox_), static_cast<QWidget*>(findChangesButton_)}) {
     w->setEnabled(enabled);
@@ -127,6 +161,16 @@ void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
   infoOnlyAction_->setEnabled(enabled);
   optionsMenu_->menuAction()->setEnabled(enabled);
   printMenu_->menuAction()->setEnabled(enabled);
+  if (!enabled) return;
+  QWidget* focus = focusWidget();
+  if (mode_ != WindowMode::DrivePanel && mode_ != WindowMode::TreePanel &&
+      (focus == nullptr || focus == centralWidget())) {
+    findChangesButton_->setFocus();
+  }
+  if (cancelUnwinding_ && !exitState_.Busy()) {
+    cancelUnwinding_ = false;
+    unwoundAt_.start();
+  }
 }
 
 void frmDriveInfo::SetExitButtonBusy(bool busy) {
@@ -187,7 +231,7 @@ void frmDriveInfo::PlayCue(std::string_view wavName) {
 void frmDriveInfo::ShowCancelled(bool blankPreview) {
   SetRunControlsEnabled(true);
   ShowOutcome();
-  SetOutcome("Canceled", kCancelRed);
+  SetOutcome("Canceled", kOutcomeRed);
   PlayCue(kCueCancel);
   SetExitButtonBusy(false);
   if (blankPreview) {
@@ -196,6 +240,12 @@ void frmDriveInfo::ShowCancelled(bool blankPreview) {
     PublishPreview(true);
   }
   SetStatus(kCancelledStatus);
+}
+
+void frmDriveInfo::ShowFailed(std::string_view message) {
+  ShowOutcome();
+  SetOutcome("Failed", kOutcomeRed);
+  SetStatus(message.substr(0, message.find_first_of("\r\n")));
 }
 
 void frmDriveInfo::SetCurrentReport(std::string path, std::string title) {
@@ -226,10 +276,74 @@ void frmDriveInfo::CancelDrivePanel() {
   SetRunControlsEnabled(true);
 }
 
+void frmDriveInfo::ShowChosenDriveFolder() {
+  const Drive* drive = ChosenScanDrive();
+  driveFolder_->SetFullText(drive ? Text(drive->root) : QString());
+  const auto mapped = ReadDriveMap(services_.HomePath);
+  const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
+                          return m.letter == drive->letter && m.folder == drive->root;
+                        });
+  removeDriveButton_->setEnabled(isMapped);
+}
+
+void frmDriveInfo::AddFolderAsDrive() {
+  const std::optional<std::string> folder = services_.dialogs->ChooseFolder("Choose a Folder to Use as a Drive",
+                                                                            services_.HomePath);
+  if (!folder) return;
+  const std::optional<char> letter = NextFreeLetter(services_.drives);
+  if (!letter) {
+    services_.dialogs->Message("Every drive letter from d: to z: is in use. Remove a folder drive first.");
+    return;
+  }
+  const std::string listFile = services_.HomePath + kDriveMapFileName;
+  try {
+    AddDriveMapping(services_.HomePath, DriveMapping{*letter, *folder});
+  } catch (const SystemError& e) {
+    services_.dialogs->Message("Quarro cannot write its drive list " + listFile + " (" + e.Message() +
+                               "). The folder was not added.");
+    return;
+  }
+  Drive drive{*letter, DriveText(*letter, *folder), *folder};
+  SetStatus(drive.text + " is the folder " + *folder);
+  auto& drives = services_.drives;
+  drives.insert(std::upper_bound(drives.begin(), drives.end(), drive,
+                                 [](const Drive& a, const Drive& b) { return a.letter < b.letter; }),
+                std::move(drive));
+  FillDriveLists(*letter);
+}
+
+void frmDriveInfo::RemoveMappedDrive() {
+  const Drive* drive = ChosenScanDrive();
+  if (drive == nullptr) return;
+  const char letter = drive->letter;
+  const std::string text = drive->text;
+  try {
+    RemoveDriveMapping(services_.HomePath, letter);
+  } catch (const SystemError& e) {
+    services_.dialogs->Message("Quarro cannot write its drive list " + services_.HomePath + kDriveMapFileName + " (" +
+                               e.Message() + "). The drive was not removed.");
+    return;
+  }
+  // Its snapshot and reports stay in the program folder.
+  std::erase_if(services_.drives, [letter](const Drive& d) { return d.letter == letter; });
+  SetStatus(text + " was removed from the drive list");
+  FillDriveLists(std::nullopt);
+}
+
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }
 
+bool frmDriveInfo::ExitClickIgnored() const {
+  if (exitState_.State() == RunState::Cancel) return true;
+  // Only a click that would end the program waits: a new run can be
+  // stopped at once.
+  return !exitState_.Busy() && unwoundAt_.isValid() && unwoundAt_.elapsed() < QApplication::doubleClickInterval();
+}
+
 void frmDriveInfo::ExitClicked() {
-  switch (exitState_.Click()) {
+  if (ExitClickIgnored()) return;
+  const QuitAction action = exitState_.Click();
+  if (action != QuitAction::EndProgram) cancelUnwinding_ = true;
+  switch (action) {
     case QuitAction::EndProgram: EndProgram(); break;
     case QuitAction::CancelTree:
       // The tree's load sees the token at its next pause and shows no window.
@@ -242,6 +356,7 @@ void frmDriveInfo::ExitClicked() {
 
 void frmDriveInfo::EndProgram() {
   ending_ = true;
+  RememberPlace();
   // Work still under way (an initialize run for the tree, which leaves Exit
   // as it is) unwinds at its next pause and closes its files.
   exitState_.Ending();
@@ -356,6 +471,29 @@ void frmDriveInfo::FitPreviewToWindow() {
   const TwipSize size = PreviewSizeForWindow(outer, current);
   if (size == current) return;
   previewList_->resize(twips_.Px(size.width), twips_.Px(size.height));
+  PlaceFindBar();
+}
+
+void frmDriveInfo::RestorePlace() {
+  const std::unique_ptr<QSettings> store = OpenWindowPlaceStore(services_.windowPlaceFile);
+  const std::optional<WindowPlace> place = LoadWindowPlace(*store);
+  if (!place) return;
+  resize(place->normal.size().expandedTo(minimumSizeHint()));
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+  // Off every screen (a monitor since removed): the window stays centred.
+  if (TopEdgeOnSomeScreen(QRect(place->normal.topLeft(), size()), screens)) move(place->normal.topLeft());
+  if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void frmDriveInfo::RememberPlace() {
+  const bool maximised = isMaximized();
+  // The frame's corner as move() takes it, with the size of the window when
+  // it is not maximised.
+  const QRect normal = maximised ? normalGeometry() : geometry();
+  const QPoint frameOffset = geometry().topLeft() - pos();
+  const std::unique_ptr<QSettings> store = OpenWindowPlaceStore(services_.windowPlaceFile);
+  StoreWindowPlace(*store, WindowPlace{QRect(normal.topLeft() - frameOffset, normal.size()), maximised});
 }
 
 void frmDriveInfo::resizeEvent(QResizeEvent* event) {

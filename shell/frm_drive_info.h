@@ -7,6 +7,8 @@
 // the name it was designed under as its Qt object name.
 #pragma once
 
+#include <QColor>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
@@ -28,6 +30,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QStatusBar;
@@ -49,6 +52,8 @@ inline constexpr int kMainHelpContext = 1;
 inline constexpr const char* kCaptionSoundOff = "Turn Off &Sounds";  // shown while sounds are on
 inline constexpr const char* kCaptionSoundOn = "Turn &Sounds On";    // shown while sounds are off
 inline constexpr const char* kExitCaption = "Exit Quarro";
+inline constexpr QColor kOutcomeRed{255, 0, 0};            // "Canceled" and "Failed"
+inline constexpr int kDriveFolderRole = Qt::UserRole + 1;  // a drive list entry's folder
 
 class frmDriveInfo final : public QMainWindow {
   Q_OBJECT
@@ -86,13 +91,24 @@ class frmDriveInfo final : public QMainWindow {
   void BuildControls();
   void ConnectControls();
   void Place(QWidget* w, int left, int top, int width, int height);
+  // Both drive lists from the window's drives; the scan list keeps
+  // `chosen` when given, else the drive of the current folder.
+  void FillDriveLists(std::optional<char> chosen);
 
   void LoadStartUpState();
   QPixmap LoadPicture(const char* fileName) const;
 
   // What the window shows.
   void SetMode(WindowMode mode);
+  // Until the first run, a few words for a newcomer where the preview will be.
+  void ShowIntroWhileNoRun();
+  void EndIntro();
   void SetRunControlsEnabled(bool enabled);
+  // The keyboard focus goes where a control being hidden or disabled would
+  // otherwise hand it on to the next one, which may be Exit: the open
+  // panel's drive list, else the window itself until Find Changes is
+  // enabled again.
+  void ParkFocus(bool disablingRunControls);
   void SetExitButtonBusy(bool busy);
   // The arrow with the hourglass, over the main window only: dialogs and
   // message boxes keep their own pointer.
@@ -108,6 +124,12 @@ class frmDriveInfo final : public QMainWindow {
   void PublishPreview(bool now);
   void PlayCue(std::string_view wavName);
   void ShowCancelled(bool blankPreview);
+  // A failed run: "Failed" in the corner, the message's first line below.
+  void ShowFailed(std::string_view message);
+  // Exit ignores clicks while cancelled work unwinds and for a double-click
+  // interval after, so the second click of a double-click on Stop does not
+  // end the program.
+  bool ExitClickIgnored() const;
   void SetCurrentReport(std::string path, std::string title);
   const Drive* ChosenScanDrive() const;
   CompareOptions Options() const;
@@ -117,6 +139,11 @@ class frmDriveInfo final : public QMainWindow {
   void OpenDrivePanel();
   void StartScanOfChosenDrive();
   void CancelDrivePanel();
+  // The chosen drive's folder under the drive list; Remove only for a
+  // folder mapped in the drive list file.
+  void ShowChosenDriveFolder();
+  void AddFolderAsDrive();
+  void RemoveMappedDrive();
   void ExitClicked();
   void ShowBoxesForInitialize();
   void UncheckInitializeWhenChecked(bool checked);
@@ -133,7 +160,21 @@ class frmDriveInfo final : public QMainWindow {
   void ShowAbout();
   void TurnClock();
   void FitPreviewToWindow();
+
+  // window_preview_tools.cpp: the preview's find bar, copy and menu.
+  void BuildPreviewTools();
+  void OpenFindBar();
+  void CloseFindBar();
+  void ApplyFind();
+  void PlaceFindBar();
+  void CopySelectedLines();
+  void ShowPreviewMenu(const QPoint& at);
+  void OpenFolderOfLine(std::size_t line);
   void EndProgram();
+  // The window's size, position and maximised state, from the last run and
+  // for the next.
+  void RestorePlace();
+  void RememberPlace();
   void CloseWhenIdle();
 
   ShellServices services_;
@@ -151,6 +192,9 @@ class frmDriveInfo final : public QMainWindow {
   WindowMode mode_ = WindowMode::Blank;
   bool ending_ = false;  // the program has been told to end
   bool firstShow_ = true;
+  bool runStarted_ = false;       // a run has started since start-up
+  bool cancelUnwinding_ = false;  // a cancel was clicked; the work has not unwound yet
+  QElapsedTimer unwoundAt_;       // when the last cancelled work had unwound
 
   PreviewModel* preview_;
   std::optional<StatusLine> status_;
@@ -173,16 +217,24 @@ class frmDriveInfo final : public QMainWindow {
   QLabel* actionLabel_;             // lblAction
   QLabel* busyClock_;               // imgClock
   QListView* previewList_;          // lstPreview
+  QLabel* intro_;                   // lblIntro
+  QFrame* findBar_;                 // FindBar
+  QLineEdit* findText_;             // FindText
+  QLabel* findCount_;               // FindCount
+  QAction* copyAction_;             // PreviewCopy
   QFrame* drivePanel_;              // DrvSelBox
   QComboBox* driveList_;            // Drive1
   QToolButton* drivePanelOk_;       // OkSelBut
   QToolButton* drivePanelCancel_;   // CxlSelBut
+  ElidingLabel* driveFolder_;       // DriveFolder
+  QToolButton* addDriveButton_;     // AddDriveBut
+  QToolButton* removeDriveButton_;  // RemoveDriveBut
   QFrame* treePanel_;               // picTreeSel
   QComboBox* treeDriveList_;        // drvTree
   QToolButton* treePanelOk_;        // butTreeOK
   QToolButton* treePanelCancel_;    // butTreeCxl
   QStatusBar* statusLine_;          // Stat2
-  QLabel* statusLabel_;             // Stat2Text
+  ElidingLabel* statusLabel_;       // Stat2Text
   QTimer* clockTimer_;              // Timer1
   QMenu* printMenu_;                // mnuPrint
   QAction* printCurrentAction_;     // mnuCurRep

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <string>
 #include <string_view>
 
-class QLabel;
 class QListView;
 
 namespace quarro {
@@ -16,9 +16,32 @@ class PreviewModel;
 
 inline constexpr int kLiveIntervalMs = 150;
 
+// A one-line label that never asks for more room than it is given: a text
+// too long for its width is drawn shortened in the middle ("/usr/sh…/x.h"),
+// and the whole text becomes its tooltip while it is shortened. text()
+// always holds the whole text.
+class ElidingLabel final : public QLabel {
+ public:
+  explicit ElidingLabel(QWidget* parent = nullptr);
+
+  void SetFullText(const QString& text);
+  bool IsElided() const { return elided_; }
+
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void UpdateElision();
+  bool elided_ = false;
+};
+
 class StatusLine {
  public:
-  explicit StatusLine(QLabel& label) : label_(label) {}
+  explicit StatusLine(ElidingLabel& label) : label_(label) {}
 
   // The whole text is replaced at once.
   void Show(std::string_view text);
@@ -32,7 +55,7 @@ class StatusLine {
  private:
   void ShowWaiting();
 
-  QLabel& label_;
+  ElidingLabel& label_;
   std::string text_;
   bool pending_ = false;
   QElapsedTimer last_;

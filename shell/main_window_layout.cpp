@@ -14,7 +14,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 
@@ -99,7 +101,49 @@ int CurrentDriveIndex(const std::vector<Drive>& drives) {
   return best;
 }
 
+// The drive list's entries show each drive's folder beside its text.
+class DriveItemDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString folder = index.data(kDriveFolderRole).toString();
+    if (!folder.isEmpty()) option->text += QStringLiteral("    ") + folder;
+  }
+};
+
+QToolButton* TextButton(QWidget* parent, const char* name, const char* caption, const char* tooltip) {
+  QToolButton* b = PictureButton(parent, name, QString::fromUtf8(tooltip));
+  b->setText(QString::fromUtf8(caption));
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  return b;
+}
+
 }  // namespace
+
+void frmDriveInfo::FillDriveLists(std::optional<char> chosen) {
+  const QSignalBlocker blockScan(driveList_);
+  const QSignalBlocker blockTree(treeDriveList_);
+  driveList_->clear();
+  treeDriveList_->clear();
+  for (const Drive& d : services_.drives) {
+    const QString text = QString::fromLocal8Bit(d.text.data(), static_cast<qsizetype>(d.text.size()));
+    driveList_->addItem(text, QChar(d.letter));
+    driveList_->setItemData(driveList_->count() - 1,
+                            QString::fromLocal8Bit(d.root.data(), static_cast<qsizetype>(d.root.size())),
+                            kDriveFolderRole);
+    treeDriveList_->addItem(text, QChar(d.letter));
+  }
+  const int current = CurrentDriveIndex(services_.drives);
+  const int chosenIndex = chosen ? driveList_->findData(QChar(*chosen)) : -1;
+  driveList_->setCurrentIndex(chosenIndex >= 0 ? chosenIndex : current);
+  treeDriveList_->setCurrentIndex(current);
+  // The open list is wide enough for the longest folder.
+  driveList_->view()->setMinimumWidth(driveList_->view()->sizeHintForColumn(0) + 24);
+  ShowChosenDriveFolder();
+}
 
 QPixmap OnButtonFace(const QPixmap& picture) {
   if (picture.isNull()) return picture;
@@ -168,6 +212,9 @@ void frmDriveInfo::BuildControls() {
   auto* client = new QWidget(this);
   client->setObjectName("client");
   setCentralWidget(client);
+  // Room for the buttons, the option boxes and the drive panel; below that
+  // the window would clip its controls.
+  client->setMinimumSize(twips_.Px(6240), twips_.Px(4215));
 
   findChangesButton_ = PictureButton(client, "cmdUpdate", QStringLiteral("Begins the Search Process"));
   findChangesButton_->setText(QStringLiteral("Find Changes"));
@@ -215,7 +262,6 @@ void frmDriveInfo::BuildControls() {
   previewList_->setObjectName("lstPreview");
   previewList_->setModel(preview_);
   previewList_->setUniformItemSizes(true);
-  previewList_->setSelectionMode(QAbstractItemView::NoSelection);
   previewList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   previewList_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   previewList_->setTextElideMode(Qt::ElideNone);
@@ -227,9 +273,26 @@ void frmDriveInfo::BuildControls() {
   }
   Place(previewList_, 240, 1200, 8775, 4335);
   previewList_->hide();
+  BuildPreviewTools();
+
+  intro_ = new QLabel(client);
+  intro_->setObjectName("lblIntro");
+  intro_->setWordWrap(true);
+  intro_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  intro_->setTextFormat(Qt::PlainText);
+  intro_->setText(QString::fromUtf8(
+      "Find Changes walks a drive and lists every file that was added, deleted, grew, shrank or got a new date "
+      "since that drive's last run, and writes the same lines to a report you name. The first run of a drive "
+      "makes its snapshot, so it has nothing to compare yet and lists no changes. The drive list offers this "
+      "computer's drives and the folders named in drives.txt in Quarro's folder; \u201CAdd Folder as Drive\u2026\u201D "
+      "in the drive panel adds one."));
+  Place(intro_, 480, 1440, 7800, 1800);
+  intro_->hide();
 
   drivePanel_ = Panel(client, "DrvSelBox");
-  Place(drivePanel_, 240, 1200, 4575, 2415);
+  // Taller than first designed: a row for the chosen drive's folder and one
+  // for the buttons that map a folder as a drive.
+  Place(drivePanel_, 240, 1200, 4575, 2895);
   Place(PanelCaption(drivePanel_, "Label1", "Please Select a Drive to Update / Search",
                      UiFont(kSansSerifFamilies, 13.5, false)),
         600, 120, 3255, 735);
@@ -242,6 +305,16 @@ void frmDriveInfo::BuildControls() {
   drivePanelCancel_ = PanelButton(drivePanel_, "CxlSelBut", QStringLiteral("No Drive Be Selected / Cancel Search"),
                                   QStringLiteral(":/form/cancel.bmp"), 24);
   Place(drivePanelCancel_, 3360, 1680, 855, 495);
+  driveList_->setItemDelegate(new DriveItemDelegate(driveList_));
+  driveFolder_ = new ElidingLabel(drivePanel_);
+  driveFolder_->setObjectName("DriveFolder");
+  Place(driveFolder_, 360, 1440, 2775, 300);
+  addDriveButton_ = TextButton(drivePanel_, "AddDriveBut", "Add Folder as Drive\u2026",
+                               "Offers a folder of your choice as a drive of its own, in every drive list");
+  Place(addDriveButton_, 360, 2280, 2100, 420);
+  removeDriveButton_ = TextButton(drivePanel_, "RemoveDriveBut", "Remove",
+                                  "Takes the chosen folder drive off the drive list; its files are not touched");
+  Place(removeDriveButton_, 2580, 2280, 1080, 420);
 
   // Designed below and to the right; it opens over the preview list.
   treePanel_ = Panel(client, "picTreeSel");
@@ -258,22 +331,14 @@ void frmDriveInfo::BuildControls() {
                                  QStringLiteral(":/form/tree_cxl.bmp"), 28);
   Place(treePanelCancel_, 2160, 1440, 1215, 615);
 
-  for (const Drive& d : services_.drives) {
-    const QString text = QString::fromLocal8Bit(d.text.data(), static_cast<qsizetype>(d.text.size()));
-    driveList_->addItem(text, QChar(d.letter));
-    treeDriveList_->addItem(text, QChar(d.letter));
-  }
-  const int current = CurrentDriveIndex(services_.drives);
-  driveList_->setCurrentIndex(current);
-  treeDriveList_->setCurrentIndex(current);
+  FillDriveLists(std::nullopt);
 
   statusLine_ = new QStatusBar(this);
   statusLine_->setObjectName("Stat2");
   statusLine_->setToolTip(QStringLiteral("Details Quarro's Acitivity"));
   statusLine_->setFixedHeight(twips_.Px(375));
-  statusLabel_ = new QLabel(statusLine_);
+  statusLabel_ = new ElidingLabel(statusLine_);
   statusLabel_->setObjectName("Stat2Text");
-  statusLabel_->setTextFormat(Qt::PlainText);
   statusLine_->addWidget(statusLabel_, 1);
   setStatusBar(statusLine_);
 
@@ -287,6 +352,9 @@ void frmDriveInfo::ConnectControls() {
   connect(exitButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ExitClicked));
   connect(drivePanelOk_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::StartScanOfChosenDrive));
   connect(drivePanelCancel_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::CancelDrivePanel));
+  connect(addDriveButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::AddFolderAsDrive));
+  connect(removeDriveButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::RemoveMappedDrive));
+  connect(driveList_, &QComboBox::currentIndexChanged, this, Guarded(this, &frmDriveInfo::ShowChosenDriveFolder));
   connect(treePanelOk_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ShowTreeOfChosenDrive));
   connect(treePanelCancel_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::CancelTreePanel));
   // Each change of state counts, whether the user clicks or the program sets it.

@@ -29,13 +29,35 @@ std::optional<Rgb> PreviewModel::ColourAt(std::size_t line) const {
 void PreviewModel::Publish() {
   const std::size_t count = LineCount();
   if (count == published_) return;
+  if (filtered_) {
+    published_ = count;
+    return;
+  }
   beginInsertRows(QModelIndex(), static_cast<int>(published_), static_cast<int>(count - 1));
   published_ = count;
   endInsertRows();
 }
 
+void PreviewModel::ShowOnly(std::vector<std::uint32_t> lines) {
+  beginResetModel();
+  filtered_ = true;
+  rows_ = std::move(lines);
+  endResetModel();
+}
+
+void PreviewModel::ShowAllLines() {
+  if (!filtered_) return;
+  beginResetModel();
+  filtered_ = false;
+  rows_.clear();
+  rows_.shrink_to_fit();
+  endResetModel();
+}
+
 void PreviewModel::Clear() {
   beginResetModel();
+  filtered_ = false;
+  rows_.clear();
   text_.clear();
   ends_.clear();
   colours_.clear();
@@ -47,22 +69,23 @@ void PreviewModel::Blank() {
   text_.clear();
   std::fill(ends_.begin(), ends_.end(), std::size_t{0});
   std::fill(colours_.begin(), colours_.end(), std::uint32_t{0});
-  if (published_ > 0) emit dataChanged(index(0), index(static_cast<int>(published_ - 1)));
+  if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 void PreviewModel::SetLineSize(QSize size) {
   if (size == lineSize_) return;
   lineSize_ = size;
-  if (published_ > 0) emit dataChanged(index(0), index(static_cast<int>(published_ - 1)), {Qt::SizeHintRole});
+  if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {Qt::SizeHintRole});
 }
 
 int PreviewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(published_);
+  if (parent.isValid()) return 0;
+  return static_cast<int>(filtered_ ? rows_.size() : published_);
 }
 
 QVariant PreviewModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= published_) return {};
-  const auto line = static_cast<std::size_t>(index.row());
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const std::size_t line = LineOfRow(index.row());
   switch (role) {
     case Qt::DisplayRole: {
       const std::string_view text = TextAt(line);

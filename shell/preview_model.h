@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine_host.h"
+#include "shell/preview_filter.h"
 
 namespace quarro {
 
@@ -38,6 +39,18 @@ class PreviewModel final : public QAbstractListModel {
   // Clears the text and the colour of every line; the number of lines stays.
   void Blank();
 
+  // Every line as the find sees them.
+  PreviewLinesView Lines() const { return PreviewLinesView{text_, ends_}; }
+  // The view shows only these lines, in this order, until ShowAllLines.
+  // Lines appended meanwhile are shown when the filter ends.
+  void ShowOnly(std::vector<std::uint32_t> lines);
+  void ShowAllLines();
+  bool Filtered() const { return filtered_; }
+  // The line a row of the view shows.
+  std::size_t LineOfRow(int row) const {
+    return filtered_ ? rows_[static_cast<std::size_t>(row)] : static_cast<std::size_t>(row);
+  }
+
   // The size of one line in the view; its width is that of the list's column.
   void SetLineSize(QSize size);
   QSize LineSize() const { return lineSize_; }
@@ -52,6 +65,8 @@ class PreviewModel final : public QAbstractListModel {
   std::vector<std::size_t> ends_;       // where each line's text ends in text_
   std::vector<std::uint32_t> colours_;  // 0x01RRGGBB, or 0 for the default colour
   std::size_t published_ = 0;
+  bool filtered_ = false;
+  std::vector<std::uint32_t> rows_;  // the lines shown while filtered
   QSize lineSize_{100, 16};
 };
 

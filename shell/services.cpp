@@ -47,6 +47,7 @@ ServiceSet::ServiceSet(std::string homePath, ServiceOverrides doubles) {
   v.printers = DoubleOrReal(doubles.printers, printers_,
                             [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.HomePath); });
   v.drives = doubles.drives ? std::move(*doubles.drives) : DiscoverDrives(v.HomePath, {});
+  v.windowPlaceFile = std::move(doubles.windowPlaceFile);
   v.endProgram = doubles.endProgram ? std::move(doubles.endProgram) : [] { QCoreApplication::exit(0); };
 }
 

@@ -37,6 +37,7 @@ struct ShellServices {
   Printers* printers = nullptr;         // the printers and the current one
   std::vector<Drive> drives;            // what the drive lists offer, in this order
   std::function<void()> endProgram;     // ends the program (every file is closed by then)
+  std::string windowPlaceFile;          // where the window's place is kept; empty: the user's store
 };
 
 // Doubles that stand in for real services; whatever is left unset is built
@@ -52,6 +53,7 @@ struct ServiceOverrides {
   Printers* printers = nullptr;
   std::optional<std::vector<Drive>> drives;
   std::function<void()> endProgram;
+  std::string windowPlaceFile;  // a private file in place of the user's store
 };
 
 class QtDialogs;

@@ -13,7 +13,11 @@ void frmDriveInfo::ScanStartDisplay::HideDrivePanel() {
 
 void frmDriveInfo::ScanStartDisplay::ShowPreview() { w_.SetMode(WindowMode::Preview); }
 
-void frmDriveInfo::ScanStartDisplay::ClearPreview() { w_.preview_->Clear(); }
+void frmDriveInfo::ScanStartDisplay::ClearPreview() {
+  w_.EndIntro();
+  w_.CloseFindBar();
+  w_.preview_->Clear();
+}
 
 void frmDriveInfo::ScanStartDisplay::SetCurrentReport(const std::string& path, const std::string& title) {
   w_.SetCurrentReport(path, title);
@@ -25,7 +29,12 @@ void frmDriveInfo::ScanStartDisplay::ShowRunFailed(const std::string& message) {
   w_.SetClockTimer(false);
   w_.PublishPreview(true);
   w_.services_.dialogs->Message(message);
-  w_.ShowOutcome();
+  w_.ShowFailed(message);
+}
+
+void frmDriveInfo::ScanStartDisplay::ShowSaveCancelled() {
+  w_.SetOutcome("Canceled", kOutcomeRed);
+  w_.SetStatus(kCancelledStatus);
 }
 
 bool frmDriveInfo::ScanStartDisplay::InitializeChecked() const { return w_.initializeBox_->isChecked(); }

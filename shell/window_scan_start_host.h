@@ -24,6 +24,7 @@ class frmDriveInfo::ScanStartDisplay final : public ScanStartHost {
   void RepaintWindow() override { w_.repaint(); }
   void SetCurrentReport(const std::string& path, const std::string& title) override;
   void ShowRunFailed(const std::string& message) override;
+  void ShowSaveCancelled() override;
   void ShowRunEnd() override { w_.PublishPreview(true); }
 
   CompareOptions Options() const override { return w_.Options(); }

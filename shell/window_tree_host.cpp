@@ -53,6 +53,7 @@ void frmDriveInfo::TreeLaunchDisplay::InitializeNewDrive(const Drive& drive) {
   // second run, or leave the panel, before this one has ended.
   w_.treePanel_->setEnabled(false);
   SetScanDrive(drive);
+  w_.EndIntro();
   w_.scanStart_->InitializeNewDrive(drive);
   w_.treePanel_->setEnabled(true);
 }

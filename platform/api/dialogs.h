@@ -40,6 +40,13 @@ class Dialogs {
   // existing file is replaced.
   virtual std::optional<FileChoice> SaveFile(const FileDialogRequest& request) = 0;
   virtual std::optional<FileChoice> OpenFile(const FileDialogRequest& request) = 0;
+  // A folder chooser that starts in `initialFolder`; nullopt when the user
+  // cancels. Dialogs that offer none answer as if cancelled.
+  virtual std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialFolder) {
+    static_cast<void>(title);
+    static_cast<void>(initialFolder);
+    return std::nullopt;
+  }
 };
 
 }  // namespace quarro

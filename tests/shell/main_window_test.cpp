@@ -320,26 +320,70 @@ TEST_F(WindowTest, ExitEndsTheProgramInEveryIdleState) {
   }
 }
 
-TEST_F(WindowTest, ExitWhileACancelledRunUnwindsEndsTheProgram) {
+TEST_F(WindowTest, ADoubleClickOnStopCancelsTheRunAndLeavesTheProgramRunning) {
   drive.File("a/x.txt", 1);
   drive.File("b/y.txt", 1);
   frmDriveInfo& w = Open();
   w.show();
   pump.actAtPause = 1;
   pump.action = [&] {
-    Button("QuitBut").click();
-    ASSERT_EQ(ExitState(), RunState::Cancel);
+    // Both clicks of a double-click arrive while the run is still paused.
+    QTest::mouseClick(&Button("QuitBut"), Qt::LeftButton);
+    QTest::mouseDClick(&Button("QuitBut"), Qt::LeftButton);
+    QTest::mouseRelease(&Button("QuitBut"), Qt::LeftButton);
+    EXPECT_EQ(ExitState(), RunState::Cancel);
     EXPECT_EQ(programEnded, 0);
-    Button("QuitBut").click();  // a second click before the run has unwound
-    EXPECT_EQ(programEnded, 1);
   };
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   ScanDriveD();
   EXPECT_EQ(pump.pauses, 1);
   EXPECT_FALSE(std::filesystem::exists(Snapshot()));
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
+
+  // The second click of a double-click can also come just after the run
+  // has unwound; once the double-click interval has passed, Exit ends.
+  QTest::mouseClick(&Button("QuitBut"), Qt::LeftButton);
+  EXPECT_EQ(programEnded, 0);
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QTest::mouseClick(&Button("QuitBut"), Qt::LeftButton);
+  EXPECT_EQ(programEnded, 1);
   EXPECT_TRUE(w.close());
   EXPECT_EQ(programEnded, 1);
+}
+
+TEST_F(WindowTest, TheKeyboardFocusNeverFallsOnExit) {
+  drive.File("a/x.txt", 1);
+  frmDriveInfo& w = Open();
+  w.show();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  Button("cmdUpdate").setFocus();
+
+  // Space on Find Changes opens the drive panel; a second Space goes to
+  // the drive list, not to Exit.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_FALSE(Child<QFrame>("DrvSelBox").isHidden());
+  EXPECT_EQ(QApplication::focusWidget(), &DriveList());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  DriveList().hidePopup();
+  EXPECT_EQ(programEnded, 0);
+
+  // A run started from the keyboard: the focus is nowhere near Exit while
+  // it runs, and on Find Changes when it has ended.
+  ChooseDrive('d');
+  Button("OkSelBut").setFocus();
+  QWidget* focusDuringRun = nullptr;
+  pump.actAtPause = 1;
+  pump.action = [&] { focusDuringRun = QApplication::focusWidget(); };
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  QTest::keyClick(&Button("OkSelBut"), Qt::Key_Space);
+  ASSERT_EQ(pump.pauses, 2);
+  EXPECT_NE(focusDuringRun, &Button("QuitBut"));
+  EXPECT_EQ(QApplication::focusWidget(), &Button("cmdUpdate"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(programEnded, 0);
+  EXPECT_EQ(QApplication::focusWidget(), &DriveList());
 }
 
 TEST_F(WindowTest, ExitWhileTheDrivePanelIsOpenEndsTheProgram) {

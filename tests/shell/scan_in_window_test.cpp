@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
@@ -339,9 +340,50 @@ TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(programEnded, 0);
 
-  // A second click ends the program.
+  // A second click, once the double-click interval is over, ends the program.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
   Button("QuitBut").click();
   EXPECT_EQ(programEnded, 1);
+}
+
+TEST_F(ScanInWindow, LongFolderPathsInTheStatusLineLeaveTheWindowsWidthAlone) {
+  const std::string name(120, 'n');
+  // Enough files that the walk pauses once more after it has shown the
+  // deep folder's text.
+  const std::string deep = name + "/" + name + "/" + name + "/f";
+  for (int i = 0; i < 160; ++i) drive.File(deep + std::to_string(i), 1);
+  frmDriveInfo& w = Open();
+  w.show();
+  QApplication::processEvents();
+  const int width = w.width();
+
+  // At every pause the walk's newest folder is shown, and the window has
+  // laid itself out again.
+  int longest = 0;
+  int widest = 0;
+  bool elidedWithTooltip = true;
+  pump.action = [&] {
+    ++pump.actAtPause;
+    QTest::qWait(kLiveIntervalMs + 20);
+    auto& label = Child<ElidingLabel>("Stat2Text");
+    longest = std::max(longest, static_cast<int>(label.text().size()));
+    if (label.IsElided() && label.toolTip() != label.text()) elidedWithTooltip = false;
+    widest = std::max(widest, w.width());
+  };
+  pump.actAtPause = 1;
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  ASSERT_GE(pump.pauses, 4);
+  EXPECT_GT(longest, 3 * 120);
+  EXPECT_EQ(widest, width);
+  EXPECT_EQ(w.width(), width);
+  EXPECT_TRUE(elidedWithTooltip);
+
+  // Nor can the window be made so small that it clips its controls.
+  w.resize(60, 40);
+  QApplication::processEvents();
+  EXPECT_GE(w.width(), Button("QuitBut").geometry().right());
+  EXPECT_GE(Child<QWidget>("client").height(), Child<QFrame>("DrvSelBox").geometry().bottom());
 }
 
 TEST_F(ScanInWindow, ACancelledInitializeRunCommitsNothingAndShowsNoPreview) {
@@ -422,9 +464,13 @@ TEST_F(ScanInWindow, ACancelledSaveDialogChangesNothing) {
   sound.played.clear();
   dialogs.saveRequests.clear();
 
+  ASSERT_EQ(ActionLabel().text(), "Finished");
   dialogs.saveAnswers.push_back(std::nullopt);
   ScanDriveD();
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
+  EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
+  EXPECT_EQ(StatusText(), "Operation Canceled at User Request");
   EXPECT_FALSE(fs::exists(Home() + "changes.rpt"));
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
@@ -447,11 +493,16 @@ TEST_F(ScanInWindow, AFailedUpdateRunClosesItsFilesAndRestoresTheIdleDisplay) {
   Open();
   InitializeDriveD();
   const std::string snapshot = ReadFileBytes(Snapshot());
+  ASSERT_EQ(ActionLabel().text(), "Done");
 
   NameReport(Home() + "no/such/folder/changes.rpt");
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 1u);
   EXPECT_EQ(dialogs.messages[0].rfind("2 : ", 0), 0u) << dialogs.messages[0];
+  // The outcome is this run's, not the previous one's.
+  EXPECT_EQ(ActionLabel().text(), "Failed");
+  EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
+  EXPECT_EQ(StatusText(), dialogs.messages[0].substr(0, dialogs.messages[0].find('\n')));
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_FALSE(ActionLabel().isHidden());
   EXPECT_TRUE(Clock().isHidden());

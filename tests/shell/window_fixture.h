@@ -73,6 +73,8 @@ class WindowTest : public ::testing::Test {
   std::string Home() const { return home.Root() + "/"; }
   std::string Snapshot() const { return Home() + "DdfdXDir.ddf"; }
   std::string TempSnapshot() const { return Home() + "ddf.tmp"; }
+  // The window's place is kept here, never in the user's own store.
+  std::string WindowPlaceFile() const { return Home() + "window-place.ini"; }
 
   // Copies shipped files from the source tree into the program folder.
   void Ship(std::initializer_list<const char*> names) {
@@ -99,6 +101,7 @@ class WindowTest : public ::testing::Test {
     doubles.printers = &printers;
     doubles.drives = std::vector<Drive>{Drive{'c', "c: [other]", home.Root()}, Drive{'d', kDriveText, drive.Root()}};
     doubles.endProgram = [this] { ++programEnded; };
+    doubles.windowPlaceFile = WindowPlaceFile();
     if (otherDoubles) otherDoubles(doubles);
     services = MakeServices(Home(), std::move(doubles));
     window = std::make_unique<frmDriveInfo>(services->View());

@@ -7,10 +7,19 @@
 // A second argument picks another moment: "panel" (the drive choice open),
 // "busy" (in the middle of the walk), "cancelled" (after Exit during the
 // walk), "about" (the About box) or "help" (the help viewer at topic 1).
+// Three more are taken from the screen with the window's frame, under a
+// window manager (xvfb-run ... sh -c 'openbox & sleep 1; quarro_window_shot
+// OUT.png longpaths'): "longpaths" (after a run on folders with long
+// names), "longstatus" (during that run, the long folder in the status
+// line), "find" (the find bar filtering the list) and "folderdrive" (the
+// drive panel with a folder added as a drive).
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
   doubles.drives = std::vector<quarro::Drive>{
       quarro::Drive{'d', quarro::DriveText('d', space.Path("data")), space.Path("data")}};
   doubles.endProgram = [] {};
+  doubles.windowPlaceFile = home.Path("window-place.ini");
   const std::unique_ptr<quarro::ServiceSet> services = quarro::MakeServices(home.Root() + "/", std::move(doubles));
 
   quarro::frmDriveInfo window(services->View());
@@ -108,6 +118,21 @@ int main(int argc, char** argv) {
   // Taller than at start, so that the whole report fits in the list.
   window.resize(window.width(), window.height() * 3 / 2);
   Settle(300);
+  const int widthBefore = window.frameGeometry().width();
+  // The window as the screen shows it, frame and all.
+  const auto screenShot = [&window] {
+    window.move(40, 10);  // the whole frame on the screen
+    Settle(500);
+    const QRect frame = window.frameGeometry();
+    return QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  };
+  if (moment == "longpaths" || moment == "longstatus") {
+    const std::string deep =
+        "data/Zurich office/Customer correspondence 2019-2024/Signed contracts and amendments/Regional offices (north "
+        "and east)/";
+    space.File(deep + "Quarterly maintenance agreement for the heating plant.pdf", 88'312, kMay2024);
+    space.File(deep + "Addendum to the lease of the second floor storage rooms.pdf", 40'960, kMay2024);
+  }
 
   QPixmap shot;
   const auto save = [&] {
@@ -142,6 +167,14 @@ int main(int argc, char** argv) {
   space.File("data/photos/2024/market.jpg", 884'736, kJune2024);
   space.File("data/projects/plan.doc", 31'232, kJune2024);
   space.File("data/projects/quarro/notes.txt", 4'410, kJune2024);
+  if (moment == "longpaths" || moment == "longstatus") {
+    const std::string deep =
+        "data/Zurich office/Customer correspondence 2019-2024/Signed contracts and amendments/Regional offices (north "
+        "and east)/";
+    space.File(deep + "Quarterly maintenance agreement for the heating plant.pdf", 91'004, kJune2024);
+    space.File(deep + "Letter of intent for the new warehouse at the harbour front, second draft.doc", 23'552,
+               kJune2024);
+  }
   std::filesystem::last_write_time(
       home.Path("DdfdXDir.ddf"),
       std::filesystem::file_time_type::clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{kMay2024}}));
@@ -149,6 +182,13 @@ int main(int argc, char** argv) {
   const std::string report = home.Path("dXReport.rpt");
   dialogs.saveAnswers.push_back(quarro::FileChoice{report, "dXReport.rpt"});
   click("cmdUpdate");
+  if (moment == "folderdrive") {
+    dialogs.folderAnswers.push_back(space.Path("data/photos"));
+    click("AddDriveBut");
+    shot = screenShot();
+    save();
+    return 0;
+  }
   if (moment == "panel") {
     Settle(300);
     shot = window.grab();
@@ -165,10 +205,29 @@ int main(int argc, char** argv) {
     if (moment == "busy") shot = window.grab();
     if (moment == "cancelled") click("QuitBut");
   };
+  if (moment == "longstatus") {
+    // At every pause, until the status line shows the deepest folder.
+    pump.actAtPause = 1;
+    pump.action = [&] {
+      ++pump.actAtPause;
+      Settle(200);
+      const QString status = window.findChild<QLabel*>("Stat2Text")->text();
+      if (shot.isNull() && status.contains(QStringLiteral("Regional offices"))) shot = screenShot();
+    };
+  }
   click("OkSelBut");
   Settle(700);
 
-  if (moment != "busy") shot = window.grab();
+  if (moment == "find") {
+    emit window.findChild<QShortcut*>("findKey")->activated();  // Ctrl+F
+    window.findChild<QLineEdit*>("FindText")->setText(QStringLiteral("jpg"));
+  }
+  if (moment == "longpaths" || moment == "find") {
+    shot = screenShot();
+    std::fprintf(stderr, "window width before the run %d, after %d\n", widthBefore, window.frameGeometry().width());
+  } else if (moment != "busy" && moment != "longstatus") {
+    shot = window.grab();
+  }
   save();
   for (const std::string& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", m.c_str());
   return 0;
