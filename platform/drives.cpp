@@ -190,18 +190,6 @@ std::optional<char> NextFreeLetter(const std::vector<Drive>& drives) {
   return std::nullopt;
 }
 
-std::vector<DriveMapping> ReadDriveMap(const std::string& homePath) {
-  std::vector<DriveMapping> mappings;
-  std::ifstream file(homePath + kDriveMapFileName);
-  std::string line;
-  while (std::getline(file, line)) {
-    const std::string_view text = Trim(line);
-    if (text.empty() || text.front() == '#') continue;
-    if (auto mapping = ParseDriveMapping(text)) mappings.push_back(std::move(*mapping));
-  }
-  return mappings;
-}
-
 namespace {
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
@@ -275,6 +263,27 @@ void ReplaceDriveMap(const std::string& path, const std::vector<std::string>& li
 }
 
 }  // namespace
+
+// A list that a link leads to is read (only writing refuses links), but a
+// FIFO or a device in its place is refused, never waited on.
+std::vector<DriveMapping> ReadDriveMap(const std::string& homePath) {
+  std::vector<DriveMapping> mappings;
+  const std::string path = homePath + kDriveMapFileName;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || status.type() == std::filesystem::file_type::not_found) return mappings;
+  if (status.type() != std::filesystem::file_type::regular) {
+    throw SystemError(std::errc::invalid_argument, path + " is not a plain file");
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  while (std::getline(file, line)) {
+    const std::string_view text = Trim(line);
+    if (text.empty() || text.front() == '#') continue;
+    if (auto mapping = ParseDriveMapping(text)) mappings.push_back(std::move(*mapping));
+  }
+  return mappings;
+}
 
 void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping) {
   // One mapping a line: a folder whose name would break the line, or lose

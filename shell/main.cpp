@@ -16,13 +16,21 @@ int main(int argc, char** argv) {
   quarro::InitFormResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/form/quarro.ico")));
 
-  const std::string home = quarro::HomePathOf(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
-  const std::unique_ptr<quarro::ServiceSet> services = quarro::MakeServices(home);
-
-  quarro::frmDriveInfo window(services->View());
-  services->SetDialogOwner(&window);
+  // A failure before the window is up (a drive list that cannot be read, say)
+  // is shown, not thrown past the toolkit.
+  std::unique_ptr<quarro::ServiceSet> services;
+  std::unique_ptr<quarro::frmDriveInfo> window;
+  try {
+    const std::string home = quarro::HomePathOf(QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
+    services = quarro::MakeServices(home);
+    window = std::make_unique<quarro::frmDriveInfo>(services->View());
+  } catch (...) {
+    quarro::ShowCaughtFailure();
+    return 1;
+  }
+  services->SetDialogOwner(window.get());
   // SIGTERM and SIGHUP are the Exit click: the run is cancelled, then the window closes.
-  const quarro::QuitSignals quitSignals([&window] { window.close(); });
-  window.show();
+  const quarro::QuitSignals quitSignals([&window] { window->close(); });
+  window->show();
   return QApplication::exec();
 }

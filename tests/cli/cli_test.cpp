@@ -130,6 +130,39 @@ TEST_F(Cli, ListsTheDrivesWithTheirRoots) {
   EXPECT_NE(r.out.find("c: [" + name + "]\t" + drive.Root() + "\n"), std::string::npos) << r.out;
 }
 
+// A FIFO standing as the drive list is refused at once: were it opened as a
+// plain file, the program would wait at every start for a writer.
+TEST_F(Cli, ADriveListThatIsAFifoIsRefusedNotWaitedOn) {
+  const std::string list = home.Path("drives.txt");
+  ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+  TempTree io;
+  const int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int err = ::open(io.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = StartCli(Args({"drives"}), out, err);
+  ::close(out);
+  ::close(err);
+  ASSERT_GT(pid, 0);
+  bool waited = true;
+  for (int i = 0; i < 100 && waited; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      waited = false;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  if (waited) {
+    // Free the program from the FIFO so the test fails instead of hanging.
+    const int writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+    WaitForCli(pid);
+    FAIL() << "quarro-cli waited on the FIFO standing as its drive list";
+  }
+  EXPECT_NE(ReadFileBytes(io.Path("err")).find(list + " is not a plain file"), std::string::npos)
+      << ReadFileBytes(io.Path("err"));
+}
+
 TEST_F(Cli, RunsTheWorkedExampleByteForByte) {
   drive.File("a.txt", 512);
   drive.File("alpha/c.txt", 1536);
