@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -98,37 +99,6 @@ std::string JoinNative(const std::string& folder, const char* name) {
   return path;
 }
 
-void CopyContents(int from, int to, const std::string& toPath) {
-#if defined(__linux__)
-  for (;;) {
-    const ssize_t n = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
-    if (n == 0) return;
-    if (n > 0) continue;
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) throw ErrnoError(errno, toPath);
-    break;  // not supported here: fall back to plain reads and writes
-  }
-#endif
-  static constexpr size_t kChunk = 1 << 20;
-  std::string buffer(kChunk, '\0');
-  for (;;) {
-    const ssize_t n = ::read(from, buffer.data(), kChunk);
-    if (n == 0) return;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw ErrnoError(errno);
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        throw ErrnoError(errno, toPath);
-      }
-      done += w;
-    }
-  }
-}
-
 // What stands at a path that should be a regular file, for a refusal.
 const char* KindOf(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -173,6 +143,76 @@ Fd OpenRegular(const std::string& path, int flags, mode_t mode) {
   if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) throw ErrnoError(errno, path);
   return fd;
 }
+
+// Gives up the name of one of the program's files, so that it can be made
+// anew: the file itself is never emptied, since it may have another name
+// still in use. Only a regular file loses its name; anything else standing
+// there is refused.
+void TakeNameAway(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return;
+    throw ErrnoError(errno, path);
+  }
+  if (!S_ISREG(st.st_mode)) throw NotRegularFile(st.st_mode, path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw ErrnoError(errno, path);
+}
+
+#if defined(__linux__)
+// A new file written through a stream whose data the system starts writing
+// to the disk every few megabytes, without waiting for it: the flush at the
+// commit then finds little left to do.
+class WritebackFile {
+ public:
+  explicit WritebackFile(int fd) : fd_(fd) {}
+
+  static std::FILE* Open(Fd fd) {
+    auto* file = new WritebackFile(fd.get());  // NOLINT(cppcoreguidelines-owning-memory): the stream owns it
+    const cookie_io_functions_t calls{nullptr, &WritebackFile::Write, nullptr, &WritebackFile::Close};
+    std::FILE* stream = ::fopencookie(file, "wb", calls);
+    if (stream == nullptr) {
+      delete file;  // NOLINT(cppcoreguidelines-owning-memory)
+      throw ErrnoError(errno);
+    }
+    fd.release();
+    return stream;
+  }
+
+ private:
+  static constexpr off_t kStep = 8 << 20;
+
+  static ssize_t Write(void* cookie, const char* data, size_t size) {
+    auto& file = *static_cast<WritebackFile*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(file.fd_, data + done, size - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return static_cast<ssize_t>(done);  // 0 with errno set tells the stream it failed
+      }
+      done += static_cast<size_t>(n);
+    }
+    file.written_ += static_cast<off_t>(done);
+    if (file.written_ - file.started_ >= kStep) {
+      // Only a hint: a system that declines it loses nothing but time.
+      ::sync_file_range(file.fd_, file.started_, file.written_ - file.started_, SYNC_FILE_RANGE_WRITE);
+      file.started_ = file.written_;
+    }
+    return static_cast<ssize_t>(done);
+  }
+
+  static int Close(void* cookie) {
+    auto* file = static_cast<WritebackFile*>(cookie);
+    const int result = ::close(file->fd_);
+    delete file;  // NOLINT(cppcoreguidelines-owning-memory)
+    return result;
+  }
+
+  int fd_;
+  off_t written_ = 0;  // bytes written so far
+  off_t started_ = 0;  // bytes whose writing to the disk has been started
+};
+#endif
 
 class FlockLock final : public HeldLock {
  public:
@@ -425,11 +465,21 @@ std::FILE* PosixFileSystem::OpenFile(const std::string& path, FileUse use) {
   Fd fd(-1);
   switch (use) {
     case FileUse::ReadOwn: fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0); break;
-    case FileUse::WriteOwn: fd = OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600); break;
-    case FileUse::WriteReport: fd = OpenRegular(path, O_WRONLY | O_CREAT, 0666); break;
+    case FileUse::CreateOwn:
+      TakeNameAway(path);
+      // O_EXCL: a name taken again meanwhile, even by a link, is never written through.
+      fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+#if defined(__linux__)
+      return WritebackFile::Open(std::move(fd));
+#else
+      break;
+#endif
+    case FileUse::WriteReport:
+      fd = OpenRegular(path, O_WRONLY | O_CREAT, 0666);
+      // Emptied only now that it is known to be a regular file.
+      if (::ftruncate(fd.get(), 0) != 0) throw ErrnoError(errno, path);
+      break;
   }
-  // Emptied only now that it is known to be a regular file.
-  if (use != FileUse::ReadOwn && ::ftruncate(fd.get(), 0) != 0) throw ErrnoError(errno, path);
   std::FILE* file = ::fdopen(fd.get(), use == FileUse::ReadOwn ? "rb" : "wb");
   if (file == nullptr) throw ErrnoError(errno, path);
   fd.release();
@@ -452,23 +502,28 @@ LockAttempt PosixFileSystem::TryLock(const std::string& path) {
   return attempt;
 }
 
-void PosixFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  Fd in = OpenRegular(from, O_RDONLY | O_NOFOLLOW, 0);
-  // O_EXCL: a name already taken, even by a link, is never written through.
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.get() < 0) throw ErrnoError(errno, to);
-  CopyContents(in.get(), out.get(), to);
-  if (::close(out.release()) != 0) throw ErrnoError(errno, to);
-}
-
 void PosixFileSystem::FlushToDisk(const std::string& path) {
   Fd file = OpenRegular(path, O_WRONLY | O_NOFOLLOW, 0);
   if (::fdatasync(file.get()) != 0) throw ErrnoError(errno, path);
-  if (::close(file.release()) != 0) throw ErrnoError(errno, path);
+}
+
+void PosixFileSystem::Link(const std::string& from, const std::string& to) {
+  struct stat st {};
+  if (::lstat(from.c_str(), &st) != 0) throw ErrnoError(errno, from);
+  if (!S_ISREG(st.st_mode)) throw NotRegularFile(st.st_mode, from);
+  // A link never follows a link it is given: `from` is the very file looked at.
+  if (::link(from.c_str(), to.c_str()) != 0) throw ErrnoError(errno, to);
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throw ErrnoError(errno, to);
+}
+
+void PosixFileSystem::FlushFolder(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0) throw ErrnoError(errno, folder);
 }
 
 void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }

@@ -31,9 +31,10 @@ class PosixFileSystem final : public FileSystem {
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
   std::FILE* OpenFile(const std::string& path, FileUse use) override;
   LockAttempt TryLock(const std::string& path) override;
-  void CopyFile(const std::string& from, const std::string& to) override;
   void FlushToDisk(const std::string& path) override;
+  void Link(const std::string& from, const std::string& to) override;
   void Rename(const std::string& from, const std::string& to) override;
+  void FlushFolder(const std::string& path) override;
   void Remove(const std::string& path) noexcept override;
 
  private:

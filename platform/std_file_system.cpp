@@ -116,7 +116,17 @@ std::FILE* StdFileSystem::OpenFile(const std::string& path, FileUse use) {
   if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
     throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + path + " is not a regular file");
   }
-  std::FILE* file = std::fopen(path.c_str(), use == FileUse::ReadOwn ? "rb" : "wb");
+  const char* mode = "rb";
+  if (use == FileUse::CreateOwn) {
+    // Never emptied: the file may have a second name still in use. It loses
+    // this name and a new one is made in its place ("x": never an existing one).
+    fs::remove(ToPath(path), ec);
+    if (ec) throw ToError(ec, path);
+    mode = "wbx";
+  } else if (use == FileUse::WriteReport) {
+    mode = "wb";
+  }
+  std::FILE* file = std::fopen(path.c_str(), mode);
   if (file == nullptr) throw ErrnoError(errno, path);
   return file;
 }
@@ -130,13 +140,18 @@ LockAttempt StdFileSystem::TryLock(const std::string& /*path*/) {
   return attempt;
 }
 
-void StdFileSystem::CopyFile(const std::string& from, const std::string& to) {
+void StdFileSystem::Link(const std::string& from, const std::string& to) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(ToPath(to), ec))) {
     throw ToError(std::make_error_code(std::errc::file_exists), to);
   }
+  fs::create_hard_link(ToPath(from), ToPath(to), ec);
+  if (!ec) return;
+  // A file system without links: the second name is a copy.
+  ec.clear();
   fs::copy_file(ToPath(from), ToPath(to), fs::copy_options::none, ec);
   if (ec) throw ToError(ec, to);
+  FlushToDisk(to);
 }
 
 void StdFileSystem::FlushToDisk(const std::string& path) {
@@ -158,6 +173,21 @@ void StdFileSystem::Rename(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::rename(ToPath(from), ToPath(to), ec);
   if (ec) throw ToError(ec, to);
+}
+
+void StdFileSystem::FlushFolder(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;  // the system offers no flush of a folder there
+#else
+  const fs::path folder = ToPath(path).parent_path();
+  const std::string native = folder.empty() ? std::string(".") : ToUtf8(folder);
+  std::FILE* dir = std::fopen(native.c_str(), "r");
+  if (dir == nullptr) throw ErrnoError(errno, native);
+  const bool flushed = ::fsync(fileno(dir)) == 0;
+  const int err = errno;
+  std::fclose(dir);
+  if (!flushed) throw ErrnoError(err, native);
+#endif
 }
 
 void StdFileSystem::Remove(const std::string& path) noexcept {

@@ -7,16 +7,17 @@ namespace quarro {
 void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot) {
   const std::string part = snapshot + kSnapshotPartSuffix;
   // A part left by a run that was killed: the run's lock is held, so no
-  // other run is writing it. The copy then creates the part afresh.
+  // other run is making it. The link then gives the name afresh.
   fs.Remove(part);
   try {
-    fs.CopyFile(tempSnapshot, part);
-    fs.FlushToDisk(part);
+    fs.FlushToDisk(tempSnapshot);
+    fs.Link(tempSnapshot, part);
     fs.Rename(part, snapshot);
   } catch (...) {
     fs.Remove(part);
     throw;
   }
+  fs.FlushFolder(snapshot);
 }
 
 }  // namespace quarro

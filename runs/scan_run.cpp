@@ -129,7 +129,7 @@ RunOutcome ScanRun::Initialize() {
   RunHost& host = s_.host;
   s_.fs.RequireFolder(request_.drive.root);
   if (!TakeLock()) return RunOutcome::Cancelled;
-  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::WriteOwn), request_.names.TempName);
+  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
   host.PlayCue(kCueStart);
   host.ShowClock();
   host.SetClockTimer(true);
@@ -156,7 +156,7 @@ RunOutcome ScanRun::Update() {
   s_.fs.RequireFolder(request_.drive.root);
   if (!TakeLock()) return RunOutcome::Cancelled;
   RefuseProgramFileAsReport(request_.reportPath, s_.homePath);
-  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::WriteOwn), request_.names.TempName);
+  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
   oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.DDFName, FileUse::ReadOwn), request_.names.DDFName);
   report_.emplace(s_.fs.OpenFile(request_.reportPath, FileUse::WriteReport), request_.reportPath);
 

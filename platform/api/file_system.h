@@ -46,7 +46,7 @@ class OpenFolder {
 // How the program opens a file of its own or the user's report.
 enum class FileUse {
   ReadOwn,     // a file the program keeps (a snapshot, the temporary one), for reading
-  WriteOwn,    // a file the program keeps, created or emptied for writing
+  CreateOwn,   // a file the program keeps, made anew for writing (see OpenFile)
   WriteReport  // the report the user named, created or emptied for writing
 };
 
@@ -96,6 +96,11 @@ class FileSystem {
   // one keeps its mode unless that is wider, then it is narrowed. A report
   // may be reached through a link but must be a regular file too. The
   // caller owns the stream and closes it.
+  // CreateOwn never empties a file: the file that has the name now (after a
+  // commit the temporary snapshot is a second name of the snapshot) only
+  // loses that name, and a new private file is created in its place. While
+  // the stream is written, a file system may already start moving its data
+  // to the disk, so that the commit's FlushToDisk has little left to wait for.
   virtual std::FILE* OpenFile(const std::string& path, FileUse use) = 0;
 
   // Takes the lock of `path` (created private when missing) without waiting,
@@ -104,13 +109,18 @@ class FileSystem {
   virtual LockAttempt TryLock(const std::string& path) = 0;
 
   // The steps of a commit (see runs/commit.h); each throws SystemError.
-  // Creates `to` afresh (it must not exist: a name taken, by a file or a
-  // link, is a failure), private to the user, and copies `from` into it.
-  virtual void CopyFile(const std::string& from, const std::string& to) = 0;
-  // Returns once the file's data is on the disk.
+  // Returns once the file's data is on the disk. The file must be a regular
+  // one, not reached through a link.
   virtual void FlushToDisk(const std::string& path) = 0;
+  // Gives the regular file `from` the second name `to`; `to` must not exist
+  // (a name taken, by a file or a link, is a failure). A file system that
+  // cannot give a file two names makes `to` a private copy instead.
+  virtual void Link(const std::string& from, const std::string& to) = 0;
   // Gives `from` the name `to` in one step, replacing the file of that name.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Returns once the names given and replaced in the folder that holds
+  // `path` are on the disk.
+  virtual void FlushFolder(const std::string& path) = 0;
   // Removes the file if it is there; never fails.
   virtual void Remove(const std::string& path) noexcept = 0;
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "engine/drive_names.h"
 #include "engine/walk.h"
+#include "platform/api/error.h"
 #include "platform/date_time_pattern.h"
 #include "platform/drives.h"
 #include "platform/fixed_us_settings.h"
@@ -128,7 +131,7 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   }
   EXPECT_EQ(portable.ModifiedTime(t.Path("alpha")), test::kTime2001);
   EXPECT_EQ(portable.ModifiedTime(t.Path("nothing")), std::nullopt);
-  portable.CopyFile(t.Path("a b,c.txt"), t.Path("copy"));
+  portable.Link(t.Path("a b,c.txt"), t.Path("copy"));
   portable.FlushToDisk(t.Path("copy"));
   EXPECT_EQ(test::ReadFileBytes(t.Path("copy")).size(), 4096u);
   portable.List(*portable.Open(nullptr, t.Path("no such folder")), b);
@@ -142,6 +145,34 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
 
 namespace quarro {
 namespace {
+
+// A file of the program's own made anew never empties the file that had its
+// name, which may still be in use under another name; both file systems,
+// with data enough to cross the points where writeback is started.
+TEST(OwnFiles, AreMadeAnewNeverEmptiedThroughASecondName) {
+  PosixFileSystem posix;
+  StdFileSystem portable;
+  for (FileSystem* fs : {static_cast<FileSystem*>(&posix), static_cast<FileSystem*>(&portable)}) {
+    test::TempTree t;
+    t.File("kept", 100);
+    const std::string kept = test::ReadFileBytes(t.Path("kept"));
+    fs->Link(t.Path("kept"), t.Path("tmp"));
+    std::string data;
+    for (int i = 0; data.size() < (9u << 20); ++i) data += std::to_string(i) + ",";
+    std::FILE* out = fs->OpenFile(t.Path("tmp"), FileUse::CreateOwn);
+    ASSERT_NE(out, nullptr);
+    for (size_t at = 0; at < data.size(); at += 1 << 20) {
+      const size_t n = std::min<size_t>(1 << 20, data.size() - at);
+      ASSERT_EQ(std::fwrite(data.data() + at, 1, n, out), n);
+    }
+    ASSERT_EQ(std::fclose(out), 0);
+    fs->FlushToDisk(t.Path("tmp"));
+    fs->FlushFolder(t.Path("tmp"));
+    EXPECT_EQ(test::ReadFileBytes(t.Path("kept")), kept);
+    EXPECT_EQ(test::ReadFileBytes(t.Path("tmp")), data);
+    EXPECT_THROW(fs->Link(t.Path("kept"), t.Path("tmp")), SystemError);  // a name taken is never replaced
+  }
+}
 
 TEST(MountTable, FindsTheMountPointsBelowARootWithTheirEscapesUndone) {
   const std::string table =

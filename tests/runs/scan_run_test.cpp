@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -221,7 +223,7 @@ class FullDisk final : public test::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
   std::FILE* OpenFile(const std::string& path, FileUse use) override {
-    if (use == FileUse::WriteOwn) return std::fopen("/dev/full", "wb");
+    if (use == FileUse::CreateOwn) return std::fopen("/dev/full", "wb");
     return real_.OpenFile(path, use);
   }
 };
@@ -315,21 +317,26 @@ TEST(InitializeRun, IgnoresTheOldSnapshotAndReplacesIt) {
 namespace quarro {
 namespace {
 
-// Records the commit's steps and can make one of them fail.
+// Records the commit's steps, and fails at one of them or stops the process
+// there as a kill would.
 class RecordingCommits final : public test::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
-  void CopyFile(const std::string& from, const std::string& to) override {
-    Step("copy " + Name(from) + " " + Name(to));
-    real_.CopyFile(from, to);
-  }
   void FlushToDisk(const std::string& path) override {
     Step("flush " + Name(path));
     real_.FlushToDisk(path);
   }
+  void Link(const std::string& from, const std::string& to) override {
+    Step("link " + Name(from) + " " + Name(to));
+    real_.Link(from, to);
+  }
   void Rename(const std::string& from, const std::string& to) override {
     Step("rename " + Name(from) + " " + Name(to));
     real_.Rename(from, to);
+  }
+  void FlushFolder(const std::string& path) override {
+    Step("folder " + Name(path));
+    real_.FlushFolder(path);
   }
   void Remove(const std::string& path) noexcept override {
     steps.push_back("remove " + Name(path));
@@ -338,16 +345,26 @@ class RecordingCommits final : public test::ForwardingFileSystem {
 
   std::vector<std::string> steps;
   std::string failAt;  // the step's first word
+  bool killThere = false;
 
  private:
   static std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
   void Step(const std::string& step) {
     steps.push_back(step);
-    if (!failAt.empty() && step.rfind(failAt, 0) == 0) throw ErrnoError(EIO, "disk");
+    if (failAt.empty() || step.rfind(failAt, 0) != 0) return;
+    if (killThere) ::_exit(9);
+    throw ErrnoError(EIO, "disk");
   }
 };
 
-TEST(Commit, TheCopyIsOnTheDiskBeforeItTakesTheSnapshotsName) {
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+TEST(Commit, TheRunsFileIsOnTheDiskBeforeItTakesTheSnapshotsNameAndKeepsBothNames) {
   RunHarness h;
   h.tree.File("a", 1);
   RecordingCommits recording(h.posix);
@@ -355,25 +372,79 @@ TEST(Commit, TheCopyIsOnTheDiskBeforeItTakesTheSnapshotsName) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   // A part left by a killed run goes first, under the run's lock.
   EXPECT_EQ(recording.steps,
-            (std::vector<std::string>{"remove DdfcXDir.ddf.new", "copy ddf.tmp DdfcXDir.ddf.new",
-                                      "flush DdfcXDir.ddf.new", "rename DdfcXDir.ddf.new DdfcXDir.ddf"}));
+            (std::vector<std::string>{"remove DdfcXDir.ddf.new", "flush ddf.tmp", "link ddf.tmp DdfcXDir.ddf.new",
+                                      "rename DdfcXDir.ddf.new DdfcXDir.ddf", "folder DdfcXDir.ddf"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
+  EXPECT_TRUE(SameFile(h.Names().TempName, h.Names().DDFName));
+  EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new"));
 }
 
-TEST(Commit, AFailedStepLeavesTheOldSnapshotAndNoPartialCopy) {
-  for (const char* failing : {"copy", "flush", "rename"}) {
+TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWhole) {
+  const struct {
+    const char* step;
+    bool newSnapshot;  // whether the snapshot is the new one after it
+  } steps[] = {{"flush", false}, {"link", false}, {"rename", false}, {"folder", true}};
+  for (const auto& at : steps) {
+    for (const bool kill : {false, true}) {
+      const std::string what = std::string(at.step) + (kill ? " killed" : " failed");
+      RunHarness h;
+      for (int i = 0; i < 40; ++i) h.tree.File("d/f" + std::to_string(i), i);
+      ASSERT_EQ(h.Init(), RunOutcome::Finished);
+      const std::string before = h.Snapshot();
+      h.tree.File("b", 2);
+      h.tree.File("d/f7", 3000, kTime2001);
+      RecordingCommits recording(h.posix);
+      recording.failAt = at.step;
+      recording.killThere = kill;
+      if (kill) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          h.fs = &recording;
+          try {
+            h.Update();
+          } catch (...) {
+          }
+          ::_exit(1);  // the kill never came
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << what;
+      } else {
+        h.fs = &recording;
+        EXPECT_THROW(h.Update(), SystemError) << what;
+        EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new")) << what;
+        h.fs = &h.posix;
+      }
+      const std::string after = h.Snapshot();
+
+      // The next run starts from what was left and commits the new snapshot.
+      h.ClearDisplay();
+      ASSERT_EQ(h.Update(), RunOutcome::Finished) << what;
+      const std::string newSnapshot = h.Snapshot();
+      ASSERT_NE(newSnapshot, before);
+      EXPECT_EQ(after, at.newSnapshot ? newSnapshot : before) << what;
+      EXPECT_EQ(h.Report().find("Added b") != std::string::npos, !at.newSnapshot) << what;
+    }
+  }
+}
+
+// After a commit the run's file is a second name of the snapshot: the next
+// run, whatever it is and however it ends, must never empty it.
+TEST(Commit, TheNextRunNeverEmptiesTheSnapshotThroughItsSecondName) {
+  for (const bool update : {true, false}) {
     RunHarness h;
-    h.tree.File("a", 1);
+    for (int i = 0; i < 300; ++i) h.tree.File("d/f" + std::to_string(1000 + i), 1);
     ASSERT_EQ(h.Init(), RunOutcome::Finished);
     const std::string before = h.Snapshot();
-    h.tree.File("b", 2);
-    RecordingCommits recording(h.posix);
-    recording.failAt = failing;
-    h.fs = &recording;
-    EXPECT_THROW(h.Update(), SystemError) << failing;
-    EXPECT_EQ(h.Snapshot(), before) << failing;
-    EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new")) << failing;
-    EXPECT_EQ(recording.steps.back(), "remove DdfcXDir.ddf.new") << failing;
+    ASSERT_TRUE(SameFile(h.Names().TempName, h.Names().DDFName));
+    h.tree.File("d/f1001", 2, kTime2001);
+    h.ClearDisplay();
+    h.host.cancelAtPause = 3;  // root, d, then the pause after 151 files of d
+    ASSERT_EQ(update ? h.Update() : h.Init(), RunOutcome::Cancelled) << update;
+    EXPECT_EQ(h.Snapshot(), before) << update;
+    EXPECT_FALSE(SameFile(h.Names().TempName, h.Names().DDFName)) << update;
   }
 }
 

@@ -18,9 +18,10 @@ class ForwardingFileSystem : public FileSystem {
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override { return real_.ModifiedTime(native); }
   std::FILE* OpenFile(const std::string& path, FileUse use) override { return real_.OpenFile(path, use); }
   LockAttempt TryLock(const std::string& path) override { return real_.TryLock(path); }
-  void CopyFile(const std::string& from, const std::string& to) override { real_.CopyFile(from, to); }
   void FlushToDisk(const std::string& path) override { real_.FlushToDisk(path); }
+  void Link(const std::string& from, const std::string& to) override { real_.Link(from, to); }
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
+  void FlushFolder(const std::string& path) override { real_.FlushFolder(path); }
   void Remove(const std::string& path) noexcept override { real_.Remove(path); }
 
  protected:
