@@ -52,12 +52,14 @@ LaunchResult QtProgramLauncher::OpenFolder(const std::string& nativePath) {
   process->setStandardOutputFile(QProcess::nullDevice());
   const QString opener = opener_;
   const std::shared_ptr<ProblemSink> sink = sink_;
+  const std::shared_ptr<int> running = running_;
   auto tell = [sink](const std::string& problem) {
     if (*sink) (*sink)(problem);
   };
   QObject::connect(process, &QProcess::errorOccurred, process, [=](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     tell(CannotOpen(nativePath, opener, "did not start"));
+    --*running;
     process->deleteLater();
   });
   QObject::connect(process, &QProcess::finished, process, [=](int exitCode, QProcess::ExitStatus status) {
@@ -67,8 +69,10 @@ LaunchResult QtProgramLauncher::OpenFolder(const std::string& nativePath) {
                       "ended with a failure (exit code " + std::to_string(exitCode) + ")" +
                           (said.empty() ? std::string() : ": " + said)));
     }
+    --*running;
     process->deleteLater();
   });
+  ++*running;
   process->start(QIODevice::ReadOnly);
   return {true, {}};
 }

@@ -32,10 +32,14 @@ class QtProgramLauncher final : public ProgramLauncher {
 
   void SetLateProblemSink(ProblemSink sink) { *sink_ = std::move(sink); }
 
+  // Openers started and not yet ended (or failed to start).
+  int RunningOpeners() const { return *running_; }
+
  private:
   QString opener_;
   // Shared with the openers still running, which may outlive the launcher.
   std::shared_ptr<ProblemSink> sink_ = std::make_shared<ProblemSink>();
+  std::shared_ptr<int> running_ = std::make_shared<int>(0);
 };
 
 }  // namespace quarro

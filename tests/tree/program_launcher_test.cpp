@@ -2,6 +2,7 @@
 // by any shell, and only when it is an existing folder.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTest>
 
@@ -22,6 +23,12 @@ class FolderOpening : public ::testing::Test {
                    "#!/bin/sh\n{ echo $#; for a in \"$@\"; do printf '%s\\0' \"$a\"; done; } > \"$0.out.tmp\"\n"
                    "mv \"$0.out.tmp\" \"$0.out\"\n");
     ::chmod(opener.c_str(), 0755);
+  }
+  // Every opener a test started has ended and its process object is gone,
+  // so nothing is left for the leak check at the end of the test program.
+  ~FolderOpening() override {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher.RunningOpeners() == 0; }, 5000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   std::string WaitForOutput() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(QString::fromStdString(opener + ".out")); }, 5000));
