@@ -1,7 +1,7 @@
 // quarro-bench-tree: builds the synthetic tree the scan benchmark walks, and
 // applies or takes back its ~1% mutation.
 //
-//   quarro-bench-tree make   DIR [--files N] [--folders F] [--seed S] [--jobs J]
+//   quarro-bench-tree make   DIR [--files N] [--folders F] [--seed S] [--jobs J] [--spread-times]
 //   quarro-bench-tree mutate DIR [--percent P] [--mutation-seed M]
 //   quarro-bench-tree revert DIR [--percent P] [--mutation-seed M]
 //
@@ -14,6 +14,10 @@
 //
 // Files are sparse (ftruncate): a share of them has a size so that resizing
 // changes something, without writing any data.
+//
+// --spread-times gives every file its own modified time, drawn evenly from
+// ten years, instead of mostly its folder's: the same names and sizes, but
+// nearly every record carries a date-time text of its own.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +85,7 @@ struct Params {
   std::uint64_t files = 1000000;
   std::uint64_t folders = 30000;
   std::uint64_t seed = 95;
+  bool spreadTimes = false;
 };
 
 std::string Lower(std::string_view s) {
@@ -199,6 +204,15 @@ std::vector<PlannedFolder> PlanTree(const Params& p) {
       folders[i].files.push_back(std::move(f));
     }
   }
+  if (p.spreadTimes) {
+    // A generator of their own, so names and sizes stay those of the default tree.
+    constexpr std::int64_t kFirst = 1419000000;       // 2014-12-19
+    constexpr std::uint64_t kSpan = 3652ull * 86400;  // ten years, ending before the mutation's time
+    Rng times(p.seed ^ 0x5EED5EED5EED5EEDull);
+    for (PlannedFolder& folder : folders) {
+      for (PlannedFile& f : folder.files) f.mtime = kFirst + static_cast<std::int64_t>(times.Below(kSpan));
+    }
+  }
   return folders;
 }
 
@@ -252,7 +266,7 @@ void Make(const std::string& root, const Params& p, unsigned jobs) {
   const auto t2 = std::chrono::steady_clock::now();
 
   std::ofstream params(root + ".params");
-  params << p.files << ' ' << p.folders << ' ' << p.seed << '\n';
+  params << p.files << ' ' << p.folders << ' ' << p.seed << (p.spreadTimes ? " spread-times" : "") << '\n';
   if (!params) Die("write " + root + ".params");
 
   const auto secs = [](auto a, auto b) { return std::chrono::duration<double>(b - a).count(); };
@@ -314,6 +328,8 @@ Params ReadParams(const std::string& root) {
     std::fprintf(stderr, "quarro-bench-tree: no %s.params: make the tree first\n", root.c_str());
     std::exit(1);
   }
+  std::string shape;
+  p.spreadTimes = in >> shape && shape == "spread-times";
   return p;
 }
 
@@ -361,7 +377,7 @@ void Mutate(const std::string& root, double percent, std::uint64_t seed, bool ta
 
 [[noreturn]] void Usage() {
   std::fprintf(stderr,
-               "usage: quarro-bench-tree make DIR [--files N] [--folders F] [--seed S] [--jobs J]\n"
+               "usage: quarro-bench-tree make DIR [--files N] [--folders F] [--seed S] [--jobs J] [--spread-times]\n"
                "       quarro-bench-tree mutate|revert DIR [--percent P] [--mutation-seed M]\n");
   std::exit(2);
 }
@@ -380,6 +396,10 @@ int main(int argc, char** argv) {
   std::uint64_t mutationSeed = 7;
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--spread-times") {
+      p.spreadTimes = true;
+      continue;
+    }
     if (i + 1 >= argc) Usage();
     const char* v = argv[++i];
     if (a == "--files") p.files = std::strtoull(v, nullptr, 10);
