@@ -1,28 +1,42 @@
 #!/usr/bin/env bash
-# Times quarro-cli's scan runs against find, ncdu and mtree on a synthetic
-# tree of about a million files and on /usr, warm caches, side by side.
+# Times quarro-cli's scan runs and their peers (find, ncdu, mtree) on a
+# synthetic tree of about a million files and on /usr, each as a paired
+# ratio to the floor of the job (quarro-floor: list and measure every entry
+# on one thread, nothing else) run right before it.
 #
-#   bench/run-bench.sh [--quick] [--reps N] [--no-usr] [--build DIR] [WORKDIR]
+#   bench/run-bench.sh [--quick] [--reps N] [--cold N] [--linear-times] [--no-usr]
+#                      [--tree DIR] [--build DIR] [WORKDIR]
 #
 # WORKDIR (default /tmp/quarro-bench) holds the tree, the snapshots and the
 # outputs; it must lie outside the repository. A tree made earlier with the
-# same shape is reused. --quick: a 100,000-file tree and 3 repetitions.
+# same shape is reused. The tree's files carry times spread over ten years;
+# --linear-times makes the older shape (most files share their folder's
+# time). --quick: a 100,000-file tree and 3 rounds. --cold N: N rounds of
+# init with the caches dropped before the floor and before init (as root).
+# --tree DIR: walk a tree quarro-bench-tree made there instead (it is mutated
+# and set back like the script's own).
 set -euo pipefail
 shopt -s inherit_errexit
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 quick=0
 reps=
+cold=3
+spread=--spread-times
 usr=1
+given_tree=
 build="$repo/build-bench"
 work=/tmp/quarro-bench
 while (($#)); do
   case "$1" in
     --quick) quick=1 ;;
     --reps) reps=$2; shift ;;
+    --cold) cold=$2; shift ;;
+    --linear-times) spread= ;;
     --no-usr) usr=0 ;;
+    --tree) given_tree=$(realpath -m "$2"); shift ;;
     --build) build=$2; shift ;;
-    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) work=$1 ;;
   esac
@@ -32,7 +46,7 @@ done
 if ((quick)); then
   files=100000 folders=3000 reps=${reps:-3}
 else
-  files=1000000 folders=30000 reps=${reps:-5}
+  files=1000000 folders=30000 reps=${reps:-7}
 fi
 
 work=$(realpath -m "$work")
@@ -44,21 +58,28 @@ for tool in find ncdu mtree /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/install-deps.sh" >&2; exit 2; }
 done
 
-echo "== building quarro-cli and quarro-bench-tree (Release) in $build"
+echo "== building quarro-cli, quarro-floor and quarro-bench-tree (Release) in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_TESTS=OFF -DQUARRO_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target quarro-cli quarro-bench-tree >/dev/null
+cmake --build "$build" -j2 --target quarro-cli quarro-floor quarro-bench-tree >/dev/null
 cli="$build/bin/quarro-cli"
+floor="$build/bin/quarro-floor"
 maker="$build/bin/quarro-bench-tree"
 
-tree="$work/tree-$files"
-if [[ -f "$tree.params" && "$(cat "$tree.params")" == "$files $folders 95" ]]; then
+tree="$work/tree-$files${spread:+-spread}"
+if [[ -n "$given_tree" ]]; then
+  tree=$given_tree
+  [[ -f "$tree.params" ]] || { echo "no $tree.params: make the tree with quarro-bench-tree" >&2; exit 2; }
+  read -r files folders _ <"$tree.params"
+  echo "== using $tree ($(cat "$tree.params"))"
+  "$maker" revert "$tree" >/dev/null
+elif [[ -f "$tree.params" && "$(cat "$tree.params")" == "$files $folders 95${spread:+ spread-times}" ]]; then
   echo "== reusing $tree"
   "$maker" revert "$tree" >/dev/null
 else
   rm -rf "$tree" "$tree.params"
   echo "== making $tree"
   start=$(date +%s.%N)
-  "$maker" make "$tree" --files "$files" --folders "$folders" --seed 95
+  "$maker" make "$tree" --files "$files" --folders "$folders" --seed 95 $spread
   echo "   tree made in $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN{printf "%.1f", b-a}') s"
 fi
 
@@ -72,6 +93,8 @@ trap 'status=$?; ((status == 0)) || echo "!! stopped with status $status; the to
 
 # The commands, by tag. $T is the tree, $L its drive letter.
 declare -A cmd=(
+  [floor]='"$floor" "$T" >"$out/floor.txt"'
+  [floor-2]='"$floor" --threads 2 "$T" >"$out/floor-2.txt"'
   [find]='find "$T" -xdev -printf "%s %T@ %p\n" >"$out/find.txt"'
   [ncdu]='ncdu -x -0 -o "$out/ncdu.json" "$T"'
   [mtree-c]='mtree -c -K size,time -p "$T" >"$out/mtree-list"'
@@ -81,6 +104,8 @@ declare -A cmd=(
   [update-1%]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report-1.txt" >"$out/update-1.txt"'
 )
 declare -A label=(
+  [floor]="quarro-floor (1 thread)"
+  [floor-2]="quarro-floor --threads 2"
   [find]="find -printf"
   [ncdu]="ncdu -x -0 -o"
   [mtree-c]="mtree -c -K size,time"
@@ -99,7 +124,7 @@ timed() {
 
 # Peak memory (max RSS, KB) of one command; the warm-up runs report it.
 peak() {
-  /usr/bin/time -f %M -o "$out/rss" bash -c "$(declare -p cli home out T L); ${cmd[$1]}"
+  /usr/bin/time -f %M -o "$out/rss" bash -c "$(declare -p cli floor home out T L); ${cmd[$1]}"
   cat "$out/rss"
 }
 
@@ -133,11 +158,19 @@ check_outputs() {
   fi
 }
 
+# Drops the page, dentry and inode caches (root only).
+drop_caches() {
+  sync
+  echo 3 >/proc/sys/vm/drop_caches
+}
+
 # Runs every tool on tree $T (drive $L): one warm-up round that also
 # measures peak memory, then $reps timed rounds, the tools interleaved so a
-# change in the machine's load hits them all alike.
+# change in the machine's load hits them all alike, each right after a
+# 1-thread floor run it is measured against; then $cold rounds of init with
+# cold caches, each after a cold floor run.
 bench_tree() {
-  local name=$1 tags=(find ncdu mtree-c mtree-f init update)
+  local name=$1 tags=(floor-2 find ncdu mtree-c mtree-f init update)
   T=$2 L=$3 mutated=$4
   [[ -n "$mutated" ]] && tags+=(update-1%)
   echo "== $name: warm-up (load: $(cut -d' ' -f1-3 /proc/loadavg))"
@@ -154,12 +187,28 @@ bench_tree() {
     printf '%s\t-\tload\t%s\n' "$name" "$(cut -d' ' -f1 /proc/loadavg)" >>"$results"
     for tag in "${tags[@]}"; do
       [[ "$tag" == update-1% ]] && prepare_mutated
+      figure=$(timed floor)
+      printf '%s\t%s\tfloor\t%s\n' "$name" "$tag" "$figure" >>"$results"
       figure=$(timed "$tag")
       printf '%s\t%s\ttime\t%s\n' "$name" "$tag" "$figure" >>"$results"
       [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
     done
   done
   check_outputs
+  if ((cold > 0)) && [[ $(id -u) != 0 ]]; then
+    echo "   cold rounds skipped: dropping the caches needs root"
+  fi
+  if ((cold > 0)) && [[ $(id -u) == 0 ]]; then
+    for ((r = 1; r <= cold; r++)); do
+      echo "   cold round $r/$cold (load: $(cut -d' ' -f1-3 /proc/loadavg))"
+      drop_caches
+      figure=$(timed floor)
+      printf '%s\tinit-cold\tfloor\t%s\n' "$name" "$figure" >>"$results"
+      drop_caches
+      figure=$(timed init)
+      printf '%s\tinit-cold\ttime\t%s\n' "$name" "$figure" >>"$results"
+    done
+  fi
 }
 
 mutation=$("$maker" mutate "$tree" && "$maker" revert "$tree" >/dev/null)
@@ -175,7 +224,8 @@ fi
 elapsed=$(($(date +%s) - start_all))
 
 echo
-echo "Quarro scan benchmark, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $reps rounds, warm caches, medians; $elapsed s"
+echo "Quarro scan benchmark, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $reps rounds (cold: $cold), medians; $elapsed s"
+echo "x floor: the median of each round's ratio to the 1-thread floor run just before the command"
 awk -F'\t' '
   function sorted(list, a,   n, i, j, t) {
     n = split(list, a, " ")
@@ -186,35 +236,38 @@ awk -F'\t' '
   function lo(list,   a) { sorted(list, a); return a[1] }
   function hi(list,   a, n) { n = sorted(list, a); return a[n] }
   BEGIN {
-    split("find ncdu mtree-c mtree-f init update update-1%", order, " ")
+    split("floor-2 find ncdu mtree-c mtree-f init init-cold update update-1%", order, " ")
+    label["floor-2"] = "quarro-floor --threads 2"
     label["find"] = "find -printf"; label["ncdu"] = "ncdu -x -0 -o"
     label["mtree-c"] = "mtree -c -K size,time"; label["mtree-f"] = "mtree -f LIST"
-    label["init"] = "quarro-cli init"; label["update"] = "quarro-cli update (none)"
-    label["update-1%"] = "quarro-cli update (1%)"
+    label["init"] = "quarro-cli init"; label["init-cold"] = "quarro-cli init, cold"
+    label["update"] = "quarro-cli update (none)"; label["update-1%"] = "quarro-cli update (1%)"
   }
   !($1 in seen) { seen[$1] = 1; trees[++ntrees] = $1 }
-  $3 == "time" { split($4, f, " "); wall[$1, $2] = wall[$1, $2] " " f[1]; cpu[$1, $2] = cpu[$1, $2] " " f[2] + f[3] }
+  $3 == "floor" { split($4, f, " "); fw[$1, $2] = f[1]; fc[$1, $2] = f[2] + f[3]
+                  if ($2 != "init-cold") { floorw[$1] = floorw[$1] " " f[1]; floorc[$1] = floorc[$1] " " f[2] + f[3] }
+                  else { coldw[$1] = coldw[$1] " " f[1]; coldc[$1] = coldc[$1] " " f[2] + f[3] } }
+  $3 == "time" { split($4, f, " "); w = f[1]; c = f[2] + f[3]
+                 wall[$1, $2] = wall[$1, $2] " " w; cpu[$1, $2] = cpu[$1, $2] " " c
+                 rw[$1, $2] = rw[$1, $2] " " (fw[$1, $2] > 0 ? w / fw[$1, $2] : 0)
+                 rc[$1, $2] = rc[$1, $2] " " (fc[$1, $2] > 0 ? c / fc[$1, $2] : 0) }
   $3 == "rss" { rss[$1, $2] = $4 }
   $3 == "load" { load[$1] = load[$1] " " $4 }
   END {
     for (k = 1; k <= ntrees; k++) {
       tr = trees[k]
       printf "\n%s; 1-min load at each round: %s\n", tr, substr(load[tr], 2)
-      printf "  %-26s %8s %7s %15s  %8s %7s  %8s\n", "command", "wall s", "x find", "(min-max)", "CPU s", "x find", "peak MB"
-      fw = median(wall[tr, "find"]); fc = median(cpu[tr, "find"])
-      for (i = 1; i <= 7; i++) {
+      printf "  floor (1 thread), warm: %.3f s wall, %.3f s CPU", median(floorw[tr]), median(floorc[tr])
+      if (coldw[tr] != "") printf "; cold: %.3f s wall, %.3f s CPU", median(coldw[tr]), median(coldc[tr])
+      printf "\n"
+      printf "  %-26s %8s %8s %15s  %8s %8s  %8s\n", "command", "wall s", "x floor", "(min-max)", "CPU s", "x floor", "peak MB"
+      for (i = 1; i <= 9; i++) {
         tag = order[i]
         if (!((tr, tag) in wall)) continue
-        w = median(wall[tr, tag]); c = median(cpu[tr, tag])
-        printf "  %-26s %8.3f %6.2fx %15s  %8.3f %6.2fx  %8.1f\n", label[tag], w, w / fw,
-               sprintf("(%.2f-%.2f)", lo(wall[tr, tag]), hi(wall[tr, tag])), c, c / fc, rss[tr, tag] / 1024
+        printf "  %-26s %8.3f %7.2fx %15s  %8.3f %7.2fx  %8s\n", label[tag], median(wall[tr, tag]), median(rw[tr, tag]),
+               sprintf("(%.2f-%.2f)", lo(rw[tr, tag]), hi(rw[tr, tag])), median(cpu[tr, tag]), median(rc[tr, tag]),
+               ((tr, tag) in rss) ? sprintf("%.1f", rss[tr, tag] / 1024) : "-"
       }
-      iw = median(wall[tr, "init"]); ic = median(cpu[tr, "init"])
-      printf "  update / init, wall: %.2f (no changes)", median(wall[tr, "update"]) / iw
-      if ((tr, "update-1%") in wall) printf ", %.2f (1%% changed)", median(wall[tr, "update-1%"]) / iw
-      printf "; CPU: %.2f", median(cpu[tr, "update"]) / ic
-      if ((tr, "update-1%") in wall) printf ", %.2f", median(cpu[tr, "update-1%"]) / ic
-      printf "\n"
     }
   }' "$results" | tee "$work/summary.txt"
 echo

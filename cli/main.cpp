@@ -1,14 +1,18 @@
 #include <QCoreApplication>
 #include <QDir>
+#if defined(QUARRO_CLI_PRINT)
 #include <QGuiApplication>
+#endif
 
 #include <csignal>
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -41,17 +45,17 @@ constexpr const char* kUsage =
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
+#if defined(QUARRO_CLI_PRINT)
+// quarro-cli-print: the print command alone, with the toolkit's drawing and
+// printing libraries, which the scan commands never load.
 const std::map<std::string, Command>& Commands() {
-  static const std::map<std::string, Command> commands = {
-      {"drives", RunDrives}, {"init", RunInit}, {"update", RunUpdate}, {"print", RunPrint}, {"tree", RunTree},
-  };
+  static const std::map<std::string, Command> commands = {{"print", RunPrint}};
   return commands;
 }
 
 // Printing draws text, which takes a GUI application; with no display to
 // talk to, it runs on the offscreen platform.
-std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv, const std::string& command) {
-  if (command != "print") return std::make_unique<QCoreApplication>(argc, argv);
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -60,6 +64,35 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv, const 
 #endif
   return std::make_unique<QGuiApplication>(argc, argv);
 }
+#else
+// print has no function here: quarro-cli-print runs it (PassToPrint).
+const std::map<std::string, Command>& Commands() {
+  static const std::map<std::string, Command> commands = {
+      {"drives", RunDrives}, {"init", RunInit}, {"update", RunUpdate}, {"print", nullptr}, {"tree", RunTree},
+  };
+  return commands;
+}
+
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
+  return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// print runs as quarro-cli-print, beside this program, with the same
+// arguments: it alone loads the libraries that draw and print.
+int PassToPrint(char** argv) {
+  const std::string program = QDir(QCoreApplication::applicationDirPath()).filePath("quarro-cli-print").toStdString();
+  std::fflush(stdout);
+  std::fflush(stderr);
+#if defined(_WIN32)
+  const intptr_t status = _spawnv(_P_WAIT, (program + ".exe").c_str(), const_cast<const char* const*>(argv));
+  if (status >= 0) return static_cast<int>(status);
+#else
+  execv(program.c_str(), argv);
+#endif
+  PutLine(stderr, "quarro-cli: cannot start " + program + ": " + std::strerror(errno));
+  return kExitFailed;
+}
+#endif
 
 std::string WithClosingSeparator(std::string path) {
   if (path.empty()) return "./";
@@ -139,7 +172,10 @@ int Main(int argc, char** argv) {
   if (rest.empty()) return UsageError("no command given");
   const auto command = Commands().find(rest.front());
   if (command == Commands().end()) return UsageError("unknown command " + rest.front());
-  const auto app = MakeApplication(argc, argv, rest.front());
+  const auto app = MakeApplication(argc, argv);
+#if !defined(QUARRO_CLI_PRINT)
+  if (command->second == nullptr) return PassToPrint(argv);
+#endif
 
   if (home.empty()) home = QCoreApplication::applicationDirPath().toStdString();
   ctx.homePath = WithClosingSeparator(QDir(QString::fromStdString(home)).absolutePath().toStdString());
