@@ -64,7 +64,7 @@ std::unique_ptr<ServiceSet> MakeServices(const ProgramFolders& folders, ServiceO
 
 std::unique_ptr<ServiceSet> MakeServices(std::string homePath, ServiceOverrides doubles) {
   ProgramFolders folders;
-  folders.dataPath = WithClosingSeparator(homePath);
+  folders.dataPath = WithClosingSeparator(std::move(homePath));
   folders.assetPath = folders.dataPath;
   return MakeServices(folders, std::move(doubles));
 }
