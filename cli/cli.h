@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/drives.h"
+#include "platform/program_folders.h"
 
 namespace quarro::cli {
 
@@ -21,10 +22,11 @@ enum ExitCode : int {
 enum class ColorMode { Auto, Always, Never };
 
 struct Context {
-  std::string homePath;  // the program folder, with its closing separator
+  std::string homePath;    // the data folder, with its closing separator
+  ProgramFolders folders;  // the data folder and the program's own files, and how they were chosen
   std::vector<Drive> drives;
   bool quiet = false;
-  bool wait = false;  // a run waits while another run uses the program folder
+  bool wait = false;  // a run waits while another run uses the data folder
   ColorMode color = ColorMode::Auto;
 };
 
@@ -38,6 +40,7 @@ int UsageError(const std::string& problem);
 const Drive* DriveArgument(const Context& ctx, const std::string& arg);
 
 int RunDrives(Context& ctx, const std::vector<std::string>& args);
+int RunWhere(Context& ctx, const std::vector<std::string>& args);
 int RunInit(Context& ctx, const std::vector<std::string>& args);
 int RunUpdate(Context& ctx, const std::vector<std::string>& args);
 int RunPrint(Context& ctx, const std::vector<std::string>& args);

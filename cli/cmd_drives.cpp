@@ -15,4 +15,12 @@ int RunDrives(Context& ctx, const std::vector<std::string>& args) {
   return kExitOk;
 }
 
+int RunWhere(Context& ctx, const std::vector<std::string>& args) {
+  if (!args.empty()) return UsageError("where takes no arguments");
+  const std::string text = "data: " + ForStream(stdout, ctx.folders.dataPath) + " (" + SourceText(ctx.folders.source) +
+                           ")\nfiles: " + ForStream(stdout, ctx.folders.assetPath) + '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return kExitOk;
+}
+
 }  // namespace quarro::cli

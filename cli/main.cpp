@@ -17,21 +17,30 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
 #include "cli/terminal_text.h"
+#include "platform/qt_program_folders.h"
+#include "platform/version.h"
 
 namespace quarro::cli {
 namespace {
 
 constexpr const char* kUsage =
     "usage: quarro-cli [--home DIR] [--drive L=DIR]... [--quiet] [--wait] [--color auto|always|never] COMMAND\n"
+    "       quarro-cli --version | --help\n"
+    "  --home DIR                   keep snapshots, ddf.tmp and settings in DIR (default:\n"
+    "                               $QUARRO_HOME, else the program's folder when it runs from\n"
+    "                               a folder of its own, else ~/.local/share/quarro95)\n"
     "  --wait                       init and update wait while another run uses DIR\n"
     "                               (without it they fail at once)\n"
     "  drives                       one line per drive: drive text, a tab, root folder\n"
+    "  where                        the data folder in use and the folder of the program's\n"
+    "                               own files\n"
     "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
     "  update L: --report FILE [--info-only] [--no-size-date] [--no-adds-deletes]\n"
     "                               update run; writes FILE as the report and prints the\n"
@@ -68,7 +77,8 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
 // print has no function here: quarro-cli-print runs it (PassToPrint).
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
-      {"drives", RunDrives}, {"init", RunInit}, {"update", RunUpdate}, {"print", nullptr}, {"tree", RunTree},
+      {"drives", RunDrives}, {"init", RunInit}, {"update", RunUpdate},
+      {"print", nullptr},    {"tree", RunTree}, {"where", RunWhere},
   };
   return commands;
 }
@@ -94,12 +104,6 @@ int PassToPrint(char** argv) {
 }
 #endif
 
-std::string WithClosingSeparator(std::string path) {
-  if (path.empty()) return "./";
-  if (path.back() != '/' && path.back() != '\\') path += '/';
-  return path;
-}
-
 }  // namespace
 
 int UsageError(const std::string& problem) {
@@ -121,7 +125,7 @@ const Drive* DriveArgument(const Context& ctx, const std::string& arg) {
 
 int Main(int argc, char** argv) {
   Context ctx;
-  std::string home;
+  std::optional<std::string> home;
   std::vector<DriveMapping> mappings;
   std::vector<std::string> rest;
 
@@ -160,6 +164,9 @@ int Main(int argc, char** argv) {
       else if (mode == "always") ctx.color = ColorMode::Always;
       else if (mode == "never") ctx.color = ColorMode::Never;
       else return UsageError("--color takes auto, always or never");
+    } else if (arg == "--version") {
+      std::printf("quarro-cli %s\n", kVersion);
+      return kExitOk;
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return kExitOk;
@@ -177,8 +184,8 @@ int Main(int argc, char** argv) {
   if (command->second == nullptr) return PassToPrint(argv);
 #endif
 
-  if (home.empty()) home = QCoreApplication::applicationDirPath().toStdString();
-  ctx.homePath = WithClosingSeparator(QDir(QString::fromStdString(home)).absolutePath().toStdString());
+  ctx.folders = FindProgramFolders(home);
+  ctx.homePath = ctx.folders.dataPath;
   ctx.drives = DiscoverDrives(ctx.homePath, mappings);
 
   rest.erase(rest.begin());

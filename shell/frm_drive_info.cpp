@@ -62,8 +62,9 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   scanStart_ = std::make_unique<ScanStart>(ScanStartServices{*s.fs, *s.regional, *s.dialogs, exitState_, s.HomePath},
                                            *scanDisplay_);
   treeWindows_ = std::make_unique<FrmTreeFactory>(this, *s.launcher, *s.dialogs);
-  treeLaunch_ = std::make_unique<TreeLaunch>(TreeLaunchServices{exitState_, *s.fs, *s.regional, *s.dialogs, s.HomePath},
-                                             *treeDisplay_, *treeWindows_, scanStart_->Names());
+  treeLaunch_ = std::make_unique<TreeLaunch>(
+      TreeLaunchServices{exitState_, *s.fs, *s.regional, *s.dialogs, s.HomePath, s.AssetPath}, *treeDisplay_,
+      *treeWindows_, scanStart_->Names());
   PlaceOnScreen();
   RestorePlace();
   LoadStartUpState();
@@ -84,7 +85,7 @@ void frmDriveInfo::LoadStartUpState() {
 
   soundOn_ = settings_.SoundFlag == 1;
   soundAction_->setText(QString::fromLatin1(soundOn_ ? kCaptionSoundOff : kCaptionSoundOn));
-  helpFile_ = services_.HomePath + kHelpFileName;
+  helpFile_ = services_.AssetPath + kHelpFileName;
 
   // Column 0 of the preview is twice the list's width, so long lines can be
   // scrolled to; the widths are not changed by later resizing.
@@ -103,9 +104,8 @@ void frmDriveInfo::LoadStartUpState() {
 }
 
 QPixmap frmDriveInfo::LoadPicture(const char* fileName) const {
-  // A picture missing from the program folder leaves the control without
-  // one; the program goes on.
-  return QPixmap(Text(services_.HomePath + fileName));
+  // A missing picture leaves the control without one; the program goes on.
+  return QPixmap(Text(services_.AssetPath + fileName));
 }
 
 RunHost& frmDriveInfo::Host() { return *runDisplay_; }
@@ -178,7 +178,7 @@ void frmDriveInfo::SetExitButtonBusy(bool busy) {
     exitButton_->setIcon(QIcon(OnButtonFace(LoadPicture("cxl.bmp"))));
     exitButton_->setText(QString());
   } else {
-    exitButton_->setIcon(QIcon(Text(services_.HomePath + "stop.ico")));
+    exitButton_->setIcon(QIcon(Text(services_.AssetPath + "stop.ico")));
     exitButton_->setText(QString::fromLatin1(kExitCaption));
   }
 }
@@ -225,7 +225,7 @@ void frmDriveInfo::PublishPreview(bool now) {
 }
 
 void frmDriveInfo::PlayCue(std::string_view wavName) {
-  if (soundOn_) services_.sound->Play(services_.HomePath + std::string(wavName));
+  if (soundOn_) services_.sound->Play(services_.AssetPath + std::string(wavName));
 }
 
 void frmDriveInfo::ShowCancelled(bool blankPreview) {

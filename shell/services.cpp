@@ -28,9 +28,10 @@ Service* DoubleOrReal(Service* stand_in, std::unique_ptr<Owned>& owner, Make mak
 
 }  // namespace
 
-ServiceSet::ServiceSet(std::string homePath, ServiceOverrides doubles) {
+ServiceSet::ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles) {
   ShellServices& v = view_;
-  v.HomePath = std::move(homePath);
+  v.HomePath = folders.dataPath;
+  v.AssetPath = folders.assetPath;
   v.fs = DoubleOrReal(doubles.fs, fs_, [] { return MakeSystemFileSystem(); });
   v.regional = DoubleOrReal(doubles.regional, regional_, [] { return std::make_unique<QtRegionalSettings>(); });
   v.dialogs = DoubleOrReal(doubles.dialogs, dialogs_, [] { return std::make_unique<QtDialogs>(); });
@@ -57,8 +58,15 @@ void ServiceSet::SetDialogOwner(QWidget* window) {
   if (dialogs_) dialogs_->SetOwner(window);
 }
 
+std::unique_ptr<ServiceSet> MakeServices(const ProgramFolders& folders, ServiceOverrides doubles) {
+  return std::make_unique<ServiceSet>(folders, std::move(doubles));
+}
+
 std::unique_ptr<ServiceSet> MakeServices(std::string homePath, ServiceOverrides doubles) {
-  return std::make_unique<ServiceSet>(std::move(homePath), std::move(doubles));
+  ProgramFolders folders;
+  folders.dataPath = WithClosingSeparator(homePath);
+  folders.assetPath = folders.dataPath;
+  return MakeServices(folders, std::move(doubles));
 }
 
 }  // namespace quarro

@@ -1,5 +1,5 @@
-// What the main window is given to work with: the program folder and the
-// platform services. MakeServices builds the real ones, or takes a double in
+// What the main window is given to work with: the data folder, the folder of
+// the program's own files and the platform services. MakeServices builds the real ones, or takes a double in
 // place of any of them; the program, the tests, the documentation pictures
 // and the benchmark all wire the window through it.
 #pragma once
@@ -18,6 +18,7 @@
 #include "platform/api/program_launcher.h"
 #include "platform/api/regional_settings.h"
 #include "platform/api/sound_player.h"
+#include "platform/program_folders.h"
 #include "report/printer.h"
 
 class QWidget;
@@ -26,7 +27,8 @@ namespace quarro {
 
 // The window's view of its services; every pointer is set.
 struct ShellServices {
-  std::string HomePath;  // the program folder, with its closing separator
+  std::string HomePath;   // the data folder: snapshots, settings, drives.txt; with its closing separator
+  std::string AssetPath;  // the program's pictures, sounds and help; with its closing separator
   FileSystem* fs = nullptr;
   const RegionalSettings* regional = nullptr;
   Dialogs* dialogs = nullptr;
@@ -62,7 +64,7 @@ class QtDialogs;
 // window.
 class ServiceSet {
  public:
-  ServiceSet(std::string homePath, ServiceOverrides doubles);
+  ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles);
   ~ServiceSet();
   ServiceSet(const ServiceSet&) = delete;
   ServiceSet& operator=(const ServiceSet&) = delete;
@@ -86,8 +88,10 @@ class ServiceSet {
 };
 
 // Requires a QApplication. The real drives are the system's and those of the
-// drive map file in `homePath`; the real end of the program leaves the event
-// loop.
+// drive map file in the data folder; the real end of the program leaves the
+// event loop.
+std::unique_ptr<ServiceSet> MakeServices(const ProgramFolders& folders, ServiceOverrides doubles = {});
+// A copy that keeps everything in one folder, `homePath`.
 std::unique_ptr<ServiceSet> MakeServices(std::string homePath, ServiceOverrides doubles = {});
 
 }  // namespace quarro

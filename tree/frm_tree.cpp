@@ -25,8 +25,8 @@ QString Text(const std::string& bytes) {
   return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QString PicturePath(const std::string& homePath, const char* file) {
-  QString path = QFile::decodeName(homePath.c_str());
+QString PicturePath(const std::string& folder, const char* file) {
+  QString path = QFile::decodeName(folder.c_str());
   if (!path.isEmpty() && !path.endsWith('/') && !path.endsWith('\\')) path += '/';
   return path + QLatin1String(file);
 }
@@ -82,7 +82,7 @@ void FrmTree::LoadPictures() {
   iml1_.clear();
   for (const TreePicture& picture : kTreePictures) {
     // A picture that is missing or unreadable shows no icon; the tree works without it.
-    const QString path = PicturePath(request_.homePath, picture.file);
+    const QString path = PicturePath(request_.picturePath, picture.file);
     QIcon icon;
     if (QImageReader(path).canRead()) icon = QIcon(path);
     iml1_.insert(QLatin1String(picture.key), icon);

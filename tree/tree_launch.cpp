@@ -73,7 +73,7 @@ TreeLaunchEnd TreeLaunch::ShowTreeWindow(const Drive& drive) {
   // always comes back to its idle state.
   try {
     const std::unique_ptr<TreeWindow> window = windows_.Make(
-        TreeWindowRequest{s_.homePath, treePath_, drive, TreeLoadServices{s_.fs, s_.regional, *this}});
+        TreeWindowRequest{s_.picturePath, treePath_, drive, TreeLoadServices{s_.fs, s_.regional, *this}});
     const TreeLoadResult loaded = window->Load();
     if (!loaded.failure.empty()) s_.dialogs.Message(loaded.failure);
     if (loaded.end == TreeLoadEnd::Cancelled) return TreeLaunchEnd::Cancelled;

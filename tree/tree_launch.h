@@ -52,7 +52,8 @@ struct TreeLaunchServices {
   FileSystem& fs;
   const RegionalSettings& regional;
   Dialogs& dialogs;
-  std::string homePath;  // HomePath, with its closing separator
+  std::string homePath;     // the data folder, where the snapshots are; with its closing separator
+  std::string picturePath;  // where the tree window's pictures are; with its closing separator
 };
 
 enum class TreeLaunchEnd {

@@ -12,9 +12,9 @@
 namespace quarro {
 
 struct TreeWindowRequest {
-  std::string homePath;  // the program folder, where the window's pictures are
-  std::string treePath;  // the snapshot the tree is built from
-  Drive drive;           // the snapshot's drive; its root turns folder paths into the system's
+  std::string picturePath;  // the folder of the window's pictures, with its closing separator
+  std::string treePath;     // the snapshot the tree is built from
+  Drive drive;              // the snapshot's drive; its root turns folder paths into the system's
   TreeLoadServices services;
 };
 

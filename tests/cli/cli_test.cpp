@@ -9,12 +9,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/posix_file_system.h"
+#include "platform/version.h"
 
 #include "tests/support/run_harness.h"
 #include "tests/support/temp_tree.h"
@@ -40,7 +42,9 @@ struct CliResult {
 // Starts quarro-cli with English (United States) settings in UTC, its stdout
 // and stderr on the descriptors given. With `pendingSignal`, that signal is
 // already pending when the program starts. Returns its process id, or -1.
-pid_t StartCli(const std::vector<std::string>& args, int outFd, int errFd, int pendingSignal = 0) {
+// QUARRO_HOME is the test's to give, never the caller's environment's.
+pid_t StartCli(const std::vector<std::string>& args, int outFd, int errFd, int pendingSignal = 0,
+               const std::optional<std::string>& quarroHome = std::nullopt) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -60,10 +64,12 @@ pid_t StartCli(const std::vector<std::string>& args, int outFd, int errFd, int p
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
     if (v.rfind("LC_", 0) == 0 || v.rfind("LANG", 0) == 0 || v.rfind("TZ=", 0) == 0) continue;
+    if (v.rfind("QUARRO_HOME=", 0) == 0 && !quarroHome) continue;
     env.push_back(v);
   }
   env.push_back("LC_ALL=en_US.UTF-8");
   env.push_back("TZ=UTC");
+  if (quarroHome) env.push_back(std::string("QUARRO_HOME=") + *quarroHome);
   std::vector<std::string> argv = {QUARRO_CLI};
   argv.insert(argv.end(), args.begin(), args.end());
   auto pointers = [](std::vector<std::string>& v) {
@@ -92,13 +98,14 @@ int WaitForCli(pid_t pid) {
 }
 
 // Runs quarro-cli to its end, its output caught in files.
-CliResult RunCli(const std::vector<std::string>& args, int pendingSignal = 0) {
+CliResult RunCli(const std::vector<std::string>& args, int pendingSignal = 0,
+                 const std::optional<std::string>& quarroHome = std::nullopt) {
   TempTree io;
   const std::string outPath = io.Path("out"), errPath = io.Path("err");
   const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   CliResult r;
-  r.status = WaitForCli(StartCli(args, out, err, pendingSignal));
+  r.status = WaitForCli(StartCli(args, out, err, pendingSignal, quarroHome));
   ::close(out);
   ::close(err);
   r.out = ReadFileBytes(outPath);
@@ -122,6 +129,40 @@ class Cli : public ::testing::Test {
   }
   std::string Snapshot() const { return ReadFileBytes(home.Path("DdfcXDir.ddf")); }
 };
+
+// --home, then QUARRO_HOME, then the folder of the program, which runs from
+// the build folder here; `where` says which.
+TEST_F(Cli, TheDataFolderIsTheOptionsOrTheEnvironmentsOrTheProgramFolderAndWhereSaysWhich) {
+  drive.File("a.txt", 10);
+  const CliResult init = RunCli({"--drive", "c=" + drive.Root(), "--quiet", "init", "c:"}, 0, home.Root());
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_NE(Snapshot().find("a.txt"), std::string::npos);
+
+  const std::string programFolder = std::filesystem::path(QUARRO_CLI).parent_path().string() + "/";
+  TempTree other;
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> variable;
+    std::string data;
+  } cases[] = {
+      {{"where"}, home.Root(), home.Root() + "/ (QUARRO_HOME)"},
+      {{"--home", other.Root(), "where"}, home.Root(), other.Root() + "/ (--home)"},
+      {{"where"}, std::nullopt, programFolder + " (the program folder)"},
+      {{"where"}, "", programFolder + " (the program folder)"},
+  };
+  for (const auto& c : cases) {
+    const CliResult r = RunCli(c.args, 0, c.variable);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "data: " + c.data + "\nfiles: " + programFolder + "\n") << c.variable.value_or("(unset)");
+  }
+}
+
+TEST_F(Cli, VersionIsPrintedWithoutAnythingElse) {
+  const CliResult r = RunCli({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("quarro-cli ") + kVersion + "\n");
+  EXPECT_EQ(r.err, "");
+}
 
 TEST_F(Cli, ListsTheDrivesWithTheirRoots) {
   const CliResult r = RunCli(Args({"drives"}));

@@ -487,6 +487,20 @@ TEST_F(WindowTest, HelpOpensAtTopicOneAndAtTheContents) {
   EXPECT_EQ(help.requests, expected);
 }
 
+TEST_F(WindowTest, AnInstalledCopyTakesItsFilesFromTheShareFolderAndKeepsItsDataApart) {
+  TempTree share;
+  filesFolder = share.Root() + "/";
+  SoundsOn();
+  Open();
+  Action("hlpCont").trigger();
+  ASSERT_FALSE(help.requests.empty());
+  EXPECT_EQ(help.requests.front().helpFile, filesFolder + "quarro.hlp");
+  // The sound flag was read from the data folder's settings; the cue is the share folder's.
+  ASSERT_FALSE(sound.played.empty());
+  EXPECT_EQ(sound.played.front(), filesFolder + "intro.wav");
+  EXPECT_FALSE(std::filesystem::exists(filesFolder + "bstr.bin"));
+}
+
 TEST_F(WindowTest, TheAboutBoxIsModelessAndEscClosesIt) {
   frmDriveInfo& w = Open();
   w.show();

@@ -14,7 +14,6 @@
 #include "platform/recording_program_launcher.h"
 #include "platform/recording_sound_player.h"
 #include "platform/scripted_dialogs.h"
-#include "shell/home_path.h"
 #include "shell/preview_model.h"
 #include "shell/services.h"
 #include "shell/window_geometry.h"
@@ -23,21 +22,6 @@
 
 namespace quarro {
 namespace {
-
-TEST(HomePath, EndsInExactlyOneSeparator) {
-  const struct {
-    const char* folder;
-    const char* home;
-  } cases[] = {
-      {"/", "/"},  // a root keeps its one separator
-      {"/opt/quarro", "/opt/quarro/"},
-      {"/opt/quarro/", "/opt/quarro/"},
-      {"c:\\", "c:\\"},
-      {"c:\\quarro", "c:\\quarro\\"},
-      {"", "./"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HomePathOf(c.folder), c.home) << c.folder;
-}
 
 TEST(WindowGeometry, TwipsBecomePixelsAtTheScreensResolution) {
   const Twips at96(96);

@@ -67,6 +67,7 @@ class WindowTest : public ::testing::Test {
   FakePrinters printers{{"Test Laser", "Print to PDF File"}, "Test Laser"};
   int programEnded = 0;
   std::function<void(ServiceOverrides&)> otherDoubles;  // a test's own doubles, set before Open()
+  std::string filesFolder;  // when set, the program's own files are here, apart from the data (an installed copy)
   std::unique_ptr<ServiceSet> services;
   std::unique_ptr<frmDriveInfo> window;
 
@@ -103,7 +104,12 @@ class WindowTest : public ::testing::Test {
     doubles.endProgram = [this] { ++programEnded; };
     doubles.windowPlaceFile = WindowPlaceFile();
     if (otherDoubles) otherDoubles(doubles);
-    services = MakeServices(Home(), std::move(doubles));
+    if (filesFolder.empty()) {
+      services = MakeServices(Home(), std::move(doubles));
+    } else {
+      services = MakeServices(ProgramFolders{Home(), filesFolder, DataFolderSource::UserFolder, true},
+                              std::move(doubles));
+    }
     window = std::make_unique<frmDriveInfo>(services->View());
     return *window;
   }

@@ -133,18 +133,22 @@ class TreeLaunchTest : public ::testing::Test {
  protected:
   TreeLaunchTest() {
     t.Folder("home");
-    CopyTreePictures(t.Path("home"));
+    // The pictures are in a folder of their own, as in an installed copy.
+    t.Folder("files");
+    CopyTreePictures(t.Path("files"));
     t.File("drive/a/one.txt", 3000);
     t.File("drive/b/two.txt", 5000);
   }
   TreeLaunch Launch(FileSystem& fileSystem) {
-    return TreeLaunch(TreeLaunchServices{state, fileSystem, regional, dialogs, home}, mainWindow, windows, names);
+    return TreeLaunch(TreeLaunchServices{state, fileSystem, regional, dialogs, home, pictures}, mainWindow, windows,
+                      names);
   }
   TreeLaunch Launch() { return Launch(fs); }
   std::string Snapshot() const { return home + "DdfcXDir.ddf"; }
 
   TempTree t;
   const std::string home = t.Path("home/");
+  const std::string pictures = t.Path("files/");
   const Drive drive{'c', "c: [drive]", t.Path("drive")};
   QWidget owner;
   ExitButtonState state;
@@ -295,7 +299,7 @@ TEST_F(TreeLaunchTest, SnapshotGoneBeforeTheLoadIsReportedOnce) {
     TreeWindowFactory& inner_;
     std::string path_;
   } vanishing(windows, Snapshot());
-  TreeLaunch gone(TreeLaunchServices{state, fs, regional, dialogs, home}, mainWindow, vanishing, names);
+  TreeLaunch gone(TreeLaunchServices{state, fs, regional, dialogs, home, pictures}, mainWindow, vanishing, names);
   EXPECT_EQ(gone.Continue(drive), TreeLaunchEnd::NotShown);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"No such file or directory: " + Snapshot()});
   EXPECT_EQ(windows.shown, 0);
