@@ -29,7 +29,16 @@ if(TARGET quarro)
   list(TRANSFORM quarro_assets PREPEND ${PROJECT_SOURCE_DIR}/assets/)
   install(FILES ${quarro_assets} DESTINATION ${CMAKE_INSTALL_DATADIR}/quarro95)
 endif()
-install(TARGETS quarro-cli quarro-cli-print RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+foreach(program quarro-cli quarro-cli-print)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+
+# The rest is for the desktops and the package manager of Linux.
+if(NOT UNIX OR APPLE)
+  return()
+endif()
 
 # The desktop entry, the icon at every size the theme asks for, the metadata.
 install(FILES ${packaging}/${QUARRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -48,7 +57,7 @@ install(FILES ${packaging}/quarro-cli.bash-completion
 # them (without a name or time in the gzip header, so a rebuild makes the
 # same bytes). quarro-cli-print's page is quarro-cli's.
 find_program(QUARRO_GZIP gzip REQUIRED)
-file(WRITE ${generated}/quarro-cli-print.1 ".so man1/quarro-cli.1\n")
+file(CONFIGURE OUTPUT ${generated}/quarro-cli-print.1 CONTENT ".so man1/quarro-cli.1\n")
 set(compressed)
 foreach(page quarro.1 quarro-cli.1 changelog)
   configure_file(${packaging}/${page}.in ${generated}/${page} @ONLY)
