@@ -86,6 +86,7 @@ snapshot=$data/DdfkXDir.ddf
 [[ $(stat -c %U "$snapshot") == "$user" ]] || fail "$snapshot belongs to $(stat -c %U "$snapshot"), not $user"
 if [[ -n $(find "$root" -name 'ddf.tmp' -o -name '*.ddf') ]]; then fail "a snapshot was written beside the programs"; fi
 
+# shellcheck disable=SC1003 # the backslashes are the report's own
 expected=$(printf '%s\n' \
   ' ' \
   'In k:\sub\' \
