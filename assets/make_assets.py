@@ -6,7 +6,8 @@ the standard library, so that every shipped asset can be made again from here:
 
 Pictures are drawn with simple shapes on a supersampled canvas and written as
 24-bit BMP (composited on the surface they are shown on) or as 32-bit ICO
-with an alpha channel. Cues are short 16-bit mono WAV tones. The output is
+with an alpha channel; the program's icon is also written as PNG files of the
+sizes a desktop's icon theme asks for (icons/). Cues are short 16-bit mono WAV tones. The output is
 the same on every run, so the committed files only change when this does.
 """
 
@@ -14,9 +15,12 @@ import math
 import os
 import struct
 import wave
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FORM = os.path.join(HERE, "form")  # pictures stored with the window's controls
+ICONS = os.path.join(HERE, "icons")  # the program's icon for the desktop's icon theme
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 SS = 4  # subsamples per pixel along each axis
 
@@ -196,6 +200,22 @@ def write_ico(path, canvases):
         f.write(out)
 
 
+def write_png(path, canvas):
+    """An 8-bit RGBA PNG, not interlaced."""
+    raw = bytearray()
+    for row in canvas.pixels():
+        raw.append(0)  # no filter
+        for px in row:
+            raw += bytes(px)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    ihdr = struct.pack(">IIBBBBB", canvas.w, canvas.h, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+                + chunk(b"IEND", b""))
+
+
 # Pictures -------------------------------------------------------------------
 
 def clock(size, minute_angle, hour_angle):
@@ -270,11 +290,13 @@ def cross_mark(size):
     return c
 
 
-def hard_drive(c, x0, y0, x1, y1):
+def hard_drive(c, x0, y0, x1, y1, px=1.0):
+    """A drive's case; px is the size of a pixel of the 48-pixel drawing, for the shadow and the rim."""
     h = y1 - y0
-    c.round_rect(x0 + 1, y0 + 1, x1 + 1, y1 + 1, h * 0.15, (0, 0, 0), 0.3)
+    c.round_rect(x0 + px, y0 + px, x1 + px, y1 + px, h * 0.15, (0, 0, 0), 0.3)
     c.round_rect(x0, y0, x1, y1, h * 0.15, (90, 90, 100))
-    c.round_rect(x0 + 0.7, y0 + 0.7, x1 - 0.7, y1 - 0.7, h * 0.12, (200, 200, 210))
+    rim = 0.7 * px
+    c.round_rect(x0 + rim, y0 + rim, x1 - rim, y1 - rim, h * 0.12, (200, 200, 210))
     c.rect(x0 + (x1 - x0) * 0.12, y0 + h * 0.55, x1 - (x1 - x0) * 0.35, y0 + h * 0.62, (120, 120, 130))
     c.circle(x1 - (x1 - x0) * 0.15, y0 + h * 0.58, h * 0.1, (0, 200, 0))
 
@@ -346,7 +368,8 @@ def drive_icon(size):
 
 def program_icon(size):
     c = Canvas(size, size)
-    hard_drive(c, size * 0.04, size * 0.50, size * 0.90, size * 0.90)
+    # Up to 48 pixels the shadow and the rim are one pixel wide; larger icons scale them.
+    hard_drive(c, size * 0.04, size * 0.50, size * 0.90, size * 0.90, px=max(1.0, size / 48))
     magnifier(c, size * 0.52, size * 0.34, size * 0.24, max(1.5, size * 0.075))
     return c
 
@@ -424,6 +447,9 @@ def main():
 
     # The program's own icon.
     write_ico(os.path.join(HERE, "quarro.ico"), [program_icon(48), program_icon(32), program_icon(16)])
+    os.makedirs(ICONS, exist_ok=True)
+    for size in ICON_SIZES:
+        write_png(os.path.join(ICONS, "quarro-%d.png" % size), program_icon(size))
 
     # Cues: short, soft and in one key.
     write_wav(os.path.join(HERE, "intro.wav"),

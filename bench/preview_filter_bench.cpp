@@ -2,7 +2,7 @@
 // folders of ten changes each, filtered for a rare text (a few lines), for
 // a common one (every tenth line) and for one that is everywhere.
 //
-//   build-bench/bin/preview_filter_bench
+//   build-bench/bench/preview_filter_bench
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -62,8 +62,8 @@ echo "== building quarro-cli, quarro-floor and quarro-bench-tree (Release) in $b
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUARRO_TESTS=OFF -DQUARRO_BENCH=ON >/dev/null
 cmake --build "$build" -j2 --target quarro-cli quarro-floor quarro-bench-tree >/dev/null
 cli="$build/bin/quarro-cli"
-floor="$build/bin/quarro-floor"
-maker="$build/bin/quarro-bench-tree"
+floor="$build/bench/quarro-floor"
+maker="$build/bench/quarro-bench-tree"
 
 tree="$work/tree-$files${spread:+-spread}"
 if [[ -n "$given_tree" ]]; then

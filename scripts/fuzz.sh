@@ -20,5 +20,5 @@ mkdir -p build-fuzz/corpus build-fuzz/findings
 # The target's drive and program folder live in a temporary folder; in memory,
 # the commit's flush to the disk costs nothing.
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
-build-fuzz/bin/snapshot_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+build-fuzz/tests/snapshot_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \
   -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus

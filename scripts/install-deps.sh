@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running, testing, checking
 # (clang-tidy, clang-format), fuzzing (clang with its fuzzer and sanitizer
-# runtimes) and benchmarking Quarro 95 needs, skipping those already installed.
+# runtimes), benchmarking and packaging Quarro 95 (dpkg-shlibdeps, lintian and
+# the validators of the desktop entry and the metadata) needs, skipping those
+# already installed.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   xvfb xauth imagemagick
   ncdu mtree-netbsd hyperfine time
   xdg-utils
+  dpkg-dev file lintian desktop-file-utils appstream bash-completion
 )
 
 missing=()

@@ -4,7 +4,7 @@
 // with the path of an X screen grabber's output:
 //
 //   xvfb-run -a -s "-screen 0 1280x800x24" sh -c
-//     'openbox & sleep 1; build/bin/print_progress_shot docs/print-progress.png'
+//     'openbox & sleep 1; build/tests/print_progress_shot docs/print-progress.png'
 //
 // It prints a long report to a PDF, grabs the screen with "import -window
 // root" while the pages go by, then presses Cancel.

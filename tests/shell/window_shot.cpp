@@ -2,7 +2,7 @@
 // in a temporary folder gets a snapshot, changes, and an update run through
 // the window; the window is then saved as a PNG. Run it on a display (Xvfb):
 //
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/quarro_window_shot docs/main-window.png
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/quarro_window_shot docs/main-window.png
 //
 // A second argument picks another moment: "panel" (the drive choice open),
 // "busy" (in the middle of the walk), "cancelled" (after Exit during the

@@ -1,7 +1,7 @@
 // Opens the tree window on a snapshot, over a stand-in for the main window,
 // to look at it (or take its picture):
 //   tree_window_demo SNAPSHOT DRIVE_ROOT [--expand]
-// The pictures come from the program folder; --expand opens the heading node
+// The pictures come from the source tree's assets/; --expand opens the heading node
 // as a click on its plus sign would. Prints how long the load step took.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   QtProgramLauncher launcher;
   MessagesOnStderr dialogs;
   FrmTree frm(&mainWindow,
-              TreeWindowRequest{QCoreApplication::applicationDirPath().toStdString() + "/", argv[1],
-                                Drive{'c', "c:", argv[2]}, TreeLoadServices{fs, regional, host}},
+              TreeWindowRequest{std::string(QUARRO_ASSETS_DIR) + "/", argv[1], Drive{'c', "c:", argv[2]},
+                                TreeLoadServices{fs, regional, host}},
               launcher, dialogs);
   QElapsedTimer clock;
   clock.start();
