@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,60 +31,83 @@ std::string SubfolderPath(std::string_view parentPath, std::string_view name) {
 
 // Marks the names of a sorted listing that differ from a neighbour in letter
 // case only (possible on case-sensitive file systems).
-void MarkCaseTwins(FolderListing& listing) {
-  for (size_t i = 1; i < listing.files.size(); ++i) {
-    if (TextEqual(listing.files[i - 1].name, listing.files[i].name)) {
-      listing.files[i - 1].caseTwin = listing.files[i].caseTwin = true;
-    }
-  }
-  for (size_t i = 1; i < listing.folders.size(); ++i) {
-    if (TextEqual(listing.folders[i - 1].name, listing.folders[i].name)) {
-      listing.folders[i - 1].caseTwin = listing.folders[i].caseTwin = true;
+template <class Entry>
+void MarkCaseTwins(const FolderListing& listing, std::vector<Entry>& entries) {
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (TextEqual(listing.Name(entries[i - 1]), listing.Name(entries[i]))) {
+      entries[i - 1].caseTwin = entries[i].caseTwin = true;
     }
   }
 }
 
-// Makes the names recordable and sorts them. Names that substitution makes
-// the same ("a\"b", "a\nb", "a?b") are put in the order of their original
-// bytes, so the walk delivers them in the same sequence on every run,
-// whatever order the system lists them in.
+bool NeedsSubstitution(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '\\' || IsUnrecordable(c); });
+}
+
+// Makes a name recordable where it lies in the listing's buffer; a substitute
+// keeps the length of what it replaces.
+void SubstituteInPlace(FolderListing& listing, ListedName name) {
+  for (char& c : std::span(listing.names.Data(name), name.size)) {
+    if (IsUnrecordable(c) || c == '\\') c = kSubstituteChar;
+  }
+}
+
+// The original bytes of every name that substitution changes, by the
+// entry's place in the listing before the sort.
 template <class Entry>
-void SubstituteAndSort(std::vector<Entry>& entries) {
-  const auto needs = [](const Entry& e) {
-    return std::any_of(e.name.begin(), e.name.end(), [](char c) { return c == '\\' || IsUnrecordable(c); });
-  };
-  if (std::none_of(entries.begin(), entries.end(), needs)) {
+std::vector<std::string> SubstituteNames(FolderListing& listing, std::vector<Entry>& entries) {
+  std::vector<std::string> originals(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    if (!NeedsSubstitution(listing.Name(e))) continue;
+    originals[i] = listing.Name(e);
+    if constexpr (std::is_same_v<Entry, SubfolderInfo>) {
+      e.name = listing.Keep(originals[i]);  // the native name stays as the system gave it
+    }
+    SubstituteInPlace(listing, e.name);
+  }
+  return originals;
+}
+
+// Sorts the entries by the text order of their names. Names that
+// substitution makes the same ("a\"b", "a\nb", "a?b") are put in the order
+// of their original bytes, so the walk delivers them in the same sequence on
+// every run, whatever order the system lists them in.
+template <class Entry>
+void SubstituteAndSort(FolderListing& listing, std::vector<Entry>& entries) {
+  const bool anySubstitution = std::any_of(entries.begin(), entries.end(),
+                                           [&](const Entry& e) { return NeedsSubstitution(listing.Name(e)); });
+  if (!anySubstitution) {
     std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return ListingLess(a.name, b.name); });
+              [&](const Entry& a, const Entry& b) { return ListingLess(listing.Name(a), listing.Name(b)); });
+    MarkCaseTwins(listing, entries);
     return;
   }
-  std::vector<std::string> originals;
-  originals.reserve(entries.size());
-  for (Entry& e : entries) {
-    originals.push_back(e.name);
-    SubstituteUnrecordable(e.name);
-  }
-  std::vector<size_t> order(entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const std::string& na = entries[a].name;
-    const std::string& nb = entries[b].name;
+  const std::vector<std::string> originals = SubstituteNames(listing, entries);
+  const auto original = [&](size_t i) -> std::string_view {
+    return originals[i].empty() ? listing.Name(entries[i]) : std::string_view(originals[i]);
+  };
+  std::vector<std::uint32_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::string_view na = listing.Name(entries[a]);
+    const std::string_view nb = listing.Name(entries[b]);
     if (ListingLess(na, nb)) return true;
     if (ListingLess(nb, na)) return false;
-    return originals[a] < originals[b];
+    return original(a) < original(b);
   });
   std::vector<Entry> sorted;
   sorted.reserve(entries.size());
-  for (size_t i : order) sorted.push_back(std::move(entries[i]));
+  for (std::uint32_t i : order) sorted.push_back(entries[i]);
   entries.swap(sorted);
+  MarkCaseTwins(listing, entries);
 }
 
 }  // namespace
 
 void PrepareListing(FolderListing& listing) {
-  SubstituteAndSort(listing.folders);
-  SubstituteAndSort(listing.files);
-  MarkCaseTwins(listing);
+  SubstituteAndSort(listing, listing.folders);
+  SubstituteAndSort(listing, listing.files);
 }
 
 void Walk::ScanDir(const WalkFolder& folder) {
@@ -103,8 +128,9 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   for (size_t n = listing.folders.size(); n > 0 && !cancel_.IsCancelled(); --n) {
     const SubfolderInfo& sub = listing.folders[n - 1];
     host_.LetEventsRun();
-    const std::unique_ptr<OpenFolder> child = open != nullptr ? fs_.Open(open, sub.native) : nullptr;
-    ScanOpen(SubfolderPath(path, sub.name), child.get(), caseTwin || sub.caseTwin);
+    const std::unique_ptr<OpenFolder> child = open != nullptr ? fs_.Open(open, std::string(listing.Native(sub)))
+                                                              : nullptr;
+    ScanOpen(SubfolderPath(path, listing.Name(sub)), child.get(), caseTwin || sub.caseTwin);
   }
 
   if (listing.files.empty()) return;
@@ -119,7 +145,7 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   for (size_t k = listing.files.size(); k > 0;) {
     if (cancel_.IsCancelled()) return;
     const FileInfo& info = listing.files[k - 1];
-    const CurrentFile file{folderText, info.name, info.size, StampText(info.mtime), caseTwin || info.caseTwin};
+    const CurrentFile file{folderText, listing.Name(info), info.size, StampText(info.mtime), caseTwin || info.caseTwin};
     if (!repeat) WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
     repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
     if (++pauseCounter >= kFilesPerPause) {

@@ -238,12 +238,6 @@ long ReadHolder(int fd) {
   return 0;
 }
 
-void AddFolder(FolderListing& out, const char* name) {
-  SubfolderInfo& folder = out.folders.emplace_back();
-  folder.name = name;
-  folder.native = name;
-}
-
 // The resolved path of a folder, or the path itself when it cannot be
 // resolved.
 std::string Resolved(const std::string& native) {
@@ -409,42 +403,59 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
   if (folder.fd_ < 0 && !Reopen(folder)) return;
   const std::string& native = folder.path_;
 
-  EntryReader entries(folder.fd_, buffer_);
-  const char* name = nullptr;
-  unsigned char type = DT_UNKNOWN;
-  for (;;) {
-    const int more = entries.Next(name, type);
-    if (more < 0) {
-      if (IsUnlistable(errno)) break;
-      throw ErrnoError(errno, native);
+  // First every name, with its type as the listing gives it; then, with the
+  // count known, every entry is measured into lists made once to size.
+  types_.clear();
+  std::size_t subfolders = 0;
+  {
+    EntryReader entries(folder.fd_, buffer_);
+    const char* name = nullptr;
+    unsigned char type = DT_UNKNOWN;
+    for (;;) {
+      const int more = entries.Next(name, type);
+      if (more < 0) {
+        if (IsUnlistable(errno)) break;
+        throw ErrnoError(errno, native);
+      }
+      if (more == 0) break;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      out.names.Keep(name);
+      types_.push_back(static_cast<char>(type));
+      if (type == DT_DIR) ++subfolders;
     }
-    if (more == 0) break;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+  }
+  out.folders.reserve(subfolders);
+  out.files.reserve(types_.size() - subfolders);
 
+  std::size_t index = 0;
+  bool unmeasurable = false;
+  out.names.ForEach([&](ListedName kept) {
+    const unsigned char type = static_cast<unsigned char>(types_[index++]);
+    if (unmeasurable) return;
     if (type == DT_DIR) {  // a folder needs no measuring: it is listed on entry
-      AddFolder(out, name);
-      continue;
+      out.folders.push_back(SubfolderInfo{kept, kept, false});
+      return;
     }
+    const char* name = out.names.CText(kept);
     struct stat st {};
     if (::fstatat(folder.fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) continue;  // gone since the folder was read
+      if (errno == ENOENT) return;  // gone since the folder was read
       if (errno == EACCES || errno == EPERM) {
         // A folder we may read but not enter: its files cannot be measured,
         // so it is walked as empty, like a folder we may not read at all.
-        out.Clear();
+        unmeasurable = true;
         return;
       }
       throw ErrnoError(errno, JoinNative(native, name));
     }
     if (S_ISDIR(st.st_mode)) {
-      if (st.st_dev == folder.dev_) AddFolder(out, name);
-      continue;
+      if (st.st_dev == folder.dev_) out.folders.push_back(SubfolderInfo{kept, kept, false});
+      return;
     }
-    FileInfo& file = out.files.emplace_back();
-    file.name = name;
-    file.size = static_cast<std::int64_t>(st.st_size);
-    file.mtime = static_cast<std::int64_t>(st.st_mtime);
-  }
+    out.files.push_back(
+        FileInfo{kept, false, static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)});
+  });
+  if (unmeasurable) out.Clear();
 }
 
 void PosixFileSystem::RequireFolder(const std::string& native) {

@@ -48,6 +48,7 @@ class PosixFileSystem final : public FileSystem {
   std::unordered_set<std::string> mountPoints_;  // below the root, as the part of the path after it
   int openDescriptors_ = 0;
   std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
+  std::string types_;  // the type of each entry of the listing in hand, in the listing's order
 };
 
 }  // namespace quarro

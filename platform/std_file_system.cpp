@@ -73,22 +73,19 @@ void StdFileSystem::List(OpenFolder& folder, FolderListing& out) {
     std::error_code entryError;
     const fs::file_status status = entry.symlink_status(entryError);
     if (entryError) continue;  // gone since the folder was read
-    std::string name = ToUtf8(entry.path().filename());
+    const std::string name = ToUtf8(entry.path().filename());
     if (fs::is_directory(status)) {
-      out.folders.push_back(SubfolderInfo{name, name});
+      out.AddFolder(name);
       continue;
     }
-    FileInfo file;
-    file.name = std::move(name);
+    std::int64_t size = 0;
     if (fs::is_regular_file(status)) {
-      const auto size = entry.file_size(entryError);
+      size = static_cast<std::int64_t>(entry.file_size(entryError));
       if (entryError) continue;
-      file.size = static_cast<std::int64_t>(size);
     }
     const auto written = entry.last_write_time(entryError);
     if (entryError) continue;
-    file.mtime = ToEpochSeconds(written);
-    out.files.push_back(std::move(file));
+    out.AddFile(name, size, ToEpochSeconds(written));
   }
   if (ec && !IsUnlistable(ec)) throw ToError(ec, native);
 }

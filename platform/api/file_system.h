@@ -1,37 +1,119 @@
 // What the walk and the runs ask of the file system.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarro {
 
+// A name kept in a listing's store of names: its block (high 16 bits of
+// `place`), where it starts in it (low 16 bits) and how long it is.
+struct ListedName {
+  std::uint32_t place = 0;
+  std::uint16_t size = 0;
+};
+
+// Names one after another, each followed by a NUL, in blocks that are never
+// moved once filled: a folder of 300,000 files costs its names and 24 bytes
+// a file, with no string each and no copying as the listing grows. Blocks
+// start small, so the listings held on the way down a deep tree stay small.
+class NameStore {
+ public:
+  static constexpr std::size_t kLargestBlock = std::size_t{1} << 16;
+
+  // A name longer than any system allows (64 KB) is cut there.
+  ListedName Keep(std::string_view name) {
+    const std::size_t size = std::min<std::size_t>(name.size(), UINT16_MAX - 1);
+    if (blocks_.empty() || used_ + size + 1 > blockSize_) NewBlock(size + 1);
+    char* at = blocks_.back().get() + used_;
+    std::copy_n(name.data(), size, at);
+    at[size] = '\0';
+    const ListedName kept{static_cast<std::uint32_t>(((blocks_.size() - 1) << 16) | used_),
+                          static_cast<std::uint16_t>(size)};
+    used_ += size + 1;
+    filled_.back() = static_cast<std::uint32_t>(used_);
+    return kept;
+  }
+  // Calls `visit(ListedName)` for every name, in the order they were kept.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+      const char* block = blocks_[b].get();
+      for (std::size_t at = 0; at < filled_[b];) {
+        const std::size_t size = std::char_traits<char>::length(block + at);
+        visit(ListedName{static_cast<std::uint32_t>((b << 16) | at), static_cast<std::uint16_t>(size)});
+        at += size + 1;
+      }
+    }
+  }
+  std::string_view Text(ListedName name) const { return {Data(name), name.size}; }
+  // The name with its closing NUL, for the system's calls.
+  const char* CText(ListedName name) const { return Data(name); }
+  char* Data(ListedName name) { return blocks_[name.place >> 16].get() + (name.place & 0xFFFF); }
+  const char* Data(ListedName name) const { return blocks_[name.place >> 16].get() + (name.place & 0xFFFF); }
+  void Clear() {
+    blocks_.clear();
+    filled_.clear();
+    used_ = blockSize_ = 0;
+  }
+
+ private:
+  void NewBlock(std::size_t atLeast) {
+    blockSize_ = std::max({atLeast, std::min(kLargestBlock, blockSize_ * 2), std::size_t{256}});
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(blockSize_));
+    filled_.push_back(0);
+    used_ = 0;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::uint32_t> filled_;  // how much of each block holds names
+  std::size_t used_ = 0;
+  std::size_t blockSize_ = 0;
+};
+
 struct FileInfo {
-  std::string name;  // as the system gives it; the walk makes it recordable
+  ListedName name;        // as the system gives it; the walk makes it recordable
+  bool caseTwin = false;  // set by the walk: another file of the folder differs from it in letter case only
   std::int64_t size = 0;
   std::int64_t mtime = 0;  // last modified, seconds since 1970-01-01 UTC
-  bool caseTwin = false;   // set by the walk: another file of the folder differs from it in letter case only
 };
 
 struct SubfolderInfo {
-  std::string name;       // as the system gives it; the walk makes it recordable
-  std::string native;     // its name exactly as the system gives it, for opening it in turn
+  ListedName name;        // as the system gives it; the walk makes it recordable
+  ListedName native;      // its name exactly as the system gives it, for opening it in turn
   bool caseTwin = false;  // set by the walk: another subfolder differs from it in letter case only
 };
 
 // One folder's direct contents, in whatever order the system gives them: the
-// walk sorts them by its own text order, so no file system has to.
+// walk sorts them by its own text order, so no file system has to. Every name
+// lives in `names`.
 struct FolderListing {
   std::vector<SubfolderInfo> folders;
   std::vector<FileInfo> files;
+  NameStore names;
+
   void Clear() {
     folders.clear();
     files.clear();
+    names.Clear();
   }
+  ListedName Keep(std::string_view name) { return names.Keep(name); }
+  void AddFolder(std::string_view name) {
+    const ListedName kept = Keep(name);
+    folders.push_back(SubfolderInfo{kept, kept, false});
+  }
+  void AddFile(std::string_view name, std::int64_t size, std::int64_t mtime) {
+    files.push_back(FileInfo{Keep(name), false, size, mtime});
+  }
+  std::string_view Text(ListedName name) const { return names.Text(name); }
+  std::string_view Name(const FileInfo& file) const { return Text(file.name); }
+  std::string_view Name(const SubfolderInfo& folder) const { return Text(folder.name); }
+  std::string_view Native(const SubfolderInfo& folder) const { return Text(folder.native); }
 };
 
 // A folder the walk has entered. A file system may hold the folder itself

@@ -385,9 +385,10 @@ class BackwardsListing final : public test::ForwardingFileSystem {
   using ForwardingFileSystem::ForwardingFileSystem;
   void List(OpenFolder& folder, FolderListing& out) override {
     real_.List(folder, out);
-    std::sort(out.files.begin(), out.files.end(), [](const FileInfo& a, const FileInfo& b) { return a.name > b.name; });
+    std::sort(out.files.begin(), out.files.end(),
+              [&out](const FileInfo& a, const FileInfo& b) { return out.Name(a) > out.Name(b); });
     std::sort(out.folders.begin(), out.folders.end(),
-              [](const SubfolderInfo& a, const SubfolderInfo& b) { return a.name > b.name; });
+              [&out](const SubfolderInfo& a, const SubfolderInfo& b) { return out.Name(a) > out.Name(b); });
   }
 };
 

@@ -94,8 +94,8 @@ namespace {
 
 std::vector<std::string> Names(const FolderListing& l) {
   std::vector<std::string> n;
-  for (const auto& f : l.folders) n.push_back(f.name + "/");
-  for (const auto& f : l.files) n.push_back(f.name);
+  for (const auto& f : l.folders) n.push_back(std::string(l.Name(f)) + "/");
+  for (const auto& f : l.files) n.emplace_back(l.Name(f));
   return n;
 }
 
@@ -126,8 +126,8 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   EXPECT_EQ(Names(a), Names(b));
   ASSERT_EQ(a.files.size(), b.files.size());
   for (size_t i = 0; i < a.files.size(); ++i) {
-    EXPECT_EQ(a.files[i].size, b.files[i].size) << a.files[i].name;
-    EXPECT_EQ(a.files[i].mtime, b.files[i].mtime) << a.files[i].name;
+    EXPECT_EQ(a.files[i].size, b.files[i].size) << a.Name(a.files[i]);
+    EXPECT_EQ(a.files[i].mtime, b.files[i].mtime) << a.Name(a.files[i]);
   }
   EXPECT_EQ(portable.ModifiedTime(t.Path("alpha")), test::kTime2001);
   EXPECT_EQ(portable.ModifiedTime(t.Path("nothing")), std::nullopt);
