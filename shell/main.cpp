@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quarro [--version]\n"
+    "usage: quarro [--version | --help]\n"
     "Keeps a snapshot of every file of a drive and shows what changed since.\n"
     "Its snapshots and settings are kept in $QUARRO_HOME when that is set,\n"
     "else beside the program when it runs from a folder of its own,\n"
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
 
   quarro::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(quarro::kAppTitle));
+  // The desktop matches the window to its menu entry, and so to its icon, by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quarro95.Quarro"));
   quarro::InitFormResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/form/quarro.ico")));
 
