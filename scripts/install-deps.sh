@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running, testing, checking
 # (clang-tidy, clang-format), fuzzing (clang with its fuzzer and sanitizer
-# runtimes) and benchmarking Quarro 95 needs, skipping those already installed.
+# runtimes), the Windows build of the core (mingw-w64, its tests under wine)
+# and benchmarking Quarro 95 needs, skipping those already installed.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,7 @@ packages=(
   xvfb xauth imagemagick
   ncdu mtree-netbsd hyperfine time
   xdg-utils
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()
