@@ -191,12 +191,85 @@ std::FILE* StdFileSystem::OpenFile(const std::string& path, FileUse use) {
   return file;
 }
 
-LockAttempt StdFileSystem::TryLock(const std::string& /*path*/) {
+#if defined(_WIN32)
+namespace {
+
+// A byte far past the process id is locked, so the id can be read while
+// another process holds the lock.
+constexpr DWORD kLockedByteHigh = 1;
+
+class WindowsLock final : public HeldLock {
+ public:
+  explicit WindowsLock(HANDLE handle) : handle_(handle) {}
+  ~WindowsLock() override { ::CloseHandle(handle_); }  // closing releases the lock
+  WindowsLock(const WindowsLock&) = delete;
+  WindowsLock& operator=(const WindowsLock&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+// The process id the holder wrote just after taking the lock; an empty file
+// is read again for a moment.
+long ReadHolder(HANDLE handle) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    char text[32] = {};
+    OVERLAPPED at{};
+    DWORD n = 0;
+    if (::ReadFile(handle, text, sizeof text - 1, &n, &at) != 0 && n > 0) {
+      long pid = 0;
+      for (DWORD i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) pid = pid * 10 + (text[i] - '0');
+      if (pid > 0) return pid;
+    }
+    ::Sleep(10);
+  }
+  return 0;
+}
+
+}  // namespace
+#endif
+
+LockAttempt StdFileSystem::TryLock(const std::string& path) {
+  LockAttempt attempt;
+#if defined(_WIN32)
+  // A lock on a byte of the file, which the system releases when the
+  // process ends however it ends.
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(ToPath(path), ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + path + " is not a regular file");
+  }
+  const HANDLE handle = ::CreateFileW(ToPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw LastError(path);
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockedByteHigh;
+  if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) == 0) {
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+      ::CloseHandle(handle);
+      throw ErrnoError(ErrnoOf(error), path);
+    }
+    attempt.holder = ReadHolder(handle);
+    ::CloseHandle(handle);
+    return attempt;
+  }
+  attempt.lock = std::make_unique<WindowsLock>(handle);
+  const std::string pid = std::to_string(::GetCurrentProcessId()) + "\n";
+  OVERLAPPED start{};
+  DWORD written = 0;
+  if (::SetEndOfFile(handle) == 0 ||
+      ::WriteFile(handle, pid.data(), static_cast<DWORD>(pid.size()), &written, &start) == 0) {
+    throw LastError(path);
+  }
+#else
   // No lock the standard library offers is released when its process dies,
   // so none is taken: on such systems two runs on one program folder are not
   // kept apart.
-  LockAttempt attempt;
+  (void)path;
   attempt.lock = std::make_unique<HeldLock>();
+#endif
   return attempt;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -468,15 +470,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if !defined(_WIN32)
-// The run's lock, the modes of the program's files and FIFOs are POSIX's:
-// the standard-library file system Windows builds use takes no lock, and
-// Windows has neither file modes nor FIFOs.
+long ThisProcessId() {
+#if defined(_WIN32)
+  return ::_getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 std::string LockPath(const RunHarness& h) { return h.home.Path(kLockFileName); }
 
 // True while some other open of the lock file holds it.
 bool LockIsHeld(const std::string& lockPath) {
-  PosixFileSystem other;
+  SystemFileSystem other;
   return other.TryLock(lockPath).lock == nullptr;
 }
 
@@ -516,11 +522,11 @@ TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   h.tree.File("b", 1);
   const std::string snapshot = h.Snapshot(), temp = h.TempSnapshot();
-  PosixFileSystem other;
+  SystemFileSystem other;
   LockAttempt held = other.TryLock(LockPath(h));
   ASSERT_NE(held.lock, nullptr);
-  const std::string busy = "Another Quarro run is using " + h.home.Root() + " (process " + std::to_string(::getpid()) +
-                           "); try again when it has finished.";
+  const std::string busy = "Another Quarro run is using " + h.home.Root() + " (process " +
+                           std::to_string(ThisProcessId()) + "); try again when it has finished.";
 
   const std::size_t cues = h.host.cues.size();
   for (const RunKind kind : {RunKind::Initialize, RunKind::Update, RunKind::InfoOnly}) {
@@ -556,6 +562,8 @@ TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {
   EXPECT_NE(h.Snapshot(), snapshot);
 }
 
+#if !defined(_WIN32)
+// The modes of the program's files, FIFOs and symbolic links are POSIX's.
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
