@@ -1,9 +1,9 @@
 #include "engine/text_order.h"
 
-#include <unicode/uchar.h>
-
 #include <array>
 #include <cstdint>
+
+#include "engine/case_fold.h"
 
 namespace quarro {
 namespace {
@@ -71,7 +71,7 @@ std::uint32_t NextUnit(const Text& s, size_t& i) {
     cp = (cp << 6) | (b & 0x3Fu);
   }
   i += length;
-  const auto folded = static_cast<std::uint32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT));
+  const std::uint32_t folded = FoldCase(cp);
   return folded < 0x80 ? kRank[folded] : folded;
 }
 

@@ -192,9 +192,11 @@ std::optional<char> NextFreeLetter(const std::vector<Drive>& drives) {
 
 namespace {
 
+#if !defined(_WIN32)
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw SystemError(std::error_code(errno, std::generic_category()), what);
 }
+#endif
 
 // The drive map file's lines as they are; none when there is no file. A
 // link in the file's place is refused.

@@ -6,8 +6,9 @@ namespace quarro {
 
 // The file system through the standard library alone: the implementation
 // for systems without the POSIX calls (Windows), where names cannot hold a
-// backslash or a double quote anyway. Paths are UTF-8. It keeps no two runs
-// apart: TryLock always grants its lock.
+// backslash or a double quote anyway. Paths are UTF-8. The commit's steps and
+// the run's lock use the system's own calls on Windows; elsewhere it keeps no
+// two runs apart: TryLock always grants its lock.
 class StdFileSystem final : public FileSystem {
  public:
   // A folder is known by its path: nothing is held open.

@@ -11,6 +11,12 @@
 
 namespace quarro {
 
+#if defined(_WIN32)
+using SystemFileSystem = StdFileSystem;
+#else
+using SystemFileSystem = PosixFileSystem;
+#endif
+
 inline std::unique_ptr<FileSystem> MakeSystemFileSystem() {
 #if defined(_WIN32)
   return std::make_unique<StdFileSystem>();

@@ -63,7 +63,9 @@ void RefuseProgramFileAsReport(const std::string& reportPath, const std::string&
                       "Path/File access error: a report must be a regular file, and this is not: " + reportPath);
   }
   // By name: a file of the program's that is not there yet.
-  if (fs::equivalent(report.parent_path(), fs::path(homePath), ec) && !ec &&
+  // "/." names the folder on every system; a bare closing separator makes
+  // the comparison fail on Windows.
+  if (fs::equivalent(report.parent_path(), fs::path(homePath) / ".", ec) && !ec &&
       IsProgramFileName(report.filename().string())) {
     refuse();
   }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running, testing, checking
 # (clang-tidy, clang-format), fuzzing (clang with its fuzzer and sanitizer
-# runtimes), benchmarking and packaging Quarro 95 (dpkg-shlibdeps, lintian and
-# the validators of the desktop entry and the metadata) needs, skipping those
+# runtimes), the Windows build of the core (mingw-w64, its tests under wine),
+# benchmarking and packaging Quarro 95 (dpkg-shlibdeps, lintian and the
+# validators of the desktop entry and the metadata) needs, skipping those
 # already installed.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ packages=(
   ncdu mtree-netbsd hyperfine time
   xdg-utils
   dpkg-dev file lintian desktop-file-utils appstream bash-completion
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -424,7 +424,7 @@ TEST_F(Cli, ARunOfTheOtherFrontEndIsRefusedWhileTheCliHoldsTheFolder) {
   request.names = GetDrvName(h.drive.text, homePath);
   h.state.StartScan();
   try {
-    ScanRun(RunServices{h.posix, h.us, h.host, h.state.Token(), homePath}, request).Execute();
+    ScanRun(RunServices{h.systemFs, h.us, h.host, h.state.Token(), homePath}, request).Execute();
     ADD_FAILURE() << "the run went ahead beside the CLI's";
   } catch (const FolderBusy& e) {
     EXPECT_EQ(std::string(e.what()) + "\n", BusyText(home.Root(), cli));

@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <limits>
@@ -17,11 +15,7 @@ using test::kTime2001;
 using test::PreviewLine;
 using test::Rec;
 using test::RunHarness;
-
-void SetModifiedTime(const std::string& path, std::int64_t t) {
-  struct timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+using test::SetModifiedTime;
 
 // The change lines of an update run: the preview without its header line and
 // its five closing lines.
@@ -98,80 +92,82 @@ struct MergeCase {
 
 TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
   const std::vector<MergeCase> cases = {
-      {"empty old snapshot: everything is added",
-       "",
-       {{"b.txt", 1}, {"a.txt", 2}},
-       {" ", "In c:\\", "     Added b.txt (.0K)", "     Added a.txt (.0K)"},
-       0},
-      {"old snapshot ends after a match: later files are added",
-       Rec(5, "c:\\z\\", "y.txt"),
-       {{"z/y.txt", 5}, {"a.txt", 0}},
-       {" ", "In c:\\", "     Added a.txt (.0K)"},
-       0},
-      {"old snapshot ends with a Deleted verdict",
-       Rec(5, "c:\\z\\", "y.txt"),
-       {{"a/x.txt", 7}},
-       {" ", "In c:\\z\\", "     Deleted y.txt (.0K)", " ", "In c:\\a\\", "     Added x.txt (.0K)"},
-       5},
-      // Old records still unread when the walk ends are files that are gone.
-      {"old records ranking before the last file are deleted at the end",
-       Rec(1, "c:\\", "b.txt") + Rec(9, "c:\\", "a.txt"),
-       {{"b.txt", 1}},
-       {" ", "In c:\\", "     Deleted a.txt (.0K)"},
-       9},
-      {"a held old record and the rest, each under its folder's header",
-       Rec(1, "c:\\x\\", "b") + Rec(2, "c:\\", "m") + Rec(3, "c:\\", "a"),
-       {{"z/q", 4}},
-       {" ", "In c:\\z\\", "     Added q (.0K)", " ", "In c:\\x\\", "     Deleted b (.0K)", " ", "In c:\\",
-        "     Deleted m (.0K)", "     Deleted a (.0K)"},
-       6},
-      {"a drive with no file left", Rec(7, "c:\\", "a"), {}, {" ", "In c:\\", "     Deleted a (.0K)"}, 7},
-      {"three deletions before one file",
-       Rec(1, "c:\\", "d") + Rec(2, "c:\\", "c") + Rec(3, "c:\\", "b") + Rec(4, "c:\\", "a"),
-       {{"a", 4}},
-       {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"},
-       6},
-      {"a change of letter case only", Rec(3, "c:\\DOCS\\", "README.TXT"), {{"docs/readme.txt", 3}}, {}, 0},
-      {"a change of letter case beyond ASCII",
-       Rec(3, "c:\\\xc3\x89T\xc3\x89\\", "\xc3\x89t\xc3\xa9.txt"),  // ÉTÉ\Été.txt
-       {{"\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9.txt", 3}},            // été/été.txt
-       {},
-       0},
-      {"of two twin files beyond ASCII, one is gone",
-       Rec(1, "c:\\", "\xc3\xa9t\xc3\xa9") + Rec(2, "c:\\", "\xc3\x89t\xc3\xa9"),  // été, Été
-       {{"\xc3\x89t\xc3\xa9", 2}},
-       {" ", "In c:\\", "     Deleted \xc3\xa9t\xc3\xa9 (.0K)"},
-       1},
-      {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}}, {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
-      {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}}, {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
-      // On a case-sensitive system two names may differ in letter case only;
-      // then only the exact name matches.
-      {"of two twin files, the one walked first is gone",
-       Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt"),
-       {{"A.txt", 2}},
-       {" ", "In c:\\", "     Deleted a.txt (.0K)"},
-       1},
-      {"of two twin files, the one walked last is gone",
-       Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt") + Rec(0, "c:\\", "0.txt"),
-       {{"a.txt", 1}, {"0.txt", 0}},
-       {" ", "In c:\\", "     Deleted A.txt (.0K)"},
-       2},
-      {"a twin file added",
-       Rec(2, "c:\\", "A.txt"),
-       {{"a.txt", 1}, {"A.txt", 2}},
-       {" ", "In c:\\", "     Added a.txt (.0K)"},
-       0},
-      {"a file gone from one of two twin folders",
-       Rec(1, "c:\\foo\\", "a.txt") + Rec(1, "c:\\Foo\\", "y.txt") + Rec(1, "c:\\", "r.txt"),
-       {{"Foo/y.txt", 1}, {"r.txt", 1}},
-       {" ", "In c:\\foo\\", "     Deleted a.txt (.0K)"},
-       1},
-      {"date-time texts differing in letter case only", Rec(1, "c:\\", "f", "1/5/98 3:04:05 pm   "), {{"f", 1}}, {}, 0},
-      {"a whole folder removed",
-       Rec(1, "c:\\old\\", "b") + Rec(1, "c:\\old\\", "a") + Rec(1, "c:\\", "x"),
-       {{"x", 1}},
-       {" ", "In c:\\old\\", "     Deleted b (.0K)", "     Deleted a (.0K)"},
-       2},
+    {"empty old snapshot: everything is added",
+     "",
+     {{"b.txt", 1}, {"a.txt", 2}},
+     {" ", "In c:\\", "     Added b.txt (.0K)", "     Added a.txt (.0K)"},
+     0},
+    {"old snapshot ends after a match: later files are added",
+     Rec(5, "c:\\z\\", "y.txt"),
+     {{"z/y.txt", 5}, {"a.txt", 0}},
+     {" ", "In c:\\", "     Added a.txt (.0K)"},
+     0},
+    {"old snapshot ends with a Deleted verdict",
+     Rec(5, "c:\\z\\", "y.txt"),
+     {{"a/x.txt", 7}},
+     {" ", "In c:\\z\\", "     Deleted y.txt (.0K)", " ", "In c:\\a\\", "     Added x.txt (.0K)"},
+     5},
+    // Old records still unread when the walk ends are files that are gone.
+    {"old records ranking before the last file are deleted at the end",
+     Rec(1, "c:\\", "b.txt") + Rec(9, "c:\\", "a.txt"),
+     {{"b.txt", 1}},
+     {" ", "In c:\\", "     Deleted a.txt (.0K)"},
+     9},
+    {"a held old record and the rest, each under its folder's header",
+     Rec(1, "c:\\x\\", "b") + Rec(2, "c:\\", "m") + Rec(3, "c:\\", "a"),
+     {{"z/q", 4}},
+     {" ", "In c:\\z\\", "     Added q (.0K)", " ", "In c:\\x\\", "     Deleted b (.0K)", " ", "In c:\\",
+      "     Deleted m (.0K)", "     Deleted a (.0K)"},
+     6},
+    {"a drive with no file left", Rec(7, "c:\\", "a"), {}, {" ", "In c:\\", "     Deleted a (.0K)"}, 7},
+    {"three deletions before one file",
+     Rec(1, "c:\\", "d") + Rec(2, "c:\\", "c") + Rec(3, "c:\\", "b") + Rec(4, "c:\\", "a"),
+     {{"a", 4}},
+     {" ", "In c:\\", "     Deleted d (.0K)", "     Deleted c (.0K)", "     Deleted b (.0K)"},
+     6},
+    {"a change of letter case only", Rec(3, "c:\\DOCS\\", "README.TXT"), {{"docs/readme.txt", 3}}, {}, 0},
+    {"a change of letter case beyond ASCII",
+     Rec(3, "c:\\\xc3\x89T\xc3\x89\\", "\xc3\x89t\xc3\xa9.txt"),  // ÉTÉ\Été.txt
+     {{"\xc3\xa9t\xc3\xa9/\xc3\xa9t\xc3\xa9.txt", 3}},            // été/été.txt
+     {},
+     0},
+    {"of two twin files beyond ASCII, one is gone",
+     Rec(1, "c:\\", "\xc3\xa9t\xc3\xa9") + Rec(2, "c:\\", "\xc3\x89t\xc3\xa9"),  // été, Été
+     {{"\xc3\x89t\xc3\xa9", 2}},
+     {" ", "In c:\\", "     Deleted \xc3\xa9t\xc3\xa9 (.0K)"},
+     1},
+    {"grown from nothing", Rec(0, "c:\\", "f"), {{"f", 1}}, {" ", "In c:\\", "     f Grew from .000K to .001K"}, 0},
+    {"shrunk", Rec(4096, "c:\\", "f"), {{"f", 1024}}, {" ", "In c:\\", "     f Shrunk from 4.000K to 1.000K"}, 0},
+    // On a case-sensitive system two names may differ in letter case only;
+    // then only the exact name matches.
+    {"of two twin files, the one walked first is gone",
+     Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt"),
+     {{"A.txt", 2}},
+     {" ", "In c:\\", "     Deleted a.txt (.0K)"},
+     1},
+    {"of two twin files, the one walked last is gone",
+     Rec(1, "c:\\", "a.txt") + Rec(2, "c:\\", "A.txt") + Rec(0, "c:\\", "0.txt"),
+     {{"a.txt", 1}, {"0.txt", 0}},
+     {" ", "In c:\\", "     Deleted A.txt (.0K)"},
+     2},
+#if !defined(_WIN32)  // two such twins cannot both be on a Windows disk
+    {"a twin file added",
+     Rec(2, "c:\\", "A.txt"),
+     {{"a.txt", 1}, {"A.txt", 2}},
+     {" ", "In c:\\", "     Added a.txt (.0K)"},
+     0},
+#endif
+    {"a file gone from one of two twin folders",
+     Rec(1, "c:\\foo\\", "a.txt") + Rec(1, "c:\\Foo\\", "y.txt") + Rec(1, "c:\\", "r.txt"),
+     {{"Foo/y.txt", 1}, {"r.txt", 1}},
+     {" ", "In c:\\foo\\", "     Deleted a.txt (.0K)"},
+     1},
+    {"date-time texts differing in letter case only", Rec(1, "c:\\", "f", "1/5/98 3:04:05 pm   "), {{"f", 1}}, {}, 0},
+    {"a whole folder removed",
+     Rec(1, "c:\\old\\", "b") + Rec(1, "c:\\old\\", "a") + Rec(1, "c:\\", "x"),
+     {{"x", 1}},
+     {" ", "In c:\\old\\", "     Deleted b (.0K)", "     Deleted a (.0K)"},
+     2},
   };
   for (const MergeCase& c : cases) {
     RunHarness h;

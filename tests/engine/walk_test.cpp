@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include "tests/support/as_a_user.h"
+#endif
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 
@@ -115,6 +120,9 @@ TEST(Walk, ACancelAtAPauseStopsEverythingAfterIt) {
   EXPECT_EQ(h.host.cues, (std::vector<std::string>{"start.wav"}));
 }
 
+#if !defined(_WIN32)
+// Windows names hold neither a backslash nor a double quote, and making a
+// symbolic link there needs a privilege.
 TEST(Walk, LinksAreFilesAndNamesKeepNoUnrecordableCharacter) {
   RunHarness h;
   h.tree.File("real/inside.txt", 5);
@@ -127,6 +135,7 @@ TEST(Walk, LinksAreFilesAndNamesKeepNoUnrecordableCharacter) {
   EXPECT_EQ(snap.find("c:\\link\\"), std::string::npos);         // never followed
   EXPECT_NE(snap.find("\"c:\\odd\\\",\"back?slash ?quoted?.txt\""), std::string::npos);
 }
+#endif
 
 // A file system that removes a folder of the root just before the walk
 // opens it, or just after, before it lists it.
@@ -152,13 +161,16 @@ TEST(Walk, AFolderThatVanishesIsWalkedAsEmpty) {
     RunHarness h;
     h.tree.File("keep/k.txt", 1);
     h.tree.File("gone/g.txt", 1);
-    VanishingFolders vanishing(h.posix, h.tree.Root(), "gone", afterOpening);
+    VanishingFolders vanishing(h.systemFs, h.tree.Root(), "gone", afterOpening);
     h.fs = &vanishing;
     ASSERT_EQ(h.Init(), RunOutcome::Finished);
     EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt")) << afterOpening;
   }
 }
 
+#if !defined(_WIN32)
+// Folder modes, mount tables and descriptors are POSIX's. On Windows the
+// standard-library file system opens each folder by its whole path.
 TEST(Walk, AFolderItMayNotReadOrEnterIsWalkedAsEmpty) {
   using std::filesystem::perms;
   for (const perms mode : {perms::none, perms::owner_read | perms::group_read | perms::others_read}) {
@@ -349,7 +361,7 @@ TEST(Walk, WalksAChainOfFoldersDeeperThanAnyPathMayBeLong) {
   const std::string name = "chain";
   RunHarness h;
   MakeChain(h.tree, name, kDepth, kSideEvery);
-  CountingDescriptors counting(h.posix);
+  CountingDescriptors counting(h.systemFs);
   h.fs = &counting;
   const int before = OpenDescriptors();
 
@@ -371,6 +383,7 @@ TEST(Walk, WalksAChainOfFoldersDeeperThanAnyPathMayBeLong) {
 
   RemoveChain(h.tree, name);
 }
+#endif
 
 }  // namespace
 }  // namespace quarro
@@ -394,17 +407,23 @@ class BackwardsListing final : public test::ForwardingFileSystem {
 
 TEST(Walk, PutsAnyListingInItsOwnOrderSoNothingSeemsChanged) {
   RunHarness h;
-  for (const char* name : {"b.txt", "A.txt", "a.txt", "c\"q\".txt", "Z/y.txt", "m/n.txt", "m/N.txt", "k\\j"}) {
-    h.tree.File(name, 7);
-  }
+#if defined(_WIN32)
+  // Names there differ in more than letter case and hold no double quote.
+  const char* const names[] = {"b.txt", "A.txt", "c.txt", "Z/y.txt", "m/n.txt", "m/O.txt", "k/j"};
+#else
+  const char* const names[] = {"b.txt", "A.txt", "a.txt", "c\"q\".txt", "Z/y.txt", "m/n.txt", "m/N.txt", "k\\j"};
+#endif
+  for (const char* name : names) h.tree.File(name, 7);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string ordered = h.Snapshot();
 
-  BackwardsListing backwards(h.posix);
+  BackwardsListing backwards(h.systemFs);
   h.fs = &backwards;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   EXPECT_EQ(h.Snapshot(), ordered);
+#if !defined(_WIN32)
   EXPECT_NE(ordered.find("\"c?q?.txt\""), std::string::npos);
+#endif
 
   h.ClearDisplay();
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
@@ -414,6 +433,7 @@ TEST(Walk, PutsAnyListingInItsOwnOrderSoNothingSeemsChanged) {
 // Names that record the same after substitution keep the order of their
 // original bytes, whatever order the system lists them in, so unchanged files
 // stay unchanged; control characters are recorded as the substitute too.
+#if !defined(_WIN32)  // Windows names hold none of these characters
 TEST(Walk, NamesThatRecordTheSameKeepTheOrderOfTheirOriginalBytes) {
   RunHarness h;
   h.tree.File("a\"b", 1);
@@ -436,18 +456,19 @@ TEST(Walk, NamesThatRecordTheSameKeepTheOrderOfTheirOriginalBytes) {
                               Rec(2, "c:\\", "a?b");
   EXPECT_EQ(h.Snapshot(), ordered);
 
-  BackwardsListing backwards(h.posix);
+  BackwardsListing backwards(h.systemFs);
   h.fs = &backwards;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   EXPECT_EQ(h.Snapshot(), ordered);
   for (int run = 0; run < 2; ++run) {
-    h.fs = run == 0 ? static_cast<FileSystem*>(&h.posix) : &backwards;
+    h.fs = run == 0 ? static_cast<FileSystem*>(&h.systemFs) : &backwards;
     h.ClearDisplay();
     ASSERT_EQ(h.Update(), RunOutcome::Finished);
     EXPECT_EQ(h.host.PreviewTexts().size(), 6u) << run;  // no phantom Grew, Shrunk or Time changed line
     EXPECT_EQ(h.host.messages, std::vector<std::string>{}) << run;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quarro

@@ -12,7 +12,7 @@
 #include "engine/snapshot_record.h"
 #include "engine/text_file.h"
 #include "platform/fixed_us_settings.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "runs/scan_run.h"
 #include "tests/support/temp_tree.h"
 #include "tree/folder_entries.h"
@@ -47,7 +47,7 @@ struct Fixture {
   Drive drive{'c', "c: [drive]", tree.Root()};
   DriveNames names = GetDrvName(drive.text, home.Root() + "/");
   std::string expected;  // the drive's snapshot
-  PosixFileSystem fs;
+  SystemFileSystem fs;
   FixedUsSettings us;
 
   Fixture() {

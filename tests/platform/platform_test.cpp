@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/drive_names.h"
@@ -84,10 +85,24 @@ TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
   for (size_t i = 1; i < drives.size(); ++i) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
 }
 
+#if defined(_WIN32)
+TEST(Drives, AreTheSystemsDriveLettersWithTheirRoots) {
+  test::TempTree home;
+  const auto drives = DiscoverDrives(home.Root() + "/", {});
+  const Drive* c = FindDrive(drives, 'c');
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->root, "C:\\");
+  EXPECT_EQ(c->text.rfind("c:", 0), 0u) << c->text;
+  for (const Drive& d : drives) EXPECT_EQ(d.text.substr(0, 2), std::string(1, d.letter) + ":") << d.text;
+}
+#endif
+
 }  // namespace
 }  // namespace quarro
 
+#if !defined(_WIN32)
 #include "platform/posix_file_system.h"
+#endif
 
 namespace quarro {
 namespace {
@@ -107,28 +122,37 @@ std::vector<std::string> Names(const FolderListing& l) {
 namespace quarro {
 namespace {
 
-// The portable implementation (the one Windows builds use) lists exactly
-// what the POSIX one does.
+// The portable implementation (the one Windows builds use) lists every
+// file with its size and time, as the POSIX one does.
 TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   test::TempTree t;
   t.File("Beta/x.txt", 10, test::kTime1998);
   t.File("alpha", 0, test::kTime2001);
   t.File("a b,c.txt", 4096);
   t.Folder("empty");
-  PosixFileSystem posix;
   StdFileSystem portable;
-  FolderListing a, b;
-  posix.List(*posix.Open(nullptr, t.Root()), a);
+  FolderListing b;
   portable.List(*portable.Open(nullptr, t.Root()), b);
-  // Each lists in the system's own order; the walk puts them in its order.
-  PrepareListing(a);
+  // It lists in the system's own order; the walk puts it in its order.
   PrepareListing(b);
+  EXPECT_EQ(Names(b), (std::vector<std::string>{"Beta/", "empty/", "a b,c.txt", "alpha"}));
+  ASSERT_EQ(b.files.size(), 2u);
+  EXPECT_EQ(b.files[0].size, 4096);
+  EXPECT_EQ(b.files[0].mtime, test::kTime1998);
+  EXPECT_EQ(b.files[1].size, 0);
+  EXPECT_EQ(b.files[1].mtime, test::kTime2001);
+#if !defined(_WIN32)
+  PosixFileSystem posix;
+  FolderListing a;
+  posix.List(*posix.Open(nullptr, t.Root()), a);
+  PrepareListing(a);
   EXPECT_EQ(Names(a), Names(b));
   ASSERT_EQ(a.files.size(), b.files.size());
   for (size_t i = 0; i < a.files.size(); ++i) {
     EXPECT_EQ(a.files[i].size, b.files[i].size) << a.Name(a.files[i]);
     EXPECT_EQ(a.files[i].mtime, b.files[i].mtime) << a.Name(a.files[i]);
   }
+#endif
   EXPECT_EQ(portable.ModifiedTime(t.Path("alpha")), test::kTime2001);
   EXPECT_EQ(portable.ModifiedTime(t.Path("nothing")), std::nullopt);
   portable.Link(t.Path("a b,c.txt"), t.Path("copy"));
@@ -136,6 +160,40 @@ TEST(StdFileSystem, ListsWhatThePosixFileSystemLists) {
   EXPECT_EQ(test::ReadFileBytes(t.Path("copy")).size(), 4096u);
   portable.List(*portable.Open(nullptr, t.Path("no such folder")), b);
   EXPECT_TRUE(b.files.empty() && b.folders.empty());
+}
+
+// The commit's steps as a run takes them: the new file is forced to the
+// disk, gets the snapshot's name beside its own by a link, and the rename
+// replaces the old snapshot in one step. A step that fails leaves the old
+// snapshot as it was.
+TEST(StdFileSystem, CommitsByALinkAndARenameOverTheSnapshot) {
+  test::TempTree t;
+  const std::string temp = t.Path("ddf.tmp"), snapshot = t.Path("DdfcXDir.ddf"), part = snapshot + ".new";
+  test::WriteFileBytes(snapshot, "old");
+  test::WriteFileBytes(temp, "new");
+  StdFileSystem portable;
+
+  portable.FlushToDisk(temp);
+  portable.Link(temp, part);
+  EXPECT_TRUE(test::SameFile(temp, part));
+  EXPECT_THROW(portable.Link(temp, part), SystemError);  // a name taken is never replaced
+  portable.Rename(part, snapshot);
+  portable.FlushFolder(snapshot);
+  EXPECT_TRUE(test::SameFile(temp, snapshot));
+  EXPECT_FALSE(std::filesystem::exists(part));
+  EXPECT_EQ(test::ReadFileBytes(snapshot), "new");
+
+  const std::string gone = t.Path("gone");
+  try {
+    portable.FlushToDisk(gone);
+    ADD_FAILURE() << "flushed a file that is not there";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.Code(), std::errc::no_such_file_or_directory);
+  }
+  EXPECT_THROW(portable.Link(gone, part), SystemError);
+  EXPECT_THROW(portable.Rename(gone, snapshot), SystemError);
+  EXPECT_EQ(test::ReadFileBytes(snapshot), "new");
+  EXPECT_FALSE(std::filesystem::exists(part));
 }
 
 }  // namespace
@@ -150,9 +208,13 @@ namespace {
 // name, which may still be in use under another name; both file systems,
 // with data enough to cross the points where writeback is started.
 TEST(OwnFiles, AreMadeAnewNeverEmptiedThroughASecondName) {
-  PosixFileSystem posix;
   StdFileSystem portable;
-  for (FileSystem* fs : {static_cast<FileSystem*>(&posix), static_cast<FileSystem*>(&portable)}) {
+  std::vector<FileSystem*> systems{&portable};
+#if !defined(_WIN32)
+  PosixFileSystem posix;
+  systems.push_back(&posix);
+#endif
+  for (FileSystem* fs : systems) {
     test::TempTree t;
     t.File("kept", 100);
     const std::string kept = test::ReadFileBytes(t.Path("kept"));

@@ -1,13 +1,19 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <process.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,9 +32,10 @@ using test::Rec;
 using test::RunHarness;
 
 std::int64_t MTimeNs(const std::string& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0);
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  EXPECT_FALSE(ec) << path;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(written.time_since_epoch()).count();
 }
 
 std::vector<std::string> Closing(const test::RecordingHost& host) {
@@ -218,7 +225,9 @@ TEST(UpdateRun, AFailureClosesTheFilesAndCommitsNothing) {
   EXPECT_NE(h.Snapshot(), before);
 }
 
-// Writes the temporary snapshot to a disk that is always full.
+#if !defined(_WIN32)
+// Writes the temporary snapshot to a disk that is always full (Linux's
+// /dev/full; Windows has no such device).
 class FullDisk final : public test::ForwardingFileSystem {
  public:
   using ForwardingFileSystem::ForwardingFileSystem;
@@ -231,7 +240,7 @@ class FullDisk final : public test::ForwardingFileSystem {
 TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
   RunHarness h;
   h.tree.File("a", 1);
-  FullDisk full(h.posix);
+  FullDisk full(h.systemFs);
   h.fs = &full;
   try {
     h.Init();
@@ -241,6 +250,7 @@ TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
   }
   EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName));
 }
+#endif
 
 TEST(UpdateRun, ADriveWhoseRootIsGoneFailsInsteadOfLosingItsSnapshot) {
   RunHarness h;
@@ -287,7 +297,7 @@ TEST(UpdateRun, AReportIsNeverWrittenOverTheProgramsOwnFiles) {
 
 TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
   RunHarness h;
-  SnapshotLookup none = LookUpSnapshot(h.drive, h.HomePath(), h.posix);
+  SnapshotLookup none = LookUpSnapshot(h.drive, h.HomePath(), h.systemFs);
   EXPECT_FALSE(none.fileExists);
   EXPECT_TRUE(none.error.empty());
   EXPECT_EQ(none.names.DDFName, h.HomePath() + "DdfcXDir.ddf");
@@ -295,7 +305,7 @@ TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
 
   h.tree.File("a", 1);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  SnapshotLookup some = LookUpSnapshot(h.drive, h.HomePath(), h.posix);
+  SnapshotLookup some = LookUpSnapshot(h.drive, h.HomePath(), h.systemFs);
   EXPECT_TRUE(some.fileExists);
   ASSERT_TRUE(some.timeStamp.has_value());
 }
@@ -352,22 +362,17 @@ class RecordingCommits final : public test::ForwardingFileSystem {
   void Step(const std::string& step) {
     steps.push_back(step);
     if (failAt.empty() || step.rfind(failAt, 0) != 0) return;
-    if (killThere) ::_exit(9);
+    if (killThere) std::_Exit(9);
     throw ErrnoError(EIO, "disk");
   }
 };
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
+using test::SameFile;
 
 TEST(Commit, TheRunsFileIsOnTheDiskBeforeItTakesTheSnapshotsNameAndKeepsBothNames) {
   RunHarness h;
   h.tree.File("a", 1);
-  RecordingCommits recording(h.posix);
+  RecordingCommits recording(h.systemFs);
   h.fs = &recording;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   // A part left by a killed run goes first, under the run's lock.
@@ -379,13 +384,20 @@ TEST(Commit, TheRunsFileIsOnTheDiskBeforeItTakesTheSnapshotsNameAndKeepsBothName
   EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new"));
 }
 
+#if defined(_WIN32)
+// Windows has no fork: there each step fails, and the kill is not tried.
+constexpr bool kKills[] = {false};
+#else
+constexpr bool kKills[] = {false, true};
+#endif
+
 TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWhole) {
   const struct {
     const char* step;
     bool newSnapshot;  // whether the snapshot is the new one after it
   } steps[] = {{"flush", false}, {"link", false}, {"rename", false}, {"folder", true}};
   for (const auto& at : steps) {
-    for (const bool kill : {false, true}) {
+    for (const bool kill : kKills) {
       const std::string what = std::string(at.step) + (kill ? " killed" : " failed");
       RunHarness h;
       for (int i = 0; i < 40; ++i) h.tree.File("d/f" + std::to_string(i), i);
@@ -393,10 +405,11 @@ TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWhole) {
       const std::string before = h.Snapshot();
       h.tree.File("b", 2);
       h.tree.File("d/f7", 3000, kTime2001);
-      RecordingCommits recording(h.posix);
+      RecordingCommits recording(h.systemFs);
       recording.failAt = at.step;
       recording.killThere = kill;
       if (kill) {
+#if !defined(_WIN32)
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -406,16 +419,17 @@ TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWhole) {
             h.Update();
           } catch (...) {
           }
-          ::_exit(1);  // the kill never came
+          std::_Exit(1);  // the kill never came
         }
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << what;
+#endif
       } else {
         h.fs = &recording;
         EXPECT_THROW(h.Update(), SystemError) << what;
         EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new")) << what;
-        h.fs = &h.posix;
+        h.fs = &h.systemFs;
       }
       const std::string after = h.Snapshot();
 
@@ -456,11 +470,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+long ThisProcessId() {
+#if defined(_WIN32)
+  return ::_getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 std::string LockPath(const RunHarness& h) { return h.home.Path(kLockFileName); }
 
 // True while some other open of the lock file holds it.
 bool LockIsHeld(const std::string& lockPath) {
-  PosixFileSystem other;
+  SystemFileSystem other;
   return other.TryLock(lockPath).lock == nullptr;
 }
 
@@ -485,7 +507,7 @@ class LockWatch final : public test::ForwardingFileSystem {
 TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   RunHarness h;
   h.tree.File("a", 1);
-  LockWatch watch(h.posix, LockPath(h));
+  LockWatch watch(h.systemFs, LockPath(h));
   h.fs = &watch;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
@@ -500,11 +522,11 @@ TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   h.tree.File("b", 1);
   const std::string snapshot = h.Snapshot(), temp = h.TempSnapshot();
-  PosixFileSystem other;
+  SystemFileSystem other;
   LockAttempt held = other.TryLock(LockPath(h));
   ASSERT_NE(held.lock, nullptr);
-  const std::string busy = "Another Quarro run is using " + h.home.Root() + " (process " + std::to_string(::getpid()) +
-                           "); try again when it has finished.";
+  const std::string busy = "Another Quarro run is using " + h.home.Root() + " (process " +
+                           std::to_string(ThisProcessId()) + "); try again when it has finished.";
 
   const std::size_t cues = h.host.cues.size();
   for (const RunKind kind : {RunKind::Initialize, RunKind::Update, RunKind::InfoOnly}) {
@@ -540,6 +562,8 @@ TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {
   EXPECT_NE(h.Snapshot(), snapshot);
 }
 
+#if !defined(_WIN32)
+// The modes of the program's files, FIFOs and symbolic links are POSIX's.
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -648,6 +672,7 @@ TEST(OwnFiles, AFifoOrALinkInPlaceOfARunsFileIsRefusedAtOnce) {
     EXPECT_EQ(test::ReadFileBytes(h.home.Path("victim")), "keep") << c.what;
   }
 }
+#endif
 
 TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
   struct Case {
@@ -655,37 +680,39 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
     std::function<std::string(RunHarness&)> report;  // makes the report's path
   };
   const std::vector<Case> cases = {
-      {"symlink to the snapshot",
-       [](RunHarness& h) {
-         fs::create_symlink(h.Names().DDFName, h.tree.Path("r.rpt"));
-         return h.tree.Path("r.rpt");
-       }},
-      {"hard link to the snapshot",
-       [](RunHarness& h) {
-         fs::create_hard_link(h.Names().DDFName, h.tree.Path("r.rpt"));
-         return h.tree.Path("r.rpt");
-       }},
-      {"symlink to the settings",
-       [](RunHarness& h) {
-         fs::create_symlink(h.home.Path(kSettingsFileName), h.tree.Path("r.rpt"));
-         return h.tree.Path("r.rpt");
-       }},
-      {"hard link to the settings",
-       [](RunHarness& h) {
-         fs::create_hard_link(h.home.Path(kSettingsFileName), h.tree.Path("r.rpt"));
-         return h.tree.Path("r.rpt");
-       }},
-      {"hard link to the help",
-       [](RunHarness& h) {
-         fs::create_hard_link(h.home.Path("quarro.hlp"), h.tree.Path("r.rpt"));
-         return h.tree.Path("r.rpt");
-       }},
-      {"the drive map through ..", [](RunHarness& h) { return h.home.Path("sub/../drives.txt"); }},
-      {"link to a part not made yet",
-       [](RunHarness& h) {
-         fs::create_symlink(h.Names().DDFName + ".new", h.tree.Path("r.rpt"));
-         return h.tree.Path("r.rpt");
-       }},
+#if !defined(_WIN32)  // making a symbolic link needs a privilege on Windows
+    {"symlink to the snapshot",
+     [](RunHarness& h) {
+       fs::create_symlink(h.Names().DDFName, h.tree.Path("r.rpt"));
+       return h.tree.Path("r.rpt");
+     }},
+    {"symlink to the settings",
+     [](RunHarness& h) {
+       fs::create_symlink(h.home.Path(kSettingsFileName), h.tree.Path("r.rpt"));
+       return h.tree.Path("r.rpt");
+     }},
+    {"link to a part not made yet",
+     [](RunHarness& h) {
+       fs::create_symlink(h.Names().DDFName + ".new", h.tree.Path("r.rpt"));
+       return h.tree.Path("r.rpt");
+     }},
+#endif
+    {"hard link to the snapshot",
+     [](RunHarness& h) {
+       fs::create_hard_link(h.Names().DDFName, h.tree.Path("r.rpt"));
+       return h.tree.Path("r.rpt");
+     }},
+    {"hard link to the settings",
+     [](RunHarness& h) {
+       fs::create_hard_link(h.home.Path(kSettingsFileName), h.tree.Path("r.rpt"));
+       return h.tree.Path("r.rpt");
+     }},
+    {"hard link to the help",
+     [](RunHarness& h) {
+       fs::create_hard_link(h.home.Path("quarro.hlp"), h.tree.Path("r.rpt"));
+       return h.tree.Path("r.rpt");
+     }},
+    {"the drive map through ..", [](RunHarness& h) { return h.home.Path("sub/../drives.txt"); }},
   };
   for (const Case& c : cases) {
     RunHarness h;

@@ -7,7 +7,7 @@
 
 #include "engine/drive_names.h"
 #include "platform/fixed_us_settings.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "runs/run_state.h"
 #include "runs/scan_run.h"
 #include "tests/support/recording_host.h"
@@ -16,10 +16,10 @@
 namespace quarro::test {
 
 struct RunHarness {
-  TempTree tree;  // the drive's files
-  TempTree home;  // the program folder
-  PosixFileSystem posix;
-  FileSystem* fs = &posix;
+  TempTree tree;              // the drive's files
+  TempTree home;              // the program folder
+  SystemFileSystem systemFs;  // the POSIX one, or the standard library's on Windows
+  FileSystem* fs = &systemFs;
   FixedUsSettings us;
   ExitButtonState state;
   RecordingHost host{state};
@@ -49,7 +49,7 @@ struct RunHarness {
     request.names = Names();
     request.options = options;
     request.reportPath = ReportPath();
-    request.snapshotTime = posix.ModifiedTime(Names().DDFName).value_or(0);
+    request.snapshotTime = systemFs.ModifiedTime(Names().DDFName).value_or(0);
     return request;
   }
   RunOutcome Update(bool infoOnly = false) {

@@ -31,8 +31,15 @@ class TempTree {
   std::string root_;
 };
 
+// Sets the file's modified time, in seconds since 1970-01-01 UTC.
+void SetModifiedTime(const std::string& path, std::int64_t mtime);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, std::string_view bytes);
+
+// True when the two paths name one file: a second name of it, not a copy.
+// A link is the link itself, never the file it leads to.
+bool SameFile(const std::string& a, const std::string& b);
 
 // True while this process holds the file open (one of its descriptors names it).
 bool OpenInThisProcess(const std::string& path);

@@ -1,17 +1,20 @@
 // The load step without the window: what reaches the user when the snapshot
 // is empty, damaged, missing or cancelled, and that the snapshot is closed
 // again afterwards.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/fixed_us_settings.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "tests/support/temp_tree.h"
 #include "tests/tree/tree_test_support.h"
 #include "tree/tree_load.h"
@@ -27,7 +30,7 @@ class LoadStep : public ::testing::Test {
   const std::string path = dir.Path("DdfcXDir.ddf");
   TreeBuilding state;
   ScriptedReadHost host{state};
-  PosixFileSystem fs;
+  SystemFileSystem fs;
   FixedUsSettings regional;
   FolderEntries entries;
 };
@@ -78,6 +81,7 @@ TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
   EXPECT_FALSE(OpenInThisProcess(path));
 }
 
+#if !defined(_WIN32)  // Windows has no FIFOs
 TEST_F(LoadStep, AFifoInPlaceOfTheSnapshotIsRefusedNotWaitedOn) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   std::atomic<bool> done{false};
@@ -93,6 +97,7 @@ TEST_F(LoadStep, AFifoInPlaceOfTheSnapshotIsRefusedNotWaitedOn) {
   EXPECT_EQ(result.failure, "Path/File access error: " + path + " is a FIFO, not a regular file");
   EXPECT_TRUE(result.nodes.empty());
 }
+#endif
 
 TEST_F(LoadStep, CancelledReadBuildsNothing) {
   WriteSnapshot(path, ManyRecords(700, true), kTime1998);

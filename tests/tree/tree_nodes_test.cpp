@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fixed_us_settings.h"
-#include "platform/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "runs/scan_run.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_tree.h"
@@ -32,7 +32,7 @@ std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
   WriteSnapshot(path, lines, kTime1998);
   ExitButtonState state;
   ScriptedReadHost host(state);
-  PosixFileSystem fs;
+  SystemFileSystem fs;
   FixedUsSettings regional;
   FolderEntries entries;
   TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{fs, regional, host});
@@ -86,7 +86,7 @@ TEST(BuildTree, SnapshotOfARealWalk) {
   const std::string home = t.Path("home/");
   t.Folder("home");
 
-  PosixFileSystem fs;
+  SystemFileSystem fs;
   FixedUsSettings regional;
   ExitButtonState state;
   RecordingHost runHost(state);
@@ -109,13 +109,15 @@ TEST(BuildTree, SnapshotOfARealWalk) {
     placed.push_back({n.tag, result.nodes[static_cast<std::size_t>(n.parent - 1)].tag, n.expandedImage});
   }
   const std::vector<Placed> expected = {
-      {"c:\\", "re", "folder2"},
-      {"c:\\a\\", "c:\\", "folder2"},
-      {"c:\\a\\x\\y\\z\\w\\v\\", "c:\\a\\", "folder"},
-      {"c:\\B\\", "c:\\", "folder"},
-      {"c:\\b\\", "c:\\", "folder"},
-      {"c:\\c\\x\\", "c:\\", "folder2"},
-      {"c:\\c\\y\\", "c:\\c\\x\\", "folder"},
+    {"c:\\", "re", "folder2"},
+    {"c:\\a\\", "c:\\", "folder2"},
+    {"c:\\a\\x\\y\\z\\w\\v\\", "c:\\a\\", "folder"},
+    {"c:\\B\\", "c:\\", "folder"},
+#if !defined(_WIN32)  // where letter case makes no other name, b is B
+    {"c:\\b\\", "c:\\", "folder"},
+#endif
+    {"c:\\c\\x\\", "c:\\", "folder2"},
+    {"c:\\c\\y\\", "c:\\c\\x\\", "folder"},
   };
   ASSERT_EQ(placed.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {

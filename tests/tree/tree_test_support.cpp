@@ -1,10 +1,6 @@
 #include "tests/tree/tree_test_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <stdexcept>
 
 #include "tests/support/temp_tree.h"
 
@@ -44,8 +40,7 @@ std::vector<SnapshotLine> ManyRecords(int count, bool folderEach) {
 
 void WriteSnapshotBytes(const std::string& path, const std::string& bytes, std::int64_t mtime) {
   WriteFileBytes(path, bytes);
-  struct timespec times[2] = {{static_cast<time_t>(mtime), 0}, {static_cast<time_t>(mtime), 0}};
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat failed");
+  SetModifiedTime(path, mtime);
 }
 
 void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lines, std::int64_t mtime) {

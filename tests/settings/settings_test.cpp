@@ -3,13 +3,18 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "platform/api/error.h"
+#if !defined(_WIN32)
 #include "tests/support/as_a_user.h"
+#endif
 #include "tests/support/temp_tree.h"
 
 namespace quarro {
@@ -136,6 +141,8 @@ TEST_F(SettingsFile, StoringMarginsKeepsTheStoredFlagAndReservedBytes) {
   EXPECT_EQ(rec.SoundFlag, 1);
 }
 
+#if !defined(_WIN32)
+// Folder and file modes, links and FIFOs are POSIX's.
 TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsAFailureNotACrash) {
   ::chmod(dir.Root().c_str(), 0500);
   {
@@ -147,17 +154,28 @@ TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsAFailureNotACrash) {
   }
   ::chmod(dir.Root().c_str(), 0700);
 }
+#endif
 
 TEST_F(SettingsFile, AReadOnlyFileStillGivesItsSettings) {
   const std::string stored = std::string("\x01\x88\x13\0\0\0\0\0\0", 9) + std::string(16, '\0');
   WriteFileBytes(path, stored);
-  ::chmod(path.c_str(), 0400);
+  // Read-only for everyone; on Windows the file's read-only attribute.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+#if !defined(_WIN32)
   test::AsAUser user;
   ASSERT_TRUE(user.Works());
+#endif
   const SettingsRec rec = LoadSettings(path);
   EXPECT_EQ(rec.SoundFlag, 1);
   EXPECT_EQ(rec.TopMarg, 5000);
   SettingsRec toggled;
+#if defined(_WIN32)
+  // Wine run as root writes a file whatever its read-only attribute says.
+  if (std::FILE* probe = std::fopen(path.c_str(), "r+b")) {
+    std::fclose(probe);
+    GTEST_SKIP() << "this system lets a read-only file be written";
+  }
+#endif
   EXPECT_THROW(StoreSoundFlag(path, false, toggled), SystemError);  // writing it is what fails
 }
 
@@ -169,6 +187,7 @@ TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {
   EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
 }
 
+#if !defined(_WIN32)
 TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
   const mode_t saved = ::umask(022);
   LoadSettings(path);  // created
@@ -207,6 +226,7 @@ TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
   }
   EXPECT_EQ(ReadFileBytes(victim), "keep");
 }
+#endif
 
 }  // namespace
 }  // namespace quarro
