@@ -73,11 +73,18 @@ TEST_F(ChoosingFolders, EachCopyFindsItsFilesAndItsData) {
     clues.homeOption = c.option;
     clues.homeVariable = c.variable;
     const ProgramFolders folders = ResolveProgramFolders(clues);
-    const auto expected = [this](const char* path) { return path[0] == '/' ? std::string(path) : t.Path(path); };
+    // The same folder, written with the system's own separators.
+    const auto expected = [this](const char* path) {
+      const std::string full = path[0] == '/' ? std::string(path) : t.Path(path);
+      return std::filesystem::path(full).lexically_normal().make_preferred().string();
+    };
+    const auto got = [](const std::string& path) {
+      return std::filesystem::path(path).lexically_normal().make_preferred().string();
+    };
     const std::string where = std::string(c.programFolder) + " " + c.option.value_or("-") + " " +
                               c.variable.value_or("-");
-    EXPECT_EQ(folders.dataPath, expected(c.data)) << where;
-    EXPECT_EQ(folders.assetPath, expected(c.files)) << where;
+    EXPECT_EQ(got(folders.dataPath), expected(c.data)) << where;
+    EXPECT_EQ(got(folders.assetPath), expected(c.files)) << where;
     EXPECT_EQ(folders.source, c.source) << where;
     EXPECT_EQ(folders.installed, std::string(c.programFolder).rfind("usr/", 0) == 0) << where;
   }
