@@ -284,7 +284,8 @@ void frmDriveInfo::BuildControls() {
       "Find Changes walks a drive and lists every file that was added, deleted, grew, shrank or got a new date "
       "since that drive's last run, and writes the same lines to a report you name. The first run of a drive "
       "makes its snapshot, so it has nothing to compare yet and lists no changes. The drive list offers this "
-      "computer's drives and the folders named in drives.txt in Quarro's data folder; \u201CAdd Folder as Drive\u2026\u201D "
+      "computer's drives and the folders named in drives.txt in Quarro's data folder; \u201CAdd Folder as "
+      "Drive\u2026\u201D "
       "in the drive panel adds one."));
   Place(intro_, 480, 1440, 7800, 1800);
   intro_->hide();
