@@ -13,6 +13,7 @@ namespace {
 // over the store meets them in the order they were kept.
 TEST(NameStore, KeepsEveryNameWhereItWasPutAcrossBlocks) {
   std::vector<std::string> names;
+  names.reserve(20004);
   for (int i = 0; i < 20000; ++i)
     names.push_back("n" + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'x'));
   names.emplace_back(255, 'L');
@@ -22,6 +23,7 @@ TEST(NameStore, KeepsEveryNameWhereItWasPutAcrossBlocks) {
 
   NameStore store;
   std::vector<ListedName> kept;
+  kept.reserve(names.size());
   for (const std::string& n : names) kept.push_back(store.Keep(n));
   for (size_t i = 0; i < names.size(); ++i) {
     ASSERT_EQ(store.Text(kept[i]), names[i]) << i;
