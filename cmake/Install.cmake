@@ -10,7 +10,6 @@
 # bash completion of quarro-cli. Nothing of the tests or benchmarks.
 include(GNUInstallDirs)
 
-set(QUARRO_APP_ID io.github.quarro95.Quarro)
 set(QUARRO_HOMEPAGE "https://quarro95.github.io/" CACHE STRING "The home page the package and its metadata name")
 set(QUARRO_PACKAGE_MAINTAINER "Quarro 95 developers <quarro95@users.noreply.github.com>"
     CACHE STRING "The maintainer of the Debian package, as Name <address>")

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   quarro::GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(quarro::kAppTitle));
   // The desktop matches the window to its menu entry, and so to its icon, by this name.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.quarro95.Quarro"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(quarro::kDesktopId));
   quarro::InitFormResources();
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/form/quarro.ico")));
 
