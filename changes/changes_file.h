@@ -1,0 +1,101 @@
+// The changes of an update run as data: a JSON Lines file with one object per
+// changed file, in the order the run found them, then one summary object
+// (docs/changes-format.md). Written as the run goes, read back by `history`,
+// `growth` and the window's "Where Did the Space Go?".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/change_note.h"
+#include "platform/api/regional_settings.h"
+
+namespace quarro {
+
+std::string_view KindName(ChangeKind kind);  // "added", "deleted", "grew", "shrunk", "retimed"
+std::optional<ChangeKind> KindFromName(std::string_view name);
+
+// One changed file as a changes file holds it.
+struct ChangeRecord {
+  ChangeKind kind = ChangeKind::Added;
+  std::string folder;  // "c:\usr\lib\"
+  std::string name;
+  std::string path;  // the file's real path; empty when it is not known
+  std::int64_t oldSize = 0, newSize = 0;
+  std::string oldTime, newTime;  // the recorded texts without their trailing blanks; empty where none
+  std::optional<std::int64_t> oldEpoch, newEpoch;  // the same moments in seconds, where they could be read
+
+  std::int64_t NetBytes() const { return newSize - oldSize; }
+};
+
+// The closing object of a changes file.
+struct RunSummary {
+  std::string drive;    // "c:"
+  std::string root;     // the drive's real root folder
+  std::string runKind;  // "update" or "info-only"
+  std::optional<std::int64_t> snapshotBefore;  // the old snapshot's time, seconds since 1970 UTC
+  std::optional<std::int64_t> snapshotAfter;   // the new snapshot's time; none for View Info Only
+  std::int64_t started = 0;                    // the run's start, seconds since 1970 UTC
+  double durationSeconds = 0;
+  bool complete = true;  // false for a run that was stopped: the changes end where it stopped
+  std::int64_t addedBytes = 0, deletedBytes = 0, changedBytes = 0, netBytes = 0;
+  std::int64_t addedFiles = 0, deletedFiles = 0, grewFiles = 0, shrunkFiles = 0, retimedFiles = 0;
+
+  std::int64_t ChangedFiles() const { return grewFiles + shrunkFiles + retimedFiles; }
+};
+
+// "2026-12-17T13:16:21Z"
+std::string IsoUtc(std::int64_t epochSeconds);
+// Reads "2026-12-17T13:16:21Z", "2026-12-17T13:16:21+01:00" or "2026-12-17"
+// (midnight UTC); nullopt for anything else.
+std::optional<std::int64_t> ReadIsoTime(std::string_view text);
+
+// Writes a changes file line by line to any number of open streams (the
+// history's file, the user's --changes file, stdout). Counts what it writes,
+// so the summary's figures need no second pass. Throws SystemError when a
+// write fails.
+class ChangesWriter final : public ChangeSink {
+ public:
+  // `rootPath` is the drive's real root, for each file's real path;
+  // `regional` reads the recorded texts back into moments.
+  ChangesWriter(std::string rootPath, const RegionalSettings& regional);
+
+  // The stream stays the caller's; `name` is for error messages.
+  void AddOutput(std::FILE* out, std::string name);
+
+  void Changed(const ChangeNote& note) override;
+  // Fills the summary's counts and writes it as the last line.
+  void Finish(RunSummary summary);
+
+  const RunSummary& Counts() const { return counts_; }
+
+ private:
+  void WriteLine();
+
+  std::string root_;
+  const RegionalSettings& regional_;
+  struct Output {
+    std::FILE* stream;
+    std::string name;
+  };
+  std::vector<Output> outputs_;
+  RunSummary counts_;
+  std::string line_;
+};
+
+// Reads a changes file. `onChange` gets each record (the same object, filled
+// anew each time); the summary, when the file has one, is returned. A line
+// that is not a change or a summary of this format is skipped; a file that
+// cannot be read throws SystemError.
+std::optional<RunSummary> ReadChangesFile(const std::string& path,
+                                          const std::function<void(const ChangeRecord&)>& onChange);
+
+// Only the summary: read from the end of the file, without reading the rest.
+std::optional<RunSummary> ReadSummary(const std::string& path);
+
+}  // namespace quarro

@@ -1,0 +1,71 @@
+// Growth by folder: the changes of one run or of many summed per folder, each
+// folder's figures including everything below it. A folder that only lost
+// files, or was deleted whole, has a negative net change.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "changes/changes_file.h"
+
+namespace quarro {
+
+struct GrowthFigures {
+  std::int64_t grewBytes = 0;    // the sum of every file's growth (added files count whole)
+  std::int64_t shrankBytes = 0;  // the sum of every file's shrinking (deleted files count whole), as a positive figure
+  std::int64_t filesAdded = 0;
+  std::int64_t filesDeleted = 0;
+  std::int64_t filesChanged = 0;  // grew, shrunk or re-dated
+
+  std::int64_t NetBytes() const { return grewBytes - shrankBytes; }
+  std::int64_t NetFiles() const { return filesAdded - filesDeleted; }
+  // How large the change is, for ordering: the net change's absolute value.
+  std::int64_t Magnitude() const;
+};
+
+class GrowthTree {
+ public:
+  struct Node {
+    std::string name;    // "lib"; the root's is the drive text, "c:"
+    std::string folder;  // the recorded folder text, "c:\usr\lib\"
+    int parent = -1;
+    int depth = 0;  // the root is 0
+    GrowthFigures figures;
+    std::vector<int> children;
+  };
+
+  GrowthTree();
+
+  // Adds one change to its folder and to every folder above it.
+  void Add(const ChangeRecord& change);
+  // Adds every change of a changes file; returns its summary, if it has one.
+  std::optional<RunSummary> AddFile(const std::string& path);
+
+  // Node 0 is the root: the sum of everything added. With changes of one
+  // drive it stands for the drive's root folder.
+  const std::vector<Node>& Nodes() const { return nodes_; }
+  const Node& Root() const { return nodes_.front(); }
+  // A node's subfolders, the largest absolute net change first (ties by name).
+  std::vector<int> SortedChildren(int node) const;
+  // The node of a recorded folder text, or -1.
+  int Find(std::string_view folder) const;
+
+ private:
+  int FolderNode(std::string_view folder);
+
+  std::vector<Node> nodes_;
+  std::unordered_map<std::string, int> byFolder_;
+  std::string lastFolder_;
+  int lastNode_ = 0;
+};
+
+// The start of a period: "7d" (days), "12h" (hours), "2w" (weeks) before
+// `now`, or a date "2026-12-01" (local midnight) or an ISO time; nullopt for
+// anything else.
+std::optional<std::int64_t> ParseSince(std::string_view text, std::int64_t now);
+
+}  // namespace quarro
