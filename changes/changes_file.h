@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "engine/change_note.h"
+#include "engine/text_file.h"
 #include "platform/api/regional_settings.h"
 
 namespace quarro {
@@ -27,7 +27,7 @@ struct ChangeRecord {
   std::string name;
   std::string path;  // the file's real path; empty when it is not known
   std::int64_t oldSize = 0, newSize = 0;
-  std::string oldTime, newTime;  // the recorded texts without their trailing blanks; empty where none
+  std::string oldTime, newTime;                    // the recorded texts without their trailing blanks; empty where none
   std::optional<std::int64_t> oldEpoch, newEpoch;  // the same moments in seconds, where they could be read
 
   std::int64_t NetBytes() const { return newSize - oldSize; }
@@ -35,9 +35,9 @@ struct ChangeRecord {
 
 // The closing object of a changes file.
 struct RunSummary {
-  std::string drive;    // "c:"
-  std::string root;     // the drive's real root folder
-  std::string runKind;  // "update" or "info-only"
+  std::string drive;                           // "c:"
+  std::string root;                            // the drive's real root folder
+  std::string runKind;                         // "update" or "info-only"
   std::optional<std::int64_t> snapshotBefore;  // the old snapshot's time, seconds since 1970 UTC
   std::optional<std::int64_t> snapshotAfter;   // the new snapshot's time; none for View Info Only
   std::int64_t started = 0;                    // the run's start, seconds since 1970 UTC
@@ -55,7 +55,7 @@ std::string IsoUtc(std::int64_t epochSeconds);
 // (midnight UTC); nullopt for anything else.
 std::optional<std::int64_t> ReadIsoTime(std::string_view text);
 
-// Writes a changes file line by line to any number of open streams (the
+// Writes a changes file line by line to any number of open files (the
 // history's file, the user's --changes file, stdout). Counts what it writes,
 // so the summary's figures need no second pass. Throws SystemError when a
 // write fails.
@@ -65,8 +65,8 @@ class ChangesWriter final : public ChangeSink {
   // `regional` reads the recorded texts back into moments.
   ChangesWriter(std::string rootPath, const RegionalSettings& regional);
 
-  // The stream stays the caller's; `name` is for error messages.
-  void AddOutput(std::FILE* out, std::string name);
+  // The file stays the caller's, who closes it.
+  void AddOutput(TextWriter& out) { outputs_.push_back(&out); }
 
   void Changed(const ChangeNote& note) override;
   // Fills the summary's counts and writes it as the last line.
@@ -79,11 +79,7 @@ class ChangesWriter final : public ChangeSink {
 
   std::string root_;
   const RegionalSettings& regional_;
-  struct Output {
-    std::FILE* stream;
-    std::string name;
-  };
-  std::vector<Output> outputs_;
+  std::vector<TextWriter*> outputs_;
   RunSummary counts_;
   std::string line_;
 };

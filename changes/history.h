@@ -37,6 +37,11 @@ std::vector<HistoryRun> ListHistory(const std::string& homePath, char driveLette
 // The runs that started at `since` or later, oldest first.
 std::vector<HistoryRun> HistorySince(const std::string& homePath, char driveLetter, std::int64_t since);
 
+// The report of a scheduled run, "HOME/reports/c-2026-12-17-131621.rpt" in
+// local time, with the reports folder made private; a name already taken gets
+// "-2", "-3", ... Throws SystemError when the folder cannot be made.
+std::string AutomaticReportPath(const std::string& homePath, char driveLetter, std::int64_t now);
+
 // Removes the oldest runs until at most `maxRuns` remain and they take at most
 // `maxBytes`; the newest run always stays.
 void PruneHistory(const std::string& homePath, char driveLetter, std::size_t maxRuns = kHistoryMaxRuns,

@@ -61,17 +61,18 @@ void CliHost::EndProgress() {
 void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
   ++previewLines_;
   if (previewClosed_) return;
+  if (preview_ == stderr) EndProgress();
   std::string line;
   if (colour_ && colour) {
     line = "\x1b[38;2;" + std::to_string(colour->r) + ";" + std::to_string(colour->g) + ";" +
            std::to_string(colour->b) + "m";
-    line += ForStream(stdout, text);
+    line += ForStream(preview_, text);
     line += "\x1b[0m\n";
   } else {
-    line = ForStream(stdout, text);
+    line = ForStream(preview_, text);
     line += '\n';
   }
-  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::ferror(stdout) != 0) {
+  if (std::fwrite(line.data(), 1, line.size(), preview_) != line.size() || std::ferror(preview_) != 0) {
     // Whoever read the preview has gone; the report and the commit still
     // need the run to finish.
     previewClosed_ = true;

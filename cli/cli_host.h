@@ -32,6 +32,10 @@ class CliHost final : public RunHost {
   void LetEventsRun() override;
   void ShowMessage(std::string_view text) override;
 
+  // The preview's stream: stdout unless something else (the changes as
+  // data) takes stdout; then stderr.
+  void SendPreviewTo(std::FILE* stream) { preview_ = stream; }
+
   // Ends the progress line so that later output starts on a line of its own.
   void EndProgress();
   // Ctrl-C, seen at a pause, is the Exit click: the work under way is
@@ -42,6 +46,7 @@ class CliHost final : public RunHost {
   ExitButtonState& state_;
   bool progress_;
   bool colour_;
+  std::FILE* preview_ = stdout;
   std::size_t previewLines_ = 0;
   bool previewClosed_ = false;
   bool progressShown_ = false;

@@ -1,6 +1,8 @@
 // init and update: the two scan runs.
+#include <chrono>
 #include <cstdio>
 
+#include "changes/history.h"
 #include "cli/cli.h"
 #include "cli/cli_host.h"
 #include "cli/terminal_text.h"
@@ -14,18 +16,21 @@ namespace {
 
 struct UpdateArgs {
   std::string drive;
-  std::string report;
+  std::string report;   // "auto": a new report in the data folder's reports folder
+  std::string changes;  // the changes as data; "-" for stdout
   bool infoOnly = false;
   CompareOptions options;
 };
 
 // Everything one run needs, wired as the main window wires it.
 struct RunSetup {
-  explicit RunSetup(const Context& ctx)
+  // `preview` is the stream the preview lines go to.
+  explicit RunSetup(const Context& ctx, std::FILE* preview = stdout)
       : fs(MakeSystemFileSystem()),
         host(state, !ctx.quiet && IsTerminal(stderr),
-             ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout))),
+             ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(preview))),
         homePath(ctx.homePath) {
+    host.SendPreviewTo(preview);
     state.StartScan();
     WatchInterrupts();
   }
@@ -37,6 +42,10 @@ struct RunSetup {
   CliHost host;
   std::string homePath;
 };
+
+std::int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 // Runs one scan and turns its outcome into the exit status.
 int Finish(RunSetup& setup, const ScanRequest& request) {
@@ -80,6 +89,9 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
     if (a == "--report") {
       if (i + 1 >= args.size()) return UsageError("--report needs a file");
       u.report = args[++i];
+    } else if (a == "--changes") {
+      if (i + 1 >= args.size()) return UsageError("--changes needs a file, or - for the standard output");
+      u.changes = args[++i];
     } else if (a == "--info-only") {
       u.infoOnly = true;
     } else if (a == "--no-size-date") {
@@ -99,7 +111,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   const Drive* drive = DriveArgument(ctx, u.drive);
   if (drive == nullptr) return kExitUsage;
 
-  RunSetup setup(ctx);
+  RunSetup setup(ctx, u.changes == "-" ? stderr : stdout);
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *setup.fs);
   if (!lookup.error.empty()) PutLine(stderr, lookup.error);
   if (!lookup.fileExists) {
@@ -111,7 +123,16 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   request.drive = *drive;
   request.names = lookup.names;
   request.options = u.options;
+  if (u.report == "auto") {
+    try {
+      u.report = AutomaticReportPath(ctx.homePath, drive->letter, NowSeconds());
+    } catch (const SystemError& e) {
+      PutLine(stderr, e.Message());
+      return kExitFailed;
+    }
+  }
   request.reportPath = u.report;
+  request.changesPath = u.changes;
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
   return Finish(setup, request);

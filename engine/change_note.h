@@ -19,10 +19,10 @@ enum class ChangeKind : std::uint8_t {
 
 struct ChangeNote {
   ChangeKind kind = ChangeKind::Added;
-  std::string_view folder;  // the recorded folder text, with its closing backslash: "c:\usr\lib\"
-  std::string_view name;    // the name as recorded
-  std::int64_t oldSize = 0;  // 0 for an added file
-  std::int64_t newSize = 0;  // 0 for a deleted file
+  std::string_view folder;    // the recorded folder text, with its closing backslash: "c:\usr\lib\"
+  std::string_view name;      // the name as recorded
+  std::int64_t oldSize = 0;   // 0 for an added file
+  std::int64_t newSize = 0;   // 0 for a deleted file
   std::string_view oldStamp;  // the recorded 20-character texts; empty where there is none
   std::string_view newStamp;
   std::optional<std::int64_t> newTime;  // the walk's own modified time of a file that is there now

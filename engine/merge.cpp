@@ -131,6 +131,9 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
   const NumberSigns& signs = regional_.Numbers();
   if (!deleted) {
     totals_.added = AddBytes(totals_.added, file.size);
+    if (changes_ != nullptr) {
+      changes_->Changed(ChangeNote{ChangeKind::Added, file.dir, file.name, 0, file.size, {}, file.stamp, file.mtime});
+    }
     if (options_.addsDeletes) {
       AddHeader(file.dir);
       const std::string text = "Added " + std::string(file.name) + " (" + FormatK(file.size, kPatternChangeK, signs) +
@@ -148,6 +151,10 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
 
 void Merge::ReportDeleted() {
   totals_.deleted = AddBytes(totals_.deleted, current_.size);
+  if (changes_ != nullptr) {
+    changes_->Changed(
+        ChangeNote{ChangeKind::Deleted, current_.dir, current_.name, current_.size, 0, current_.stamp, {}, {}});
+  }
   if (options_.addsDeletes) {
     AddHeader(current_.dir);
     const std::string text = "Deleted " + current_.name + " (" +
@@ -174,6 +181,15 @@ void Merge::ReportRemainingDeleted(const CancelToken& cancel) {
 }
 
 void Merge::CheckSizeDate(const CurrentFile& file) {
+  const bool retimed = !TextEqual(file.stamp, current_.stamp);
+  if (changes_ != nullptr && (retimed || file.size != current_.size)) {
+    // One note per file, even when both its size and its time changed.
+    const ChangeKind kind = file.size > current_.size   ? ChangeKind::Grew
+                            : file.size < current_.size ? ChangeKind::Shrunk
+                                                        : ChangeKind::Retimed;
+    changes_->Changed(
+        ChangeNote{kind, file.dir, file.name, current_.size, file.size, current_.stamp, file.stamp, file.mtime});
+  }
   if (file.size != current_.size) {
     const NumberSigns& signs = regional_.Numbers();
     const std::string kn = FormatK(file.size, kPatternSizeK, signs);
@@ -184,7 +200,7 @@ void Merge::CheckSizeDate(const CurrentFile& file) {
     const std::string text = std::string(file.name) + verb + ko + "K to " + kn + "K";
     ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourResized);
   }
-  if (!TextEqual(file.stamp, current_.stamp)) {
+  if (retimed) {
     AddHeader(file.dir);
     const std::string text = std::string(file.name) + " Time changed from " + current_.stamp + " to " +
                              std::string(file.stamp);

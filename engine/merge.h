@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/cancel_token.h"
+#include "engine/change_note.h"
 #include "engine/engine_host.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_file.h"
@@ -49,6 +50,9 @@ class Merge final : public FileStepSink {
 
   const MergeTotals& Totals() const { return totals_; }
 
+  // Every change found from now on is also noted to `sink` (null: none).
+  void NoteChangesTo(ChangeSink* sink) { changes_ = sink; }
+
  private:
   enum class ReaderState {
     Read,  // the next comparison first reads the next old record
@@ -67,6 +71,7 @@ class Merge final : public FileStepSink {
   const RegionalSettings& regional_;
   EngineHost& host_;
   CompareOptions options_;
+  ChangeSink* changes_ = nullptr;
 
   ReaderState reader_ = ReaderState::Read;
   MergeTotals totals_;

@@ -145,7 +145,8 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   for (size_t k = listing.files.size(); k > 0;) {
     if (cancel_.IsCancelled()) return;
     const FileInfo& info = listing.files[k - 1];
-    const CurrentFile file{folderText, listing.Name(info), info.size, StampText(info.mtime), caseTwin || info.caseTwin};
+    const CurrentFile file{folderText, listing.Name(info), info.size, StampText(info.mtime), caseTwin || info.caseTwin,
+                           info.mtime};
     if (!repeat) WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
     repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
     if (++pauseCounter >= kFilesPerPause) {

@@ -32,6 +32,7 @@ struct CurrentFile {
   std::int64_t size = 0;
   std::string_view stamp;  // the 20-character date-time text
   bool twin = false;       // it, or a folder above it, differs from a neighbour in letter case only
+  std::int64_t mtime = 0;  // its modified time, seconds since 1970-01-01 UTC
 };
 
 // What the merge makes of one file step.

@@ -36,7 +36,69 @@ size_t RunLength(std::string_view s, size_t i) {
   return j - i;
 }
 
+// Reads 1..maxDigits digits at `at`.
+bool ReadNumber(std::string_view text, size_t& at, size_t maxDigits, int& value) {
+  size_t n = 0;
+  value = 0;
+  while (at < text.size() && n < maxDigits && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at] - '0');
+    ++at;
+    ++n;
+  }
+  return n > 0;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithFolded(std::string_view text, size_t at, std::string_view word) {
+  if (word.empty() || text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (Lower(text[at + i]) != Lower(word[i])) return false;
+  }
+  return true;
+}
+
+// The index of the longest name found at `at`, and moves past it; -1 when none is.
+template <size_t N>
+int ReadName(std::string_view text, size_t& at, const std::array<std::string, N>& names) {
+  int best = -1;
+  for (size_t i = 0; i < N; ++i) {
+    if (StartsWithFolded(text, at, names[i]) &&
+        (best < 0 || names[i].size() > names[static_cast<size_t>(best)].size())) {
+      best = static_cast<int>(i);
+    }
+  }
+  if (best >= 0) at += names[static_cast<size_t>(best)].size();
+  return best;
+}
+
 }  // namespace
+
+std::int64_t FromUtcTime(const CivilTime& t) {
+  // Days from 1970-01-01 of a date in the proleptic Gregorian calendar.
+  const std::int64_t y = t.year - (t.month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t mp = (t.month + 9) % 12;
+  const std::int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const std::int64_t days = era * 146097 + doe - 719468;
+  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+std::optional<std::int64_t> FromLocalTime(const CivilTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  const std::time_t moment = std::mktime(&tm);
+  if (moment == static_cast<std::time_t>(-1) && !(t.year == 1969 || t.year == 1970)) return std::nullopt;
+  return static_cast<std::int64_t>(moment);
+}
 
 CivilTime ToLocalTime(std::int64_t epochSeconds) {
   const std::time_t t = static_cast<std::time_t>(epochSeconds);
@@ -208,6 +270,75 @@ void DateTimePattern::Append(const CivilTime& t, std::string& out) const {
       }
     }
   }
+}
+
+std::optional<CivilTime> DateTimePattern::Read(std::string_view text) const {
+  CivilTime t;
+  size_t at = 0;
+  int hour12 = -1;
+  int pm = -1;
+  const auto number = [&](size_t maxDigits, int& value) { return ReadNumber(text, at, maxDigits, value); };
+  for (const Token& token : tokens_) {
+    int scratch = 0;
+    bool ok = true;
+    switch (token.field) {
+      case Field::Literal:
+        ok = text.substr(at, token.literal.size()) == token.literal;
+        at += ok ? token.literal.size() : 0;
+        break;
+      case Field::Day:
+      case Field::Day2: ok = number(2, t.day); break;
+      case Field::DayShortName: ok = ReadName(text, at, names_.shortDays) >= 0; break;
+      case Field::DayLongName: ok = ReadName(text, at, names_.longDays) >= 0; break;
+      case Field::Month:
+      case Field::Month2: ok = number(2, t.month); break;
+      case Field::MonthShortName:
+      case Field::MonthLongName: {
+        const int m = ReadName(text, at, token.field == Field::MonthShortName ? names_.shortMonths : names_.longMonths);
+        ok = m >= 0;
+        t.month = m + 1;
+        break;
+      }
+      case Field::Year2:
+        ok = number(2, scratch);
+        t.year = scratch < 30 ? 2000 + scratch : 1900 + scratch;
+        break;
+      case Field::Year4: ok = number(4, t.year); break;
+      case Field::Hour12:
+      case Field::Hour12_2: ok = number(2, hour12); break;
+      case Field::Hour24:
+      case Field::Hour24_2: ok = number(2, t.hour); break;
+      case Field::Minute:
+      case Field::Minute2: ok = number(2, t.minute); break;
+      case Field::Second:
+      case Field::Second2: ok = number(2, t.second); break;
+      case Field::Millis:
+      case Field::Millis3: ok = number(3, scratch); break;
+      case Field::AmPmUpper:
+      case Field::AmPmLower:
+      case Field::AmPmAsIs:
+        if (StartsWithFolded(text, at, names_.am)) {
+          pm = 0;
+          at += names_.am.size();
+        } else if (StartsWithFolded(text, at, names_.pm)) {
+          pm = 1;
+          at += names_.pm.size();
+        } else {
+          ok = false;
+        }
+        break;
+    }
+    if (!ok) return std::nullopt;
+  }
+  if (at != text.size()) return std::nullopt;
+  if (hour12 >= 0) {
+    if (hour12 < 1 || hour12 > 12) return std::nullopt;
+    t.hour = hour12 % 12 + (pm == 1 ? 12 : 0);
+  }
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59) {
+    return std::nullopt;
+  }
+  return t;
 }
 
 std::string WithoutTimeZone(std::string_view timePattern) {

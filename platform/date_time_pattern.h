@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ struct CivilTime {
 // Broken-down local time, or UTC, of a moment.
 CivilTime ToLocalTime(std::int64_t epochSeconds);
 CivilTime ToUtcTime(std::int64_t epochSeconds);
+// The moment of a broken-down UTC time (the weekday is not used).
+std::int64_t FromUtcTime(const CivilTime& t);
+// The moment of a broken-down local time; nullopt when the system cannot say.
+std::optional<std::int64_t> FromLocalTime(const CivilTime& t);
 
 struct CalendarNames {
   std::array<std::string, 12> shortMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -42,6 +47,10 @@ class DateTimePattern {
     Append(t, out);
     return out;
   }
+  // Reads a text this pattern made back into its fields; nullopt when the
+  // text does not fit the pattern. A two-digit year stands for 1930..2029.
+  // Day names and fractions of seconds are read over and not checked.
+  std::optional<CivilTime> Read(std::string_view text) const;
 
  private:
   enum class Field : std::uint8_t {

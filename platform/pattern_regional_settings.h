@@ -19,6 +19,15 @@ class PatternRegionalSettings : public RegionalSettings {
   std::string DateTimeText(std::int64_t epochSeconds) const final {
     return pattern_.Format(zone_ == Zone::Utc ? ToUtcTime(epochSeconds) : ToLocalTime(epochSeconds));
   }
+  std::optional<std::int64_t> ReadDateTimeText(std::string_view text) const final {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    const std::optional<CivilTime> civil = pattern_.Read(text);
+    if (!civil) return std::nullopt;
+    const std::optional<std::int64_t> moment = zone_ == Zone::Utc ? FromUtcTime(*civil) : FromLocalTime(*civil);
+    // Only a moment that gives the same text back is the one the text meant.
+    if (!moment || DateTimeText(*moment) != text) return std::nullopt;
+    return moment;
+  }
   const NumberSigns& Numbers() const final { return numbers_; }
 
  private:

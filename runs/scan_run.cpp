@@ -1,11 +1,18 @@
 #include "runs/scan_run.h"
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
+#include "changes/history.h"
 #include "engine/k_figures.h"
 #include "engine/walk.h"
 #include "platform/api/error.h"
@@ -91,7 +98,39 @@ SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, F
   return lookup;
 }
 
+namespace {
+
+std::int64_t NowUtc() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A stream of its own on the standard output, so that closing it leaves the
+// program's own stdout open.
+std::FILE* StandardOutputCopy() {
+  std::fflush(stdout);
+#if defined(_WIN32)
+  const int fd = _dup(_fileno(stdout));
+  std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && stream == nullptr) _close(fd);
+#else
+  const int fd = dup(fileno(stdout));
+  std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (fd >= 0 && stream == nullptr) close(fd);
+#endif
+  if (stream == nullptr)
+    throw SystemError(std::errc::bad_file_descriptor, "cannot write the changes to the standard output");
+  return stream;
+}
+
+}  // namespace
+
 RunOutcome ScanRun::Execute() {
+  started_ = NowUtc();
+  startedSteady_ = SteadySeconds();
   try {
     const RunOutcome outcome = request_.kind == RunKind::Initialize ? Initialize() : Update();
     lock_.reset();
@@ -161,6 +200,7 @@ RunOutcome ScanRun::Update() {
   tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
   oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.DDFName, FileUse::ReadOwn), request_.names.DDFName);
   report_.emplace(s_.fs.OpenFile(request_.reportPath, FileUse::WriteReport), request_.reportPath);
+  OpenChanges();
 
   const std::string header = "Disk Activity on " + request_.drive.text + " Since " +
                              s_.regional.DateTimeText(request_.snapshotTime);
@@ -172,10 +212,12 @@ RunOutcome ScanRun::Update() {
   host.PlayCue(kCueStart);
   host.SetClockTimer(true);
   Merge merge(*oldSnapshot_, *report_, s_.regional, host, request_.options);
+  merge.NoteChangesTo(&*changes_);
   Walk(&merge, kVerbChecking);
   if (!s_.cancel.IsCancelled()) merge.ReportRemainingDeleted(s_.cancel);
   bytes_ = merge.Totals();
   if (s_.cancel.IsCancelled()) {
+    KeepChanges(false);
     CloseFilesQuietly();
     return RunOutcome::Cancelled;
   }
@@ -190,10 +232,65 @@ RunOutcome ScanRun::Update() {
   } else {
     CommitSnapshot(s_.fs, request_.names.TempName, request_.names.DDFName);
   }
+  KeepChanges(request_.kind == RunKind::Update);
   host.SetOutcome("Finished");
   host.SetStatus("Finished Updating");
   host.ShowOutcome();
   return RunOutcome::Finished;
+}
+
+void ScanRun::OpenChanges() {
+  const std::string folder = MakeHistoryFolder(s_.homePath, request_.drive.letter);
+  const std::string part = folder + "last.part";
+  changesPart_.emplace(s_.fs.OpenFile(part, FileUse::CreateOwn), part);
+  if (request_.changesPath == "-") {
+    changesOut_.emplace(StandardOutputCopy(), "standard output");
+  } else if (!request_.changesPath.empty()) {
+    RefuseProgramFileAsReport(request_.changesPath, s_.homePath);
+    changesOut_.emplace(s_.fs.OpenFile(request_.changesPath, FileUse::WriteReport), request_.changesPath);
+  }
+  changes_.emplace(request_.drive.root, s_.regional);
+  changes_->AddOutput(*changesPart_);
+  if (changesOut_) changes_->AddOutput(*changesOut_);
+}
+
+void ScanRun::KeepChanges(bool committed) {
+  RunSummary summary;
+  summary.drive = request_.drive.text.substr(0, 2);
+  summary.root = request_.drive.root;
+  summary.runKind = request_.kind == RunKind::InfoOnly ? "info-only" : "update";
+  summary.snapshotBefore = request_.snapshotTime;
+  if (committed) summary.snapshotAfter = NowUtc();
+  summary.started = started_;
+  summary.durationSeconds = std::round((SteadySeconds() - startedSteady_) * 1000) / 1000;  // to the millisecond
+  summary.complete = !s_.cancel.IsCancelled();
+  changes_->Finish(summary);
+  if (changesOut_) {
+    changesOut_->Close();
+    changesOut_.reset();
+  }
+  const std::string part = changesPart_->Path();
+  changesPart_->Close();
+  changesPart_.reset();
+  if (!summary.complete) {
+    // A stopped run leaves no history: its changes end where it stopped.
+    s_.fs.Remove(part);
+    return;
+  }
+  const std::string folder = HistoryFolder(s_.homePath, request_.drive.letter);
+  s_.fs.FlushToDisk(part);
+  changesFile_ = folder + std::string(kLastRunFileName);
+  s_.fs.Rename(part, changesFile_);
+  if (!committed) return;
+  // The history's file is a second name of the last run's.
+  const std::string stem = HistoryFileName(started_);
+  std::string kept = folder + stem;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept)); ++n) {
+    kept = folder + stem.substr(0, stem.size() - 6) + "-" + std::to_string(n) + ".jsonl";
+  }
+  s_.fs.Link(changesFile_, kept);
+  s_.fs.FlushFolder(kept);
+  PruneHistory(s_.homePath, request_.drive.letter);
 }
 
 void ScanRun::CloseFiles() {
@@ -217,6 +314,18 @@ void ScanRun::CloseFilesQuietly() noexcept {
     CloseFiles();
   } catch (...) {
     // The run is failing or cancelled already; this failure adds nothing.
+  }
+  // A failed run's changes are not kept.
+  for (std::optional<TextWriter>* writer : {&changesPart_, &changesOut_}) {
+    if (!*writer) continue;
+    const std::string path = (*writer)->Path();
+    try {
+      (*writer)->Close();
+    } catch (...) {
+      // As above.
+    }
+    writer->reset();
+    if (writer == &changesPart_) s_.fs.Remove(path);
   }
 }
 

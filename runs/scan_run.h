@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "changes/changes_file.h"
 #include "engine/cancel_token.h"
 #include "engine/drive_names.h"
 #include "engine/merge.h"
@@ -66,6 +67,9 @@ struct ScanRequest {
   std::string reportPath;         // update runs: the report the user named
   std::int64_t snapshotTime = 0;  // update runs: the old snapshot's modified time, for the header line
   bool waitForLock = false;       // while another run holds the program folder: wait for it instead of failing
+  // Update runs: where the changes go as data besides the history, "-" for
+  // the standard output; empty for nowhere else.
+  std::string changesPath;
 };
 
 // Another run holds the program folder; what() is the text the user sees.
@@ -107,6 +111,9 @@ class ScanRun {
   // After an update run: the byte totals and their closing texts.
   const MergeTotals& Bytes() const { return bytes_; }
   const UpdateTotals& Totals() const { return totals_; }
+  // After an update run: its changes file in the data folder (the drive's
+  // history keeps it too when the run committed).
+  const std::string& ChangesFile() const { return changesFile_; }
 
  private:
   bool TakeLock();  // false when cancelled while waiting for it
@@ -114,6 +121,8 @@ class ScanRun {
   RunOutcome Update();
   void Walk(FileStepSink* merge, std::string_view verb);
   void WriteTotals();
+  void OpenChanges();
+  void KeepChanges(bool committed);
   void CloseFiles();
   void CloseFilesQuietly() noexcept;
 
@@ -123,6 +132,12 @@ class ScanRun {
   std::optional<TextWriter> tempSnapshot_;
   std::optional<TextReader> oldSnapshot_;
   std::optional<TextWriter> report_;
+  std::optional<TextWriter> changesPart_;  // the data folder's copy, renamed when the run is done
+  std::optional<TextWriter> changesOut_;   // the user's own copy
+  std::optional<ChangesWriter> changes_;
+  std::string changesFile_;
+  std::int64_t started_ = 0;
+  double startedSteady_ = 0;
   MergeTotals bytes_;
   UpdateTotals totals_;
 };

@@ -27,7 +27,11 @@ check() {  # check FILES... -- ALLOWED_PREFIXES...
 check platform/api/*.h -- platform/api/
 check engine/*.h engine/*.cpp -- engine/ platform/api/
 check settings/*.h settings/*.cpp -- settings/ engine/ platform/api/
-check runs/*.h runs/*.cpp -- runs/ engine/ platform/api/
+# The changes files and the history are written with the date patterns and
+# the private folders of the platform's Qt-free part.
+check changes/*.h -- changes/ engine/ platform/api/
+check changes/*.cpp -- changes/ engine/ platform/api/ platform/date_time_pattern.h platform/program_folders.h
+check runs/*.h runs/*.cpp -- runs/ changes/ engine/ platform/api/
 core_tree=(tree/folder_entries.* tree/folder_path.* tree/tree_launch.* tree/tree_load.* tree/tree_nodes.* tree/tree_window.h tree/tree_geometry.h)
 check "${core_tree[@]}" -- tree/ runs/ engine/ platform/api/
 core_report=(report/print_rep.* report/print_commands.* report/margin_text.* report/printer.h)

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quarro {
 
@@ -18,6 +20,9 @@ class RegionalSettings {
   // A moment (seconds since 1970-01-01 UTC) in the general date-time form:
   // the short date, a blank, the long time, in this setting's time zone.
   virtual std::string DateTimeText(std::int64_t epochSeconds) const = 0;
+  // The moment a text made by DateTimeText stands for (without the blanks a
+  // record pads it with); nullopt when it cannot be read back exactly.
+  virtual std::optional<std::int64_t> ReadDateTimeText(std::string_view /*text*/) const { return std::nullopt; }
   virtual const NumberSigns& Numbers() const = 0;
 };
 

@@ -512,8 +512,9 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
   EXPECT_EQ(watch.seen, (std::vector<std::string>{"ddf.tmp held", "committed held", "ddf.tmp held", "DdfcXDir.ddf held",
-                                                  "report.rpt held", "committed held"}));
-  EXPECT_FALSE(LockIsHeld(LockPath(h)));  // released as the run ends
+                                                  "report.rpt held", "last.part held", "committed held",
+                                                  "committed held"}));  // the snapshot, then the changes kept
+  EXPECT_FALSE(LockIsHeld(LockPath(h)));                                // released as the run ends
 }
 
 TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {

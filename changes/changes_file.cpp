@@ -1,0 +1,424 @@
+#include "changes/changes_file.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "engine/text_order.h"
+#include "platform/api/error.h"
+#include "platform/date_time_pattern.h"
+
+namespace quarro {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr std::array<std::string_view, 5> kKindNames = {"added", "deleted", "grew", "shrunk", "retimed"};
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The file's real path, from the drive's root and the recorded folder text:
+// "c:\usr\lib\" below the root "/" is "/usr/lib/". A text holding the
+// substitute character may stand for another name, so it gives no path.
+std::string RealPath(const std::string& root, std::string_view folder, std::string_view name) {
+  if (folder.find(kSubstituteChar) != std::string_view::npos || name.find(kSubstituteChar) != std::string_view::npos) {
+    return {};
+  }
+  const size_t afterDrive = folder.find('\\');
+  if (afterDrive == std::string_view::npos) return {};
+#if defined(_WIN32)
+  constexpr char kSeparator = '\\';
+#else
+  constexpr char kSeparator = '/';
+#endif
+  std::string path = root;
+  if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += kSeparator;
+  for (const char c : folder.substr(afterDrive + 1)) path += c == '\\' ? kSeparator : c;
+  path.append(name);
+  return path;
+}
+
+std::optional<std::int64_t> ReadStamp(const RegionalSettings& regional, std::string_view stamp) {
+  if (stamp.empty()) return std::nullopt;
+  return regional.ReadDateTimeText(stamp);
+}
+
+std::string Dump(const Json& object) {
+  // Names are not always valid UTF-8; a JSON text must be.
+  return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Fills a change record or a summary from one line's events, without
+// building the line's object.
+class LineReader final : public nlohmann::json_sax<Json> {
+ public:
+  enum class Found { Nothing, Change, Summary };
+
+  void Start(ChangeRecord& record, RunSummary& summary) {
+    record_ = &record;
+    summary_ = &summary;
+    depth_ = 0;
+    inSummary_ = false;
+    haveKind_ = false;
+    key_.clear();
+    record.folder.clear();
+    record.name.clear();
+    record.path.clear();
+    record.oldTime.clear();
+    record.newTime.clear();
+    record.oldSize = record.newSize = 0;
+    record.oldEpoch.reset();
+    record.newEpoch.reset();
+  }
+
+  Found Result() const {
+    if (sawSummary_) return Found::Summary;
+    return haveKind_ ? Found::Change : Found::Nothing;
+  }
+  void ResetSummaryFlag() { sawSummary_ = false; }
+
+  bool null() override { return true; }
+  bool boolean(bool value) override {
+    if (inSummary_ && key_ == "complete") summary_->complete = value;
+    return true;
+  }
+  bool number_integer(number_integer_t value) override { return Number(static_cast<std::int64_t>(value)); }
+  bool number_unsigned(number_unsigned_t value) override { return Number(static_cast<std::int64_t>(value)); }
+  bool number_float(number_float_t value, const string_t& /*text*/) override {
+    if (inSummary_ && key_ == "duration_seconds") summary_->durationSeconds = value;
+    return true;
+  }
+  bool string(string_t& value) override {
+    if (inSummary_) {
+      SummaryText(value);
+    } else if (depth_ == 1) {
+      ChangeText(value);
+    }
+    return true;
+  }
+  bool binary(binary_t& /*value*/) override { return true; }
+  bool start_object(std::size_t /*elements*/) override {
+    ++depth_;
+    if (depth_ == 2 && key_ == "summary") {
+      inSummary_ = true;
+      sawSummary_ = true;
+      *summary_ = RunSummary{};
+    }
+    return true;
+  }
+  bool key(string_t& value) override {
+    key_ = value;
+    return true;
+  }
+  bool end_object() override {
+    if (depth_ == 2) inSummary_ = false;
+    --depth_;
+    return true;
+  }
+  bool start_array(std::size_t /*elements*/) override {
+    ++depth_;
+    return true;
+  }
+  bool end_array() override {
+    --depth_;
+    return true;
+  }
+  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                   const nlohmann::detail::exception& /*ex*/) override {
+    return false;
+  }
+
+ private:
+  bool Number(std::int64_t value) {
+    if (inSummary_) {
+      SummaryNumber(value);
+    } else if (depth_ == 1) {
+      if (key_ == "old_size") record_->oldSize = value;
+      else if (key_ == "new_size") record_->newSize = value;
+    }
+    return true;
+  }
+
+  void ChangeText(string_t& value) {
+    if (key_ == "kind") {
+      const std::optional<ChangeKind> kind = KindFromName(value);
+      haveKind_ = kind.has_value();
+      if (kind) record_->kind = *kind;
+    } else if (key_ == "folder") {
+      record_->folder.swap(value);
+    } else if (key_ == "name") {
+      record_->name.swap(value);
+    } else if (key_ == "path") {
+      record_->path.swap(value);
+    } else if (key_ == "old_time") {
+      record_->oldTime.swap(value);
+    } else if (key_ == "new_time") {
+      record_->newTime.swap(value);
+    } else if (key_ == "old_time_iso") {
+      record_->oldEpoch = ReadIsoTime(value);
+    } else if (key_ == "new_time_iso") {
+      record_->newEpoch = ReadIsoTime(value);
+    }
+  }
+
+  void SummaryText(string_t& value) {
+    RunSummary& s = *summary_;
+    if (key_ == "drive") s.drive.swap(value);
+    else if (key_ == "root") s.root.swap(value);
+    else if (key_ == "run") s.runKind.swap(value);
+    else if (key_ == "snapshot_before") s.snapshotBefore = ReadIsoTime(value);
+    else if (key_ == "snapshot_after") s.snapshotAfter = ReadIsoTime(value);
+    else if (key_ == "started") s.started = ReadIsoTime(value).value_or(0);
+  }
+
+  void SummaryNumber(std::int64_t value) {
+    RunSummary& s = *summary_;
+    if (key_ == "added_bytes") s.addedBytes = value;
+    else if (key_ == "deleted_bytes") s.deletedBytes = value;
+    else if (key_ == "changed_bytes") s.changedBytes = value;
+    else if (key_ == "net_bytes") s.netBytes = value;
+    else if (key_ == "added_files") s.addedFiles = value;
+    else if (key_ == "deleted_files") s.deletedFiles = value;
+    else if (key_ == "grew_files") s.grewFiles = value;
+    else if (key_ == "shrunk_files") s.shrunkFiles = value;
+    else if (key_ == "retimed_files") s.retimedFiles = value;
+    else if (key_ == "duration_seconds") s.durationSeconds = static_cast<double>(value);
+  }
+
+  ChangeRecord* record_ = nullptr;
+  RunSummary* summary_ = nullptr;
+  int depth_ = 0;
+  bool inSummary_ = false;
+  bool sawSummary_ = false;
+  bool haveKind_ = false;
+  std::string key_;
+};
+
+[[noreturn]] void ThrowRead(const std::string& path) {
+  const int error = errno;
+  throw SystemError(std::error_code(error != 0 ? error : EIO, std::generic_category()),
+                    "cannot read the changes file " + path + ": " + std::strerror(error != 0 ? error : EIO));
+}
+
+// Reads every line of the file in large pieces, handing each to `onLine`.
+template <class OnLine>
+void ForEachLine(const std::string& path, OnLine onLine) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) ThrowRead(path);
+  std::string buffer;
+  std::string carry;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  buffer.resize(kPiece);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(kPiece));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    std::string_view piece(buffer.data(), got);
+    std::size_t start = 0;
+    for (std::size_t nl = piece.find('\n'); nl != std::string_view::npos; nl = piece.find('\n', start)) {
+      if (carry.empty()) {
+        onLine(piece.substr(start, nl - start));
+      } else {
+        carry.append(piece.substr(start, nl - start));
+        onLine(std::string_view(carry));
+        carry.clear();
+      }
+      start = nl + 1;
+    }
+    carry.append(piece.substr(start));
+  }
+  if (in.bad()) ThrowRead(path);
+  if (!carry.empty()) onLine(std::string_view(carry));
+}
+
+}  // namespace
+
+std::string_view KindName(ChangeKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+std::optional<ChangeKind> KindFromName(std::string_view name) {
+  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+    if (kKindNames[i] == name) return static_cast<ChangeKind>(i);
+  }
+  return std::nullopt;
+}
+
+std::string IsoUtc(std::int64_t epochSeconds) {
+  const CivilTime t = ToUtcTime(epochSeconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return text;
+}
+
+std::optional<std::int64_t> ReadIsoTime(std::string_view text) {
+  const auto digits = [&text](std::size_t at, std::size_t count, int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      value = value * 10 + (text[i] - '0');
+    }
+    return true;
+  };
+  CivilTime t;
+  if (!digits(0, 4, t.year) || text.size() < 10 || text[4] != '-' || !digits(5, 2, t.month) || text[7] != '-' ||
+      !digits(8, 2, t.day)) {
+    return std::nullopt;
+  }
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return std::nullopt;
+  if (text.size() == 10) return FromUtcTime(t);
+  if (text.size() < 20 || (text[10] != 'T' && text[10] != ' ') || !digits(11, 2, t.hour) || text[13] != ':' ||
+      !digits(14, 2, t.minute) || text[16] != ':' || !digits(17, 2, t.second)) {
+    return std::nullopt;
+  }
+  if (t.hour > 23 || t.minute > 59 || t.second > 60) return std::nullopt;
+  std::string_view zone = text.substr(19);
+  if (zone == "Z") return FromUtcTime(t);
+  int zh = 0, zm = 0;
+  if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return std::nullopt;
+  text = zone;
+  if (!digits(1, 2, zh) || !digits(4, 2, zm)) return std::nullopt;
+  const std::int64_t offset = (zh * 3600 + zm * 60) * (zone[0] == '-' ? -1 : 1);
+  return FromUtcTime(t) - offset;
+}
+
+ChangesWriter::ChangesWriter(std::string rootPath, const RegionalSettings& regional)
+    : root_(std::move(rootPath)), regional_(regional) {}
+
+void ChangesWriter::Changed(const ChangeNote& note) {
+  RunSummary& c = counts_;
+  switch (note.kind) {
+    case ChangeKind::Added:
+      ++c.addedFiles;
+      c.addedBytes += note.newSize;
+      break;
+    case ChangeKind::Deleted:
+      ++c.deletedFiles;
+      c.deletedBytes += note.oldSize;
+      break;
+    case ChangeKind::Grew: ++c.grewFiles; break;
+    case ChangeKind::Shrunk: ++c.shrunkFiles; break;
+    case ChangeKind::Retimed: ++c.retimedFiles; break;
+  }
+  if (note.kind == ChangeKind::Grew || note.kind == ChangeKind::Shrunk) c.changedBytes += note.newSize - note.oldSize;
+
+  Json line;
+  line["kind"] = KindName(note.kind);
+  line["folder"] = note.folder;
+  line["name"] = note.name;
+  if (std::string path = RealPath(root_, note.folder, note.name); !path.empty()) line["path"] = std::move(path);
+  if (note.kind != ChangeKind::Added) line["old_size"] = note.oldSize;
+  if (note.kind != ChangeKind::Deleted) line["new_size"] = note.newSize;
+  if (const std::string_view old = WithoutTrailingBlanks(note.oldStamp); !old.empty()) {
+    line["old_time"] = old;
+    if (const std::optional<std::int64_t> moment = ReadStamp(regional_, note.oldStamp)) {
+      line["old_time_iso"] = IsoUtc(*moment);
+    }
+  }
+  if (const std::string_view now = WithoutTrailingBlanks(note.newStamp); !now.empty()) {
+    line["new_time"] = now;
+    const std::optional<std::int64_t> moment = note.newTime ? note.newTime : ReadStamp(regional_, note.newStamp);
+    if (moment) line["new_time_iso"] = IsoUtc(*moment);
+  }
+  line_ = Dump(line);
+  WriteLine();
+}
+
+void ChangesWriter::Finish(RunSummary summary) {
+  const RunSummary& c = counts_;
+  summary.addedBytes = c.addedBytes;
+  summary.deletedBytes = c.deletedBytes;
+  summary.changedBytes = c.changedBytes;
+  summary.netBytes = c.addedBytes - c.deletedBytes + c.changedBytes;
+  summary.addedFiles = c.addedFiles;
+  summary.deletedFiles = c.deletedFiles;
+  summary.grewFiles = c.grewFiles;
+  summary.shrunkFiles = c.shrunkFiles;
+  summary.retimedFiles = c.retimedFiles;
+  counts_ = summary;
+
+  Json s;
+  s["drive"] = summary.drive;
+  s["root"] = summary.root;
+  s["run"] = summary.runKind;
+  s["snapshot_before"] = summary.snapshotBefore ? Json(IsoUtc(*summary.snapshotBefore)) : Json(nullptr);
+  s["snapshot_after"] = summary.snapshotAfter ? Json(IsoUtc(*summary.snapshotAfter)) : Json(nullptr);
+  s["started"] = IsoUtc(summary.started);
+  s["duration_seconds"] = summary.durationSeconds;
+  s["complete"] = summary.complete;
+  s["added_bytes"] = summary.addedBytes;
+  s["deleted_bytes"] = summary.deletedBytes;
+  s["changed_bytes"] = summary.changedBytes;
+  s["net_bytes"] = summary.netBytes;
+  s["added_files"] = summary.addedFiles;
+  s["deleted_files"] = summary.deletedFiles;
+  s["grew_files"] = summary.grewFiles;
+  s["shrunk_files"] = summary.shrunkFiles;
+  s["retimed_files"] = summary.retimedFiles;
+  Json line;
+  line["summary"] = std::move(s);
+  line_ = Dump(line);
+  WriteLine();
+}
+
+void ChangesWriter::WriteLine() {
+  line_ += '\n';
+  for (TextWriter* out : outputs_) out->Write(line_);
+}
+
+std::optional<RunSummary> ReadChangesFile(const std::string& path,
+                                          const std::function<void(const ChangeRecord&)>& onChange) {
+  ChangeRecord record;
+  RunSummary summary, last;
+  bool haveSummary = false;
+  LineReader reader;
+  ForEachLine(path, [&](std::string_view line) {
+    if (line.empty()) return;
+    reader.ResetSummaryFlag();
+    reader.Start(record, summary);
+    if (!Json::sax_parse(line, &reader)) return;
+    switch (reader.Result()) {
+      case LineReader::Found::Change: onChange(record); break;
+      case LineReader::Found::Summary:
+        last = summary;
+        haveSummary = true;
+        break;
+      case LineReader::Found::Nothing: break;
+    }
+  });
+  if (!haveSummary) return std::nullopt;
+  return last;
+}
+
+std::optional<RunSummary> ReadSummary(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) ThrowRead(path);
+  const std::streamoff size = in.tellg();
+  // A summary line is a few hundred bytes; its drive and root texts may make it longer.
+  for (std::streamoff tail = 4096; tail > 0; tail = tail >= size ? 0 : tail * 16) {
+    const std::streamoff from = size > tail ? size - tail : 0;
+    in.seekg(from);
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.gcount() != static_cast<std::streamsize>(text.size())) ThrowRead(path);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t start = text.rfind('\n');
+    if (start == std::string::npos && from > 0) continue;  // the line starts further back
+    const std::string_view line = std::string_view(text).substr(start == std::string::npos ? 0 : start + 1);
+    ChangeRecord record;
+    RunSummary summary;
+    LineReader reader;
+    reader.Start(record, summary);
+    if (Json::sax_parse(line, &reader) && reader.Result() == LineReader::Found::Summary) return summary;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarro

@@ -1,0 +1,127 @@
+#include "changes/growth.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/snapshot_record.h"
+#include "platform/date_time_pattern.h"
+
+namespace quarro {
+
+std::int64_t GrowthFigures::Magnitude() const {
+  const std::int64_t net = NetBytes();
+  return net == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                         : (net < 0 ? -net : net);
+}
+
+GrowthTree::GrowthTree() { nodes_.push_back(Node{}); }
+
+int GrowthTree::Find(std::string_view folder) const {
+  const auto it = byFolder_.find(std::string(folder));
+  return it == byFolder_.end() ? -1 : it->second;
+}
+
+int GrowthTree::FolderNode(std::string_view folder) {
+  // Changes come folder by folder: the last folder is the likely one.
+  if (folder == lastFolder_ && !lastFolder_.empty()) return lastNode_;
+  int node = Find(folder);
+  if (node < 0) {
+    // Each name of "c:\usr\lib\" below the root, made as needed.
+    std::string_view rest = folder;
+    if (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
+    const std::size_t firstSeparator = rest.find('\\');
+    const std::string_view drive = rest.substr(0, firstSeparator);
+    if (nodes_.front().name.empty()) {
+      nodes_.front().name = drive;
+      nodes_.front().folder = std::string(drive) + '\\';
+    }
+    node = 0;
+    std::size_t at = firstSeparator == std::string_view::npos ? rest.size() : firstSeparator + 1;
+    while (at < rest.size()) {
+      const std::size_t end = std::min(rest.find('\\', at), rest.size());
+      const std::string prefix(folder.substr(0, end + 1));
+      int child = Find(prefix);
+      if (child < 0) {
+        child = static_cast<int>(nodes_.size());
+        Node made;
+        made.name = std::string(rest.substr(at, end - at));
+        made.folder = prefix;
+        if (made.folder.back() != '\\') made.folder += '\\';
+        made.parent = node;
+        made.depth = nodes_[static_cast<std::size_t>(node)].depth + 1;
+        nodes_.push_back(std::move(made));
+        nodes_[static_cast<std::size_t>(node)].children.push_back(child);
+        byFolder_.emplace(nodes_.back().folder, child);
+      }
+      node = child;
+      at = end + 1;
+    }
+    byFolder_.emplace(std::string(folder), node);
+  }
+  lastFolder_.assign(folder);
+  lastNode_ = node;
+  return node;
+}
+
+void GrowthTree::Add(const ChangeRecord& change) {
+  GrowthFigures delta;
+  const std::int64_t net = change.NetBytes();
+  if (net > 0) delta.grewBytes = net;
+  if (net < 0) delta.shrankBytes = -net;
+  switch (change.kind) {
+    case ChangeKind::Added: delta.filesAdded = 1; break;
+    case ChangeKind::Deleted: delta.filesDeleted = 1; break;
+    case ChangeKind::Grew:
+    case ChangeKind::Shrunk:
+    case ChangeKind::Retimed: delta.filesChanged = 1; break;
+  }
+  for (int node = FolderNode(change.folder); node >= 0; node = nodes_[static_cast<std::size_t>(node)].parent) {
+    GrowthFigures& f = nodes_[static_cast<std::size_t>(node)].figures;
+    f.grewBytes = AddBytes(f.grewBytes, delta.grewBytes);
+    f.shrankBytes = AddBytes(f.shrankBytes, delta.shrankBytes);
+    f.filesAdded += delta.filesAdded;
+    f.filesDeleted += delta.filesDeleted;
+    f.filesChanged += delta.filesChanged;
+  }
+}
+
+std::optional<RunSummary> GrowthTree::AddFile(const std::string& path) {
+  return ReadChangesFile(path, [this](const ChangeRecord& change) { Add(change); });
+}
+
+std::vector<int> GrowthTree::SortedChildren(int node) const {
+  std::vector<int> children = nodes_[static_cast<std::size_t>(node)].children;
+  std::sort(children.begin(), children.end(), [this](int a, int b) {
+    const Node& na = nodes_[static_cast<std::size_t>(a)];
+    const Node& nb = nodes_[static_cast<std::size_t>(b)];
+    const std::int64_t ma = na.figures.Magnitude();
+    const std::int64_t mb = nb.figures.Magnitude();
+    if (ma != mb) return ma > mb;
+    return na.name < nb.name;
+  });
+  return children;
+}
+
+std::optional<std::int64_t> ParseSince(std::string_view text, std::int64_t now) {
+  if (text.size() >= 2) {
+    const char unit = text.back();
+    const std::string_view count = text.substr(0, text.size() - 1);
+    std::int64_t seconds = unit == 'd' ? 86400 : unit == 'h' ? 3600 : unit == 'w' ? 7 * 86400 : 0;
+    if (seconds != 0 && count.size() <= 6 &&
+        std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return now - std::stoll(std::string(count)) * seconds;
+    }
+  }
+  if (text.size() == 10) {
+    // A date alone is the start of that day where the user is.
+    const std::optional<std::int64_t> utc = ReadIsoTime(text);
+    if (!utc) return std::nullopt;
+    CivilTime day = ToUtcTime(*utc);
+    day.hour = day.minute = day.second = 0;
+    return FromLocalTime(day);
+  }
+  return ReadIsoTime(text);
+}
+
+}  // namespace quarro

@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "changes/changes_file.h"
+#include "changes/growth.h"
+#include "changes/history.h"
+#include "platform/api/error.h"
+#include "platform/date_time_pattern.h"
+#include "platform/fixed_us_settings.h"
+#include "tests/support/run_harness.h"
+#include "tests/support/temp_tree.h"
+
+namespace quarro {
+namespace {
+
+using test::kTime1998;
+using test::kTime2001;
+using test::RunHarness;
+using test::TempTree;
+
+std::vector<ChangeRecord> ReadAll(const std::string& path, std::optional<RunSummary>* summary = nullptr) {
+  std::vector<ChangeRecord> records;
+  const auto s = ReadChangesFile(path, [&records](const ChangeRecord& r) { records.push_back(r); });
+  if (summary != nullptr) *summary = s;
+  return records;
+}
+
+TEST(DateTimeText, ReadsBackWhatEveryPatternWrote) {
+  const std::int64_t moments[] = {0, kTime1998, kTime2001, 1797000000 /* 2026 */, 1797000000 + 12 * 3600};
+  const char* patterns[] = {"M/d/yy h:mm:ss AP", "dd.MM.yyyy HH:mm:ss", "yyyy-MM-dd H:mm", "d MMMM yyyy hh:mm:ss ap",
+                            "ddd, d MMM yy h:m:s A"};
+  for (const char* pattern : patterns) {
+    const PatternRegionalSettings settings(DateTimePattern(pattern, CalendarNames{}), NumberSigns{},
+                                           PatternRegionalSettings::Zone::Utc);
+    for (const std::int64_t moment : moments) {
+      const std::string text = settings.DateTimeText(moment);
+      const std::int64_t expected = std::string_view(pattern).find('s') == std::string_view::npos ? moment - moment % 60
+                                                                                                  : moment;
+      EXPECT_EQ(settings.ReadDateTimeText(text + "   "), expected) << pattern << " " << text;
+    }
+  }
+  const FixedUsSettings us;
+  for (const char* bad : {"", "13/5/98 3:04:05 PM", "1/5/98 3:04:05", "1/5/98 3:04:05 PM x", "1/32/98 3:04:05 PM"}) {
+    EXPECT_FALSE(us.ReadDateTimeText(bad).has_value()) << bad;
+  }
+}
+
+TEST(IsoTime, ReadsTheFormsItWritesAndRefusesOthers) {
+  EXPECT_EQ(IsoUtc(kTime1998), "1998-01-05T15:04:05Z");
+  EXPECT_EQ(ReadIsoTime("1998-01-05T15:04:05Z"), kTime1998);
+  EXPECT_EQ(ReadIsoTime("1998-01-05T16:04:05+01:00"), kTime1998);
+  EXPECT_EQ(ReadIsoTime("1998-01-05T10:04:05-05:00"), kTime1998);
+  EXPECT_EQ(ReadIsoTime("1998-01-05"), kTime1998 - (15 * 3600 + 4 * 60 + 5));
+  for (const char* bad : {"", "1998-1-5", "1998-13-05", "1998-01-05T15:04Z", "1998-01-05T15:04:05", "yesterday"}) {
+    EXPECT_FALSE(ReadIsoTime(bad).has_value()) << bad;
+  }
+}
+
+TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
+  TempTree dir;
+  const std::string path = dir.Path("changes.jsonl");
+  const FixedUsSettings us;
+  {
+    TextWriter out(path);
+    ChangesWriter writer("/srv/data", us);
+    writer.AddOutput(out);
+    const std::string stamp98 = us.DateTimeText(kTime1998) + "  ";
+    const std::string stamp01 = us.DateTimeText(kTime2001);
+    writer.Changed({ChangeKind::Added, "c:\\a\\", "new\xff.txt", 0, 300, {}, stamp01, kTime2001});
+    writer.Changed({ChangeKind::Deleted, "c:\\a\\b\\", "gone \"q\".txt", 1000, 0, stamp98, {}, {}});
+    writer.Changed({ChangeKind::Grew, "c:\\", "big", 10, 50, stamp98, stamp01, kTime2001});
+    writer.Changed({ChangeKind::Shrunk, "c:\\x?y\\", "s", 50, 10, stamp98, stamp98, kTime1998});
+    writer.Changed({ChangeKind::Retimed, "c:\\", "t", 7, 7, "not a time", stamp01, kTime2001});
+    RunSummary summary;
+    summary.drive = "c:";
+    summary.root = "/srv/data";
+    summary.runKind = "update";
+    summary.snapshotBefore = kTime1998;
+    summary.snapshotAfter = kTime2001;
+    summary.started = kTime2001 - 3;
+    summary.durationSeconds = 2.5;
+    writer.Finish(summary);
+    out.Close();
+  }
+
+  std::optional<RunSummary> summary;
+  const std::vector<ChangeRecord> records = ReadAll(path, &summary);
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0].kind, ChangeKind::Added);
+  EXPECT_EQ(records[0].name, "new\xef\xbf\xbd.txt");  // a name that is not UTF-8 keeps its readable part
+  EXPECT_EQ(records[0].newSize, 300);
+  EXPECT_EQ(records[0].newTime, "2/3/01 4:05:06 AM");
+  EXPECT_EQ(records[0].newEpoch, kTime2001);
+  EXPECT_FALSE(records[0].oldEpoch.has_value());
+  EXPECT_EQ(records[1].path, "/srv/data/a/b/gone \"q\".txt");
+  EXPECT_EQ(records[1].oldTime, "1/5/98 3:04:05 PM");  // without the record's blanks
+  EXPECT_EQ(records[1].oldEpoch, kTime1998);
+  EXPECT_EQ(records[1].NetBytes(), -1000);
+  EXPECT_EQ(records[2].path, "/srv/data/big");
+  EXPECT_EQ(records[2].NetBytes(), 40);
+  EXPECT_EQ(records[3].path, "");  // the substitute character may stand for anything
+  EXPECT_EQ(records[4].oldTime, "not a time");
+  EXPECT_FALSE(records[4].oldEpoch.has_value());
+
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->drive, "c:");
+  EXPECT_EQ(summary->snapshotBefore, kTime1998);
+  EXPECT_EQ(summary->snapshotAfter, kTime2001);
+  EXPECT_EQ(summary->started, kTime2001 - 3);
+  EXPECT_DOUBLE_EQ(summary->durationSeconds, 2.5);
+  EXPECT_EQ(summary->addedBytes, 300);
+  EXPECT_EQ(summary->deletedBytes, 1000);
+  EXPECT_EQ(summary->changedBytes, 0);  // +40 and -40
+  EXPECT_EQ(summary->netBytes, -700);
+  EXPECT_EQ(summary->ChangedFiles(), 3);
+
+  const std::optional<RunSummary> tail = ReadSummary(path);
+  ASSERT_TRUE(tail.has_value());
+  EXPECT_EQ(tail->netBytes, -700);
+  EXPECT_EQ(tail->runKind, "update");
+}
+
+TEST(ChangesFile, SkipsForeignLinesAndReadsAFileWithoutSummary) {
+  TempTree dir;
+  const std::string path = dir.Path("c.jsonl");
+  test::WriteFileBytes(path,
+                       "{\"kind\":\"added\",\"folder\":\"c:\\\\\",\"name\":\"a\",\"new_size\":5}\n"
+                       "not json\n{\"kind\":\"moved\"}\n[1,2]\n\n"
+                       "{\"kind\":\"deleted\",\"folder\":\"c:\\\\d\\\\\",\"name\":\"b\",\"old_size\":2}");
+  std::optional<RunSummary> summary;
+  const std::vector<ChangeRecord> records = ReadAll(path, &summary);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].folder, "c:\\d\\");
+  EXPECT_FALSE(summary.has_value());
+  EXPECT_FALSE(ReadSummary(path).has_value());
+  EXPECT_THROW(ReadAll(dir.Path("absent.jsonl")), SystemError);
+}
+
+ChangeRecord Change(ChangeKind kind, std::string folder, std::int64_t oldSize, std::int64_t newSize) {
+  ChangeRecord r;
+  r.kind = kind;
+  r.folder = std::move(folder);
+  r.name = "f";
+  r.oldSize = oldSize;
+  r.newSize = newSize;
+  return r;
+}
+
+TEST(GrowthTree, EachFolderSumsEverythingBelowIt) {
+  GrowthTree tree;
+  tree.Add(Change(ChangeKind::Added, "c:\\usr\\lib\\", 0, 1000));
+  tree.Add(Change(ChangeKind::Grew, "c:\\usr\\lib\\x\\", 100, 600));
+  tree.Add(Change(ChangeKind::Deleted, "c:\\old\\deep\\", 3000, 0));
+  tree.Add(Change(ChangeKind::Deleted, "c:\\old\\", 50, 0));
+  tree.Add(Change(ChangeKind::Shrunk, "c:\\usr\\", 400, 100));
+  tree.Add(Change(ChangeKind::Retimed, "c:\\", 5, 5));
+
+  const auto figures = [&tree](const char* folder) {
+    const int node = tree.Find(folder);
+    EXPECT_GE(node, 0) << folder;
+    return node < 0 ? GrowthFigures{} : tree.Nodes()[static_cast<size_t>(node)].figures;
+  };
+  EXPECT_EQ(figures("c:\\usr\\lib\\").NetBytes(), 1500);
+  EXPECT_EQ(figures("c:\\usr\\").NetBytes(), 1200);
+  EXPECT_EQ(figures("c:\\usr\\").grewBytes, 1500);
+  EXPECT_EQ(figures("c:\\usr\\").shrankBytes, 300);
+  EXPECT_EQ(figures("c:\\old\\").NetBytes(), -3050);
+  EXPECT_EQ(figures("c:\\old\\").filesDeleted, 2);
+  EXPECT_EQ(tree.Root().name, "c:");
+  EXPECT_EQ(tree.Root().figures.NetBytes(), 1200 - 3050);
+  EXPECT_EQ(tree.Root().figures.NetFiles(), 1 - 2);
+  EXPECT_EQ(tree.Root().figures.filesChanged, 3);
+  EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\usr\\lib\\x\\"))].depth, 3);
+
+  // The largest absolute change first: the deleted folder before the grown one.
+  const std::vector<int> top = tree.SortedChildren(0);
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(tree.Nodes()[static_cast<size_t>(top[0])].name, "old");
+  EXPECT_EQ(tree.Nodes()[static_cast<size_t>(top[1])].name, "usr");
+}
+
+TEST(GrowthPeriod, ReadsSpansDatesAndTimes) {
+  const std::int64_t now = kTime2001;
+  EXPECT_EQ(ParseSince("7d", now), now - 7 * 86400);
+  EXPECT_EQ(ParseSince("12h", now), now - 12 * 3600);
+  EXPECT_EQ(ParseSince("2w", now), now - 14 * 86400);
+  EXPECT_EQ(ParseSince("1998-01-05T15:04:05Z", now), kTime1998);
+  const std::optional<std::int64_t> day = ParseSince("2001-02-03", now);
+  ASSERT_TRUE(day.has_value());
+  EXPECT_EQ(ToLocalTime(*day).hour, 0);
+  EXPECT_EQ(ToLocalTime(*day).day, 3);
+  for (const char* bad : {"", "d", "7", "-7d", "7y", "1234567d", "2001-02-30x"}) {
+    EXPECT_FALSE(ParseSince(bad, now).has_value()) << bad;
+  }
+}
+
+TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
+  TempTree home;
+  const std::string homePath = home.Root() + "/";
+  EXPECT_TRUE(ListHistory(homePath, 'c').empty());
+  const std::string folder = MakeHistoryFolder(homePath, 'C');
+  EXPECT_EQ(folder, HistoryFolder(homePath, 'c'));
+  EXPECT_EQ(HistoryFileName(kTime1998), "19980105T150405Z.jsonl");
+  EXPECT_EQ(HistoryFileTime("19980105T150405Z-2.jsonl"), kTime1998);
+  for (const char* other :
+       {"last.jsonl", "19980105T150405Z.json", "19980105T150405Z-.jsonl", "x9980105T150405Z.jsonl"}) {
+    EXPECT_FALSE(HistoryFileTime(other).has_value()) << other;
+  }
+
+  for (int i = 0; i < 5; ++i) {
+    test::WriteFileBytes(folder + HistoryFileName(kTime1998 + i * 86400), std::string(100, 'x'));
+  }
+  test::WriteFileBytes(folder + "19980105T150405Z-2.jsonl", std::string(100, 'y'));
+  test::WriteFileBytes(folder + "last.jsonl", "z");
+  std::vector<HistoryRun> runs = ListHistory(homePath, 'c');
+  ASSERT_EQ(runs.size(), 6u);
+  EXPECT_EQ(std::filesystem::path(runs[1].path).filename(), "19980105T150405Z-2.jsonl");
+  EXPECT_EQ(runs[5].time, kTime1998 + 4 * 86400);
+  EXPECT_EQ(HistorySince(homePath, 'c', kTime1998 + 3 * 86400).size(), 2u);
+
+  PruneHistory(homePath, 'c', 4, 1 << 20);  // by count
+  runs = ListHistory(homePath, 'c');
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(runs[0].time, kTime1998 + 86400);
+  PruneHistory(homePath, 'c', 100, 250);  // by size
+  EXPECT_EQ(ListHistory(homePath, 'c').size(), 2u);
+  PruneHistory(homePath, 'c', 100, 10);  // the newest run always stays
+  runs = ListHistory(homePath, 'c');
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].time, kTime1998 + 4 * 86400);
+  EXPECT_TRUE(std::filesystem::exists(folder + "last.jsonl"));
+}
+
+// Init, then three updates with known changes: each committed run leaves its
+// changes in the history, and the figures add up across runs.
+TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
+  RunHarness h;
+  h.tree.File("keep/a.txt", 100, kTime1998);
+  h.tree.File("keep/b.txt", 200, kTime1998);
+  h.tree.File("old/deep/c.txt", 5000, kTime1998);
+  h.tree.File("old/d.txt", 10, kTime1998);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_TRUE(ListHistory(h.HomePath(), 'c').empty());
+
+  // 1: a file added, one grown and re-dated.
+  h.tree.File("new/e.txt", 700, kTime2001);
+  h.tree.File("keep/a.txt", 150, kTime2001);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  // 2: a folder deleted whole.
+  h.tree.Remove("old");
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  // 3 (View Info Only): a file shrunk; nothing is committed, so no history.
+  h.tree.File("keep/b.txt", 50, kTime1998);
+  const std::string userChanges = h.home.Path("mine.jsonl");
+  ScanRequest request = h.UpdateRequest(true);
+  request.changesPath = userChanges;
+  h.state.StartScan();
+  ScanRun infoOnly(h.Services(), request);
+  ASSERT_EQ(infoOnly.Execute(), RunOutcome::Finished);
+
+  const std::vector<HistoryRun> runs = ListHistory(h.HomePath(), 'c');
+  ASSERT_EQ(runs.size(), 2u);
+  std::optional<RunSummary> first, second, info;
+  const std::vector<ChangeRecord> one = ReadAll(runs[0].path, &first);
+  ASSERT_EQ(one.size(), 2u);
+  EXPECT_EQ(one[0].kind, ChangeKind::Added);  // the walk's descending order: "new" before "keep"
+  EXPECT_EQ(one[0].name, "e.txt");
+  EXPECT_EQ(one[0].path, h.tree.Root() + "/new/e.txt");
+  EXPECT_EQ(one[0].newEpoch, kTime2001);
+  EXPECT_EQ(one[1].kind, ChangeKind::Grew);
+  EXPECT_EQ(one[1].oldTime, "1/5/98 3:04:05 PM");
+  EXPECT_EQ(one[1].oldEpoch, kTime1998);
+  EXPECT_EQ(one[1].newEpoch, kTime2001);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->netBytes, 750);
+  EXPECT_EQ(first->runKind, "update");
+  EXPECT_TRUE(first->complete);
+  EXPECT_TRUE(first->snapshotAfter.has_value());
+
+  const std::vector<ChangeRecord> two = ReadAll(runs[1].path, &second);
+  ASSERT_EQ(two.size(), 2u);
+  EXPECT_EQ(second->deletedFiles, 2);
+  EXPECT_EQ(second->netBytes, -5010);
+
+  // The last run, View Info Only, is in last.jsonl and in the user's file alike.
+  const std::string last = HistoryFolder(h.HomePath(), 'c') + std::string(kLastRunFileName);
+  EXPECT_EQ(infoOnly.ChangesFile(), last);
+  EXPECT_EQ(test::ReadFileBytes(last), test::ReadFileBytes(userChanges));
+  const std::vector<ChangeRecord> three = ReadAll(last, &info);
+  ASSERT_EQ(three.size(), 1u);
+  EXPECT_EQ(three[0].kind, ChangeKind::Shrunk);
+  EXPECT_EQ(info->runKind, "info-only");
+  EXPECT_FALSE(info->snapshotAfter.has_value());
+
+  // Both periods: each folder's figure includes its subfolders, the deleted
+  // folder is negative, and the runs add up.
+  GrowthTree tree;
+  for (const HistoryRun& run : runs) tree.AddFile(run.path);
+  EXPECT_EQ(tree.Root().figures.NetBytes(), 750 - 5010);
+  EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\old\\"))].figures.NetBytes(), -5010);
+  EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\keep\\"))].figures.NetBytes(), 50);
+
+  EXPECT_EQ(std::filesystem::status(runs[0].path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + "last.part"));
+}
+
+TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
+  RunHarness h;
+  for (int i = 0; i < 400; ++i) h.tree.File("f" + std::to_string(i), i);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  for (int i = 0; i < 400; ++i) h.tree.File("f" + std::to_string(i), i + 1);
+  h.ClearDisplay();
+  h.host.cancelAtPause = 3;  // the root, then two pauses of 151 files
+  ScanRequest request = h.UpdateRequest();
+  request.changesPath = h.home.Path("mine.jsonl");
+  h.state.StartScan();
+  ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Cancelled);
+  EXPECT_TRUE(ListHistory(h.HomePath(), 'c').empty());
+  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + "last.part"));
+  // The user's own file says the run did not finish.
+  const std::optional<RunSummary> summary = ReadSummary(request.changesPath);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_FALSE(summary->complete);
+}
+
+}  // namespace
+}  // namespace quarro
