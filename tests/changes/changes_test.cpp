@@ -21,6 +21,14 @@ using test::kTime2001;
 using test::RunHarness;
 using test::TempTree;
 
+// A path as the changes file writes it on this system.
+std::string Native(std::string path) {
+#if defined(_WIN32)
+  for (char& c : path) c = c == '/' ? '\\' : c;
+#endif
+  return path;
+}
+
 std::vector<ChangeRecord> ReadAll(const std::string& path, std::optional<RunSummary>* summary = nullptr) {
   std::vector<ChangeRecord> records;
   const auto s = ReadChangesFile(path, [&records](const ChangeRecord& r) { records.push_back(r); });
@@ -65,7 +73,7 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
   const FixedUsSettings us;
   {
     TextWriter out(path);
-    ChangesWriter writer("/srv/data", us);
+    ChangesWriter writer(Native("/srv/data"), us);
     writer.AddOutput(out);
     const std::string stamp98 = us.DateTimeText(kTime1998) + "  ";
     const std::string stamp01 = us.DateTimeText(kTime2001);
@@ -95,11 +103,11 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
   EXPECT_EQ(records[0].newTime, "2/3/01 4:05:06 AM");
   EXPECT_EQ(records[0].newEpoch, kTime2001);
   EXPECT_FALSE(records[0].oldEpoch.has_value());
-  EXPECT_EQ(records[1].path, "/srv/data/a/b/gone \"q\".txt");
+  EXPECT_EQ(records[1].path, Native("/srv/data/a/b/gone \"q\".txt"));
   EXPECT_EQ(records[1].oldTime, "1/5/98 3:04:05 PM");  // without the record's blanks
   EXPECT_EQ(records[1].oldEpoch, kTime1998);
   EXPECT_EQ(records[1].NetBytes(), -1000);
-  EXPECT_EQ(records[2].path, "/srv/data/big");
+  EXPECT_EQ(records[2].path, Native("/srv/data/big"));
   EXPECT_EQ(records[2].NetBytes(), 40);
   EXPECT_EQ(records[3].path, "");  // the substitute character may stand for anything
   EXPECT_EQ(records[4].oldTime, "not a time");
@@ -268,7 +276,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[0].kind, ChangeKind::Added);  // the walk's descending order: "new" before "keep"
   EXPECT_EQ(one[0].name, "e.txt");
-  EXPECT_EQ(one[0].path, h.tree.Root() + "/new/e.txt");
+  EXPECT_EQ(one[0].path, h.tree.Root() + Native("/new/e.txt"));
   EXPECT_EQ(one[0].newEpoch, kTime2001);
   EXPECT_EQ(one[1].kind, ChangeKind::Grew);
   EXPECT_EQ(one[1].oldTime, "1/5/98 3:04:05 PM");
@@ -303,9 +311,26 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\old\\"))].figures.NetBytes(), -5010);
   EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\keep\\"))].figures.NetBytes(), 50);
 
+#if !defined(_WIN32)
   EXPECT_EQ(std::filesystem::status(runs[0].path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
   EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + "last.part"));
+}
+
+TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.tree.File("b", 2);
+  ScanRequest request = h.UpdateRequest();
+  request.keepHistory = false;
+  request.changesPath = h.home.Path("mine.jsonl");
+  h.state.StartScan();
+  ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Finished);
+  EXPECT_FALSE(std::filesystem::exists(h.home.Path("history")));
+  ASSERT_EQ(ReadAll(request.changesPath).size(), 1u);
+  EXPECT_EQ(ReadSummary(request.changesPath)->addedBytes, 2);
 }
 
 TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
