@@ -284,7 +284,7 @@ std::optional<std::int64_t> ReadIsoTime(std::string_view text) {
   if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return std::nullopt;
   text = zone;
   if (!digits(1, 2, zh) || !digits(4, 2, zm)) return std::nullopt;
-  const std::int64_t offset = (zh * 3600 + zm * 60) * (zone[0] == '-' ? -1 : 1);
+  const std::int64_t offset = (std::int64_t{zh} * 3600 + std::int64_t{zm} * 60) * (zone[0] == '-' ? -1 : 1);
   return FromUtcTime(t) - offset;
 }
 

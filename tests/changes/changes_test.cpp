@@ -21,6 +21,9 @@ using test::kTime2001;
 using test::RunHarness;
 using test::TempTree;
 
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kHour = 3600;
+
 // A path as the changes file writes it on this system.
 std::string Native(std::string path) {
 #if defined(_WIN32)
@@ -192,9 +195,9 @@ TEST(GrowthTree, EachFolderSumsEverythingBelowIt) {
 
 TEST(GrowthPeriod, ReadsSpansDatesAndTimes) {
   const std::int64_t now = kTime2001;
-  EXPECT_EQ(ParseSince("7d", now), now - 7 * 86400);
-  EXPECT_EQ(ParseSince("12h", now), now - 12 * 3600);
-  EXPECT_EQ(ParseSince("2w", now), now - 14 * 86400);
+  EXPECT_EQ(ParseSince("7d", now), now - 7 * kDay);
+  EXPECT_EQ(ParseSince("12h", now), now - 12 * kHour);
+  EXPECT_EQ(ParseSince("2w", now), now - 14 * kDay);
   EXPECT_EQ(ParseSince("1998-01-05T15:04:05Z", now), kTime1998);
   const std::optional<std::int64_t> day = ParseSince("2001-02-03", now);
   ASSERT_TRUE(day.has_value());
@@ -219,15 +222,15 @@ TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   }
 
   for (int i = 0; i < 5; ++i) {
-    test::WriteFileBytes(folder + HistoryFileName(kTime1998 + i * 86400), std::string(100, 'x'));
+    test::WriteFileBytes(folder + HistoryFileName(kTime1998 + i * kDay), std::string(100, 'x'));
   }
   test::WriteFileBytes(folder + "19980105T150405Z-2.jsonl", std::string(100, 'y'));
   test::WriteFileBytes(folder + "last.jsonl", "z");
   std::vector<HistoryRun> runs = ListHistory(homePath, 'c');
   ASSERT_EQ(runs.size(), 6u);
   EXPECT_EQ(std::filesystem::path(runs[1].path).filename(), "19980105T150405Z-2.jsonl");
-  EXPECT_EQ(runs[5].time, kTime1998 + 4 * 86400);
-  EXPECT_EQ(HistorySince(homePath, 'c', kTime1998 + 3 * 86400).size(), 2u);
+  EXPECT_EQ(runs[5].time, kTime1998 + 4 * kDay);
+  EXPECT_EQ(HistorySince(homePath, 'c', kTime1998 + 3 * kDay).size(), 2u);
 
   PruneHistory(homePath, 'c', 4, 1 << 20);  // by count
   runs = ListHistory(homePath, 'c');
@@ -238,7 +241,7 @@ TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   PruneHistory(homePath, 'c', 100, 10);  // the newest run always stays
   runs = ListHistory(homePath, 'c');
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].time, kTime1998 + 4 * 86400);
+  EXPECT_EQ(runs[0].time, kTime1998 + 4 * kDay);
   EXPECT_TRUE(std::filesystem::exists(folder + "last.jsonl"));
 }
 
