@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -148,6 +151,14 @@ TEST(ChangesFile, SkipsForeignLinesAndReadsAFileWithoutSummary) {
   EXPECT_FALSE(summary.has_value());
   EXPECT_FALSE(ReadSummary(path).has_value());
   EXPECT_THROW(ReadAll(dir.Path("absent.jsonl")), SystemError);
+  // A folder (or a FIFO, a device) is refused at once, never waited on.
+  dir.Folder("folder.jsonl");
+  EXPECT_THROW(ReadAll(dir.Path("folder.jsonl")), SystemError);
+  EXPECT_THROW(ReadSummary(dir.Path("folder.jsonl")), SystemError);
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo(dir.Path("fifo.jsonl").c_str(), 0600), 0);
+  EXPECT_THROW(ReadAll(dir.Path("fifo.jsonl")), SystemError);
+#endif
 }
 
 ChangeRecord Change(ChangeKind kind, std::string folder, std::int64_t oldSize, std::int64_t newSize) {
