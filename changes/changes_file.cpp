@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -388,14 +389,69 @@ void ChangesWriter::WriteLine() {
   for (TextWriter* out : outputs_) out->Write(line_);
 }
 
-std::optional<RunSummary> ReadChangesFile(const std::string& path,
-                                          const std::function<void(const ChangeRecord&)>& onChange) {
+namespace {
+
+// Reads the kind, the folder and the two sizes from a line as ChangesWriter
+// lays it out: "kind" first, "folder" next, the sizes further on. Any other
+// line (another layout, an escape other than \\ or \" in the folder) gives
+// false, and the JSON parser reads it instead. A quote that ends a string is
+// never escaped and one inside a string always is, so "old_size": can only be
+// the key itself.
+bool ReadOwnLayout(std::string_view line, ChangeRecord& record) {
+  constexpr std::string_view kKind = R"({"kind":")";
+  constexpr std::string_view kFolder = R"(","folder":")";
+  if (!line.starts_with(kKind) || !line.ends_with('}')) return false;
+  line.remove_prefix(kKind.size());
+  const std::size_t kindEnd = line.find('"');
+  if (kindEnd == std::string_view::npos) return false;
+  const std::optional<ChangeKind> kind = KindFromName(line.substr(0, kindEnd));
+  line.remove_prefix(kindEnd);
+  if (!kind || !line.starts_with(kFolder)) return false;
+  line.remove_prefix(kFolder.size());
+  record.folder.clear();
+  for (;;) {
+    const std::size_t at = line.find_first_of("\\\"");
+    if (at == std::string_view::npos) return false;
+    record.folder.append(line.substr(0, at));
+    if (line[at] == '"') {
+      line.remove_prefix(at + 1);
+      break;
+    }
+    if (at + 1 >= line.size() || (line[at + 1] != '\\' && line[at + 1] != '"')) return false;
+    record.folder += line[at + 1];
+    line.remove_prefix(at + 2);
+  }
+  const auto number = [line](std::string_view key, std::int64_t& value) {
+    const std::size_t at = line.find(key);
+    if (at == std::string_view::npos) return false;
+    const char* begin = line.data() + at + key.size();
+    return std::from_chars(begin, line.data() + line.size(), value).ec == std::errc();
+  };
+  record.kind = *kind;
+  record.oldSize = record.newSize = 0;
+  if (*kind != ChangeKind::Added && !number(R"("old_size":)", record.oldSize)) return false;
+  if (*kind != ChangeKind::Deleted && !number(R"("new_size":)", record.newSize)) return false;
+  record.name.clear();
+  record.path.clear();
+  record.oldTime.clear();
+  record.newTime.clear();
+  record.oldEpoch.reset();
+  record.newEpoch.reset();
+  return true;
+}
+
+std::optional<RunSummary> ReadLines(const std::string& path, const std::function<void(const ChangeRecord&)>& onChange,
+                                    bool sizesOnly) {
   ChangeRecord record;
   RunSummary summary, last;
   bool haveSummary = false;
   LineReader reader;
   ForEachLine(path, [&](std::string_view line) {
     if (line.empty()) return;
+    if (sizesOnly && ReadOwnLayout(line, record)) {
+      onChange(record);
+      return;
+    }
     reader.ResetSummaryFlag();
     reader.Start(record, summary);
     if (!Json::sax_parse(line, &reader)) return;
@@ -410,6 +466,18 @@ std::optional<RunSummary> ReadChangesFile(const std::string& path,
   });
   if (!haveSummary) return std::nullopt;
   return last;
+}
+
+}  // namespace
+
+std::optional<RunSummary> ReadChangesFile(const std::string& path,
+                                          const std::function<void(const ChangeRecord&)>& onChange) {
+  return ReadLines(path, onChange, false);
+}
+
+std::optional<RunSummary> ReadChangeSizes(const std::string& path,
+                                          const std::function<void(const ChangeRecord&)>& onChange) {
+  return ReadLines(path, onChange, true);
 }
 
 std::optional<RunSummary> ReadSummary(const std::string& path) {

@@ -91,6 +91,12 @@ class ChangesWriter final : public ChangeSink {
 std::optional<RunSummary> ReadChangesFile(const std::string& path,
                                           const std::function<void(const ChangeRecord&)>& onChange);
 
+// The same for sums: each record holds its kind, folder and sizes only (the
+// other fields are empty), which lines in the writer's own layout give
+// without a full parse.
+std::optional<RunSummary> ReadChangeSizes(const std::string& path,
+                                          const std::function<void(const ChangeRecord&)>& onChange);
+
 // Only the summary: read from the end of the file, without reading the rest.
 std::optional<RunSummary> ReadSummary(const std::string& path);
 

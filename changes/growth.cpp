@@ -87,7 +87,7 @@ void GrowthTree::Add(const ChangeRecord& change) {
 }
 
 std::optional<RunSummary> GrowthTree::AddFile(const std::string& path) {
-  return ReadChangesFile(path, [this](const ChangeRecord& change) { Add(change); });
+  return ReadChangeSizes(path, [this](const ChangeRecord& change) { Add(change); });
 }
 
 std::vector<int> GrowthTree::SortedChildren(int node) const {

@@ -161,6 +161,56 @@ TEST(ChangesFile, SkipsForeignLinesAndReadsAFileWithoutSummary) {
 #endif
 }
 
+// Sums read the writer's own lines without the full parser: they must agree
+// with it on every line, however the names are made.
+TEST(ChangesFile, ReadingForSumsAgreesWithTheFullParser) {
+  TempTree dir;
+  const std::string path = dir.Path("sums.jsonl");
+  const FixedUsSettings us;
+  {
+    TextWriter out(path);
+    ChangesWriter writer("/r", us);
+    writer.AddOutput(out);
+    const char* folders[] = {"c:\\",          "c:\\a \"q\"\\",     "c:\\esc\x1b\\", "c:\\\xc3\xa9t\xc3\xa9\\",
+                             "c:\\bad\xff\\", "c:\\old_size\":9\\"};
+    const char* names[] = {"n", "\"old_size\":7", "new_size\":1,", "\\"};
+    int i = 0;
+    for (const char* folder : folders) {
+      for (const char* name : names) {
+        const auto kind = static_cast<ChangeKind>(i % 5);
+        writer.Changed({kind,
+                        folder,
+                        name,
+                        kind == ChangeKind::Added ? 0 : 100 + i,
+                        kind == ChangeKind::Deleted ? 0 : 50 + 3 * i,
+                        "x",
+                        "y",
+                        {}});
+        ++i;
+      }
+    }
+    writer.Finish(RunSummary{});
+    out.Close();
+  }
+  // Lines of another layout are read too.
+  test::WriteFileBytes(path, test::ReadFileBytes(path) +
+                                 "{\"folder\":\"c:\\\\z\\\\\",\"new_size\":5,\"kind\":\"added\"}\n"
+                                 "{\"kind\":\"deleted\",\"folder\":\"c:\\\\u\\u00e9\\\\\",\"old_size\":2}\n");
+  std::vector<ChangeRecord> full = ReadAll(path);
+  std::vector<ChangeRecord> sums;
+  ASSERT_TRUE(ReadChangeSizes(path, [&sums](const ChangeRecord& r) { sums.push_back(r); }).has_value());
+  ASSERT_EQ(full.size(), 26u);
+  ASSERT_EQ(sums.size(), full.size());
+  for (size_t k = 0; k < full.size(); ++k) {
+    EXPECT_EQ(sums[k].kind, full[k].kind) << k;
+    EXPECT_EQ(sums[k].folder, full[k].folder) << k;
+    EXPECT_EQ(sums[k].oldSize, full[k].oldSize) << k;
+    EXPECT_EQ(sums[k].newSize, full[k].newSize) << k;
+  }
+  EXPECT_EQ(full[24].folder, "c:\\z\\");
+  EXPECT_EQ(full[25].folder, "c:\\u\xc3\xa9\\");
+}
+
 ChangeRecord Change(ChangeKind kind, std::string folder, std::int64_t oldSize, std::int64_t newSize) {
   ChangeRecord r;
   r.kind = kind;
