@@ -82,9 +82,31 @@ std::vector<HistoryRun> HistorySince(const std::string& homePath, char driveLett
   return runs;
 }
 
-std::string AutomaticReportPath(const std::string& homePath, char driveLetter, std::int64_t now) {
+std::string AutomaticReportPath(const std::string& homePath, char driveLetter, std::int64_t now, std::size_t keep) {
   const std::string folder = WithClosingSeparator(WithClosingSeparator(homePath) + "reports");
   MakePrivateFolder(folder);
+  // The drive's earlier reports, oldest first: their names sort by time.
+  std::vector<std::pair<std::int64_t, std::string>> earlier;
+  const std::string prefix = std::string(1, LowerLetter(driveLetter)) + "-";
+  std::error_code listError;
+  for (fs::directory_iterator it(fs::path(folder), listError), end; !listError && it != end; it.increment(listError)) {
+    const std::string name = it->path().filename().string();
+    std::error_code statError;
+    if (name.size() < 23 || !name.starts_with(prefix) || !name.ends_with(".rpt") || !it->is_regular_file(statError)) {
+      continue;
+    }
+    const std::string_view stamp = std::string_view(name).substr(2, 17);  // 2026-12-17-131621
+    std::int64_t key = 0;
+    for (const char c : stamp) {
+      if (c >= '0' && c <= '9') key = key * 10 + (c - '0');
+    }
+    earlier.emplace_back(key, it->path().string());
+  }
+  std::sort(earlier.begin(), earlier.end());
+  for (std::size_t i = 0; i + keep <= earlier.size() && i < earlier.size(); ++i) {
+    std::error_code ec;
+    fs::remove(fs::path(earlier[i].second), ec);
+  }
   const CivilTime t = ToLocalTime(now);
   char stem[48];
   std::snprintf(stem, sizeof stem, "%c-%04d-%02d-%02d-%02d%02d%02d", LowerLetter(driveLetter), t.year, t.month, t.day,

@@ -37,10 +37,14 @@ std::vector<HistoryRun> ListHistory(const std::string& homePath, char driveLette
 // The runs that started at `since` or later, oldest first.
 std::vector<HistoryRun> HistorySince(const std::string& homePath, char driveLetter, std::int64_t since);
 
+inline constexpr std::size_t kAutomaticReportsKept = 200;
+
 // The report of a scheduled run, "HOME/reports/c-2026-12-17-131621.rpt" in
 // local time, with the reports folder made private; a name already taken gets
-// "-2", "-3", ... Throws SystemError when the folder cannot be made.
-std::string AutomaticReportPath(const std::string& homePath, char driveLetter, std::int64_t now);
+// "-2", "-3", ... The drive's oldest such reports go, so that with the new
+// one at most `keep` remain. Throws SystemError when the folder cannot be made.
+std::string AutomaticReportPath(const std::string& homePath, char driveLetter, std::int64_t now,
+                                std::size_t keep = kAutomaticReportsKept);
 
 // Removes the oldest runs until at most `maxRuns` remain and they take at most
 // `maxBytes`; the newest run always stays.

@@ -129,6 +129,8 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   if (u.report == "auto") {
     try {
       u.report = AutomaticReportPath(ctx.homePath, drive->letter, NowSeconds());
+      // It lies in the data folder, so it is private like the rest.
+      std::fclose(setup.fs->OpenFile(u.report, FileUse::CreateOwn));
     } catch (const SystemError& e) {
       PutLine(stderr, e.Message());
       return kExitFailed;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -304,6 +305,31 @@ TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].time, kTime1998 + 4 * kDay);
   EXPECT_TRUE(std::filesystem::exists(folder + "last.jsonl"));
+}
+
+TEST(History, AutomaticReportsAreNamedByLocalTimeAndTheOldestGo) {
+  TempTree home;
+  const std::string homePath = home.Root() + "/";
+  const CivilTime t = ToLocalTime(kTime2001);
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "c-%04d-%02d-%02d-%02d%02d%02d.rpt", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  const std::string first = AutomaticReportPath(homePath, 'C', kTime2001, 3);
+  EXPECT_EQ(std::filesystem::path(first).filename(), expected);
+  test::WriteFileBytes(first, "r");
+  const std::string second = AutomaticReportPath(homePath, 'c', kTime2001, 3);  // the same second
+  EXPECT_EQ(std::filesystem::path(second).filename().string(), std::string(expected, 19) + "-2.rpt");
+  test::WriteFileBytes(home.Path("reports/d-2001-01-01-000000.rpt"), "another drive");
+  for (int day = 0; day < 4; ++day)
+    test::WriteFileBytes(AutomaticReportPath(homePath, 'c', kTime2001 + (day + 1) * kDay, 3), "r");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(home.Path("reports"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 4u);  // three of drive c, the newest, and drive d's own
+  EXPECT_EQ(left.back(), "d-2001-01-01-000000.rpt");
+  EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& n) { return n.starts_with(expected); }), 0);
 }
 
 // Init, then three updates with known changes: each committed run leaves its
