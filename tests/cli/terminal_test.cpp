@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/support/temp_tree.h"
-
-extern char** environ;
 
 namespace quarro {
 namespace {
@@ -27,24 +26,10 @@ struct TerminalRun {
 // Runs quarro-cli (English, United States, in UTC) with stdout and stderr on
 // a raw pseudo-terminal, so that the program knows it writes to a terminal.
 TerminalRun RunOnTerminal(const std::vector<std::string>& args) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("LC_", 0) != 0 && v.rfind("LANG", 0) != 0 && v.rfind("TZ=", 0) != 0) env.push_back(v);
-  }
-  env.push_back("LC_ALL=en_US.UTF-8");
-  env.push_back("TZ=UTC");
-  std::vector<std::string> argv = {QUARRO_CLI};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto pointers = [](std::vector<std::string>& v) {
-    std::vector<char*> p;
-    p.reserve(v.size() + 1);
-    for (auto& s : v) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  auto argp = pointers(argv);
-  auto envp = pointers(env);
+  std::vector<std::string> env = test::CliEnvironment();
+  std::vector<std::string> argv = test::CliArguments(args);
+  auto argp = test::Pointers(argv);
+  auto envp = test::Pointers(env);
 
   TerminalRun run;
   struct termios raw {};
