@@ -217,6 +217,7 @@ double TimeAddFile(const std::string& path, std::int64_t records) {
 struct SketchResult {
   double seconds = 0;
   std::int64_t changes = 0, leftToParser = 0;
+  GrowthFigures root;
 };
 
 std::optional<std::int64_t> NumberAfter(std::string_view line, std::string_view key) {
@@ -280,7 +281,23 @@ SketchResult TimeSketchReader(const std::string& path) {
     ++result.changes;
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  result.root = tree.Root().figures;
   return result;
+}
+
+GrowthFigures LibraryRoot(const std::string& path) {
+  static std::optional<GrowthFigures> root;
+  if (!root) {
+    GrowthTree tree;
+    tree.AddFile(path);
+    root = tree.Root().figures;
+  }
+  return *root;
+}
+
+bool SameFigures(const GrowthFigures& a, const GrowthFigures& b) {
+  return a.grewBytes == b.grewBytes && a.shrankBytes == b.shrankBytes && a.filesAdded == b.filesAdded &&
+         a.filesDeleted == b.filesDeleted && a.filesChanged == b.filesChanged;
 }
 
 double Median(std::vector<double> v) {
@@ -355,6 +372,10 @@ int main(int argc, char** argv) {
     }
     const double alone = TimeAddFile(path, records);
     sketched = TimeSketchReader(path);
+    if (!SameFigures(sketched.root, LibraryRoot(path))) {
+      std::fprintf(stderr, "growth_bench: the sketch reader's sums differ from the library's\n");
+      return 1;
+    }
     wall.push_back(run.wall);
     cpu.push_back(run.cpu);
     peak.push_back(run.peakMb);
