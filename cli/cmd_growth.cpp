@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -204,13 +203,6 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
   std::string period;
   try {
     if (g.file) {
-      // A changes file is read to its end: a FIFO or a device would keep
-      // the command waiting, so only a plain file is read.
-      std::error_code ec;
-      if (std::filesystem::exists(*g.file, ec) && !std::filesystem::is_regular_file(*g.file, ec)) {
-        PutLine(stderr, "quarro-cli: " + *g.file + " is not a plain file");
-        return kExitFailed;
-      }
       const auto summary = tree.AddFile(*g.file);
       period = "in " + *g.file;
       if (summary) period += " (the run of " + LocalTimeText(summary->started) + ")";

@@ -220,7 +220,7 @@ TEST_F(HistoryAndGrowth, AChangesFileThatIsAFifoIsRefusedNotWaitedOn) {
   const CliResult r = test::RunCliBesideFifo(Args({"growth", "c:", "--file", fifo}), fifo, waited);
   EXPECT_FALSE(waited) << "quarro-cli waited on the FIFO given as its changes file";
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(fifo + " is not a plain file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(fifo + ": it is not a regular file"), std::string::npos) << r.err;
 }
 
 }  // namespace
