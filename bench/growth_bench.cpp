@@ -55,7 +55,7 @@ std::string RandomName(std::mt19937_64& rng, int least, int most) {
   std::uniform_int_distribution<int> letter(0, sizeof kLetters - 2);
   std::string name(static_cast<std::size_t>(length(rng)), ' ');
   for (char& c : name) c = kLetters[letter(rng)];
-  name.front() = 'a' + static_cast<char>(letter(rng) % 26);  // no name starts or ends with a blank
+  name.front() = static_cast<char>('a' + letter(rng) % 26);  // no name starts or ends with a blank
   name.back() = 'z';
   return name;
 }
@@ -172,6 +172,7 @@ CliRun TimeCli(const std::string& path, const std::string& printed) {
   posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> args = {QUARRO_CLI, "--quiet", "--color", "never", "growth", "c:", "--file", path};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -201,8 +202,8 @@ double TimeAddFile(const std::string& path, std::int64_t records) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const GrowthFigures& f = tree.Root().figures;
   if (f.filesAdded + f.filesDeleted + f.filesChanged != records) {
-    std::fprintf(stderr, "growth_bench: the tree holds %lld changes, not %lld\n",
-                 static_cast<long long>(f.filesAdded + f.filesDeleted + f.filesChanged),
+    const long long held = f.filesAdded + f.filesDeleted + f.filesChanged;
+    std::fprintf(stderr, "growth_bench: the tree holds %lld changes, not %lld\n", held,
                  static_cast<long long>(records));
     std::exit(1);
   }
