@@ -85,17 +85,26 @@ TEST(CliOnATerminal, ShowsEveryByteATerminalCouldObeyAsAQuestionMark) {
   ASSERT_EQ(update.status, 0) << update.shown;
   const TerminalRun tree = RunOnTerminal(with({"--quiet", "tree", "c:"}));
   ASSERT_EQ(tree.status, 0) << tree.shown;
+  // A walk records a control character as '?'; a changes file made
+  // elsewhere may still hold one in a folder's name.
+  test::WriteFileBytes(home.Path("changes.jsonl"),
+                       R"({"kind":"added","folder":"c:\\e\u001b[2Jf\\","name":"x","new_size":1})"
+                       "\n");
+  const TerminalRun growth = RunOnTerminal(
+      with({"--quiet", "--color", "never", "growth", "c:", "--file", home.Path("changes.jsonl")}));
+  ASSERT_EQ(growth.status, 0) << growth.shown;
   const TerminalRun failed = RunOnTerminal(
       with({"--quiet", "update", "c:", "--report", home.Path("no\x1b[2Jsuch/r.rpt")}));
   EXPECT_EQ(failed.status, 1);
 
-  const std::string shown = WithoutProgressControls(update.shown + tree.shown + failed.shown);
+  const std::string shown = WithoutProgressControls(update.shown + tree.shown + growth.shown + failed.shown);
   for (const std::string raw : {"\x1b", "\x7f", "\xff", "\xc2\x9b"}) EXPECT_EQ(shown.find(raw), std::string::npos);
   for (const std::string line : {
            "     Added a?[2K?[1A?[2K?[1G     Added readme.txt (.0K)\n", "     Added b??2J?.txt (.0K)\n",
            "\nIn c:\\d?[1A\xc3\xa9\xf0\x9f\x93\x81\\\n",
            "Checking 1 Files in c:\\d?[1A\xc3\xa9\xf0\x9f\x93\x81",  // the progress line
            "\tc:\\d?[1A\xc3\xa9\xf0\x9f\x93\x81\\\t",                // the tree's node
+           "  e?[2Jf\\\n",                                           // the folder growth shows
            "no?[2Jsuch/r.rpt",                                       // the message
        }) {
     EXPECT_NE(shown.find(line), std::string::npos) << line << "\nin:\n" << shown;
