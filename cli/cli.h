@@ -45,5 +45,7 @@ int RunInit(Context& ctx, const std::vector<std::string>& args);
 int RunUpdate(Context& ctx, const std::vector<std::string>& args);
 int RunPrint(Context& ctx, const std::vector<std::string>& args);
 int RunTree(Context& ctx, const std::vector<std::string>& args);
+int RunHistory(Context& ctx, const std::vector<std::string>& args);
+int RunGrowth(Context& ctx, const std::vector<std::string>& args);
 
 }  // namespace quarro::cli

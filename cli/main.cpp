@@ -42,15 +42,24 @@ constexpr const char* kUsage =
     "  where                        the data folder in use and the folder of the program's\n"
     "                               own files\n"
     "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
-    "  update L: --report FILE [--info-only] [--no-size-date] [--no-adds-deletes]\n"
-    "                               update run; writes FILE as the report and prints the\n"
-    "                               preview lines to stdout\n"
+    "  update L: --report FILE|auto [--changes FILE|-] [--info-only] [--no-size-date]\n"
+    "         [--no-adds-deletes]   update run; writes FILE as the report (auto: DIR/reports/\n"
+    "                               L-<local time>.rpt) and prints the preview lines to\n"
+    "                               stdout; --changes writes every change as JSON Lines to\n"
+    "                               FILE (-: to stdout, and the preview to stderr)\n"
     "  print REPORT --pdf OUT [--title T] [--top IN] [--left IN]\n"
     "                               prints the report file to the PDF file OUT; margins in\n"
     "                               inches (default: the settings file's)\n"
     "  tree L:                      the directory space tree of drive L's snapshot, one node a\n"
     "                               line: index, parent, image, expanded image, tag, expanded,\n"
-    "                               selected, text (tab-separated)\n";
+    "                               selected, text (tab-separated)\n"
+    "  history L:                   the update runs drive L keeps the changes of: time, files\n"
+    "                               added, deleted and changed, net change\n"
+    "  growth L: [--since 7d|2026-12-01|ISO] [--depth N] [--top N] [--file CHANGES]\n"
+    "                               the folders whose size changed most, as a tree with a bar\n"
+    "                               each, from the last run, every run since a time, or one\n"
+    "                               changes file; N levels (3), the N largest per folder (10)\n"
+    "  --quiet, --wait and --color may also follow the command.\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
@@ -77,8 +86,8 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
 // print has no function here: quarro-cli-print runs it (PassToPrint).
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
-      {"drives", RunDrives}, {"init", RunInit}, {"update", RunUpdate},
-      {"print", nullptr},    {"tree", RunTree}, {"where", RunWhere},
+      {"drives", RunDrives}, {"init", RunInit},   {"update", RunUpdate},   {"print", nullptr},
+      {"tree", RunTree},     {"where", RunWhere}, {"history", RunHistory}, {"growth", RunGrowth},
   };
   return commands;
 }
@@ -138,7 +147,24 @@ int Main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (!rest.empty()) {  // everything after the command is the command's own
+    // The switches of how a command runs may also follow it (a scheduled
+    // run's line reads "update c: --report auto --wait --quiet"); every other
+    // word after the command is the command's own.
+    if (arg == "--quiet" || arg == "--wait") {
+      (arg == "--quiet" ? ctx.quiet : ctx.wait) = true;
+      continue;
+    }
+    if (arg == "--color") {
+      const char* v = value("--color");
+      if (v == nullptr) return kExitUsage;
+      const std::string mode = v;
+      if (mode == "auto") ctx.color = ColorMode::Auto;
+      else if (mode == "always") ctx.color = ColorMode::Always;
+      else if (mode == "never") ctx.color = ColorMode::Never;
+      else return UsageError("--color takes auto, always or never");
+      continue;
+    }
+    if (!rest.empty()) {
       rest.push_back(arg);
       continue;
     }
@@ -152,18 +178,6 @@ int Main(int argc, char** argv) {
       const auto mapping = ParseDriveMapping(v);
       if (!mapping) return UsageError(std::string("--drive takes L=DIR, not ") + v);
       mappings.push_back(*mapping);
-    } else if (arg == "--quiet") {
-      ctx.quiet = true;
-    } else if (arg == "--wait") {
-      ctx.wait = true;
-    } else if (arg == "--color") {
-      const char* v = value("--color");
-      if (v == nullptr) return kExitUsage;
-      const std::string mode = v;
-      if (mode == "auto") ctx.color = ColorMode::Auto;
-      else if (mode == "always") ctx.color = ColorMode::Always;
-      else if (mode == "never") ctx.color = ColorMode::Never;
-      else return UsageError("--color takes auto, always or never");
     } else if (arg == "--version") {
       std::printf("quarro-cli %s\n", kVersion);
       return kExitOk;

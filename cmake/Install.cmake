@@ -6,8 +6,9 @@
 # program's files (pictures, sounds, help): a program file whose folder has
 # ../share/quarro95/quarro.hlp beside it knows it is installed and keeps its
 # data in the user's own data folder. Beside them: the desktop entry, the
-# icon in the hicolor theme, the AppStream metadata, the manual pages and the
-# bash completion of quarro-cli. Nothing of the tests or benchmarks.
+# icon in the hicolor theme, the AppStream metadata, the manual pages, the
+# bash completion of quarro-cli and the systemd user units of scheduled runs.
+# Nothing of the tests or benchmarks.
 include(GNUInstallDirs)
 
 set(QUARRO_HOMEPAGE "https://quarro95.github.io/" CACHE STRING "The home page the package and its metadata name")
@@ -51,6 +52,16 @@ install(FILES ${generated}/${QUARRO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INS
 
 install(FILES ${packaging}/quarro-cli.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarro-cli)
+
+# The scheduled runs: the systemd user units that update a drive once a day.
+# The user's service manager looks for them in PREFIX/lib/systemd/user
+# (/usr/lib/systemd/user from the package), never in the multiarch library
+# folder that CMAKE_INSTALL_LIBDIR names on Debian with the prefix /usr.
+set(QUARRO_SYSTEMD_USER_UNIT_DIR lib/systemd/user
+    CACHE STRING "Where the systemd user units go, below the prefix (share/systemd/user for ~/.local)")
+configure_file(${packaging}/quarro-update@.service.in ${generated}/quarro-update@.service @ONLY)
+install(FILES ${generated}/quarro-update@.service ${packaging}/quarro-update@.timer
+        DESTINATION ${QUARRO_SYSTEMD_USER_UNIT_DIR})
 
 # The manual pages and the package's changelog, compressed as Debian wants
 # them (without a name or time in the gzip header, so a rebuild makes the

@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,115 +17,31 @@
 #include "platform/posix_file_system.h"
 #include "platform/version.h"
 
+#include "tests/cli/cli_runner.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/temp_tree.h"
-
-extern char** environ;
 
 namespace quarro {
 namespace {
 
+using test::CliResult;
 using test::kTime1998;
 using test::kTime2001;
 using test::ReadFileBytes;
 using test::Rec;
+using test::RunCli;
 using test::RunHarness;
+using test::StartCli;
 using test::TempTree;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Starts quarro-cli with English (United States) settings in UTC, its stdout
-// and stderr on the descriptors given. With `pendingSignal`, that signal is
-// already pending when the program starts. Returns its process id, or -1.
-// QUARRO_HOME is the test's to give, never the caller's environment's.
-pid_t StartCli(const std::vector<std::string>& args, int outFd, int errFd, int pendingSignal = 0,
-               const std::optional<std::string>& quarroHome = std::nullopt) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  if (pendingSignal != 0) {
-    sigset_t mask;
-    sigemptyset(&mask);
-    sigaddset(&mask, pendingSignal);
-    posix_spawnattr_setsigmask(&attr, &mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-  }
-
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("LC_", 0) == 0 || v.rfind("LANG", 0) == 0 || v.rfind("TZ=", 0) == 0) continue;
-    if (v.rfind("QUARRO_HOME=", 0) == 0 && !quarroHome) continue;
-    env.push_back(v);
-  }
-  env.push_back("LC_ALL=en_US.UTF-8");
-  env.push_back("TZ=UTC");
-  if (quarroHome) env.push_back(std::string("QUARRO_HOME=") + *quarroHome);
-  std::vector<std::string> argv = {QUARRO_CLI};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto pointers = [](std::vector<std::string>& v) {
-    std::vector<char*> p;
-    p.reserve(v.size() + 1);
-    for (auto& s : v) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  auto argp = pointers(argv);
-  auto envp = pointers(env);
-
-  pid_t pid = -1;
-  if (posix_spawn(&pid, QUARRO_CLI, &actions, &attr, argp.data(), envp.data()) != 0) pid = -1;
-  if (pid > 0 && pendingSignal != 0) kill(pid, pendingSignal);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return pid;
-}
-
-// The exit status of a started quarro-cli; 1000 + the signal that ended it.
-int WaitForCli(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
-
-// Runs quarro-cli to its end, its output caught in files.
-CliResult RunCli(const std::vector<std::string>& args, int pendingSignal = 0,
-                 const std::optional<std::string>& quarroHome = std::nullopt) {
-  TempTree io;
-  const std::string outPath = io.Path("out"), errPath = io.Path("err");
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  CliResult r;
-  r.status = WaitForCli(StartCli(args, out, err, pendingSignal, quarroHome));
-  ::close(out);
-  ::close(err);
-  r.out = ReadFileBytes(outPath);
-  r.err = ReadFileBytes(errPath);
-  return r;
-}
+using test::WaitForCli;
 
 void SetModifiedTime(const std::string& path, std::int64_t t) {
   struct timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class Cli : public ::testing::Test {
+class Cli : public test::CliFixture {
  protected:
-  TempTree drive;
-  TempTree home;
-  std::vector<std::string> Args(std::vector<std::string> command) const {
-    std::vector<std::string> a = {"--home", home.Root(), "--drive", "c=" + drive.Root(), "--quiet"};
-    a.insert(a.end(), command.begin(), command.end());
-    return a;
-  }
   std::string Snapshot() const { return ReadFileBytes(home.Path("DdfcXDir.ddf")); }
 };
 
@@ -176,32 +91,11 @@ TEST_F(Cli, ListsTheDrivesWithTheirRoots) {
 TEST_F(Cli, ADriveListThatIsAFifoIsRefusedNotWaitedOn) {
   const std::string list = home.Path("drives.txt");
   ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
-  TempTree io;
-  const int out = ::open(io.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int err = ::open(io.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const pid_t pid = StartCli(Args({"drives"}), out, err);
-  ::close(out);
-  ::close(err);
-  ASSERT_GT(pid, 0);
-  bool waited = true;
-  for (int i = 0; i < 100 && waited; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      waited = false;
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  if (waited) {
-    // Free the program from the FIFO so the test fails instead of hanging.
-    const int writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer >= 0) ::close(writer);
-    WaitForCli(pid);
-    FAIL() << "quarro-cli waited on the FIFO standing as its drive list";
-  }
-  EXPECT_NE(ReadFileBytes(io.Path("err")).find(list + " is not a plain file"), std::string::npos)
-      << ReadFileBytes(io.Path("err"));
+  bool waited = false;
+  const CliResult r = test::RunCliBesideFifo(Args({"drives"}), list, waited);
+  EXPECT_FALSE(waited) << "quarro-cli waited on the FIFO standing as its drive list";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(list + " is not a plain file"), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, RunsTheWorkedExampleByteForByte) {

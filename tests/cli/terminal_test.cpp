@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/support/temp_tree.h"
-
-extern char** environ;
 
 namespace quarro {
 namespace {
@@ -27,24 +26,10 @@ struct TerminalRun {
 // Runs quarro-cli (English, United States, in UTC) with stdout and stderr on
 // a raw pseudo-terminal, so that the program knows it writes to a terminal.
 TerminalRun RunOnTerminal(const std::vector<std::string>& args) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string v = *e;
-    if (v.rfind("LC_", 0) != 0 && v.rfind("LANG", 0) != 0 && v.rfind("TZ=", 0) != 0) env.push_back(v);
-  }
-  env.push_back("LC_ALL=en_US.UTF-8");
-  env.push_back("TZ=UTC");
-  std::vector<std::string> argv = {QUARRO_CLI};
-  argv.insert(argv.end(), args.begin(), args.end());
-  auto pointers = [](std::vector<std::string>& v) {
-    std::vector<char*> p;
-    p.reserve(v.size() + 1);
-    for (auto& s : v) p.push_back(s.data());
-    p.push_back(nullptr);
-    return p;
-  };
-  auto argp = pointers(argv);
-  auto envp = pointers(env);
+  std::vector<std::string> env = test::CliEnvironment();
+  std::vector<std::string> argv = test::CliArguments(args);
+  auto argp = test::Pointers(argv);
+  auto envp = test::Pointers(env);
 
   TerminalRun run;
   struct termios raw {};
@@ -100,17 +85,26 @@ TEST(CliOnATerminal, ShowsEveryByteATerminalCouldObeyAsAQuestionMark) {
   ASSERT_EQ(update.status, 0) << update.shown;
   const TerminalRun tree = RunOnTerminal(with({"--quiet", "tree", "c:"}));
   ASSERT_EQ(tree.status, 0) << tree.shown;
+  // A walk records a control character as '?'; a changes file made
+  // elsewhere may still hold one in a folder's name.
+  test::WriteFileBytes(home.Path("changes.jsonl"),
+                       R"({"kind":"added","folder":"c:\\e\u001b[2Jf\\","name":"x","new_size":1})"
+                       "\n");
+  const TerminalRun growth = RunOnTerminal(
+      with({"--quiet", "--color", "never", "growth", "c:", "--file", home.Path("changes.jsonl")}));
+  ASSERT_EQ(growth.status, 0) << growth.shown;
   const TerminalRun failed = RunOnTerminal(
       with({"--quiet", "update", "c:", "--report", home.Path("no\x1b[2Jsuch/r.rpt")}));
   EXPECT_EQ(failed.status, 1);
 
-  const std::string shown = WithoutProgressControls(update.shown + tree.shown + failed.shown);
+  const std::string shown = WithoutProgressControls(update.shown + tree.shown + growth.shown + failed.shown);
   for (const std::string raw : {"\x1b", "\x7f", "\xff", "\xc2\x9b"}) EXPECT_EQ(shown.find(raw), std::string::npos);
   for (const std::string line : {
            "     Added a?[2K?[1A?[2K?[1G     Added readme.txt (.0K)\n", "     Added b??2J?.txt (.0K)\n",
            "\nIn c:\\d?[1A\xc3\xa9\xf0\x9f\x93\x81\\\n",
            "Checking 1 Files in c:\\d?[1A\xc3\xa9\xf0\x9f\x93\x81",  // the progress line
            "\tc:\\d?[1A\xc3\xa9\xf0\x9f\x93\x81\\\t",                // the tree's node
+           "  e?[2Jf\\\n",                                           // the folder growth shows
            "no?[2Jsuch/r.rpt",                                       // the message
        }) {
     EXPECT_NE(shown.find(line), std::string::npos) << line << "\nin:\n" << shown;

@@ -1,0 +1,243 @@
+// growth: where the space went. The changes of the last run, of every run
+// since a moment, or of one changes file, summed per folder, each folder's
+// figure including everything below it, printed as an indented tree with a
+// bar per folder.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "changes/growth.h"
+#include "changes/history.h"
+#include "cli/change_text.h"
+#include "cli/cli.h"
+#include "cli/terminal_text.h"
+#include "platform/api/error.h"
+#include "platform/qt_regional_settings.h"
+
+namespace quarro::cli {
+namespace {
+
+constexpr int kDefaultDepth = 3;
+constexpr int kDefaultTop = 10;
+constexpr std::size_t kBarHalf = 10;  // the places of each side of the bar
+// Growth is shown as the preview shows a file that grew, shrinking as a
+// deleted file.
+constexpr Rgb kGrowthColour = kColourResized;
+constexpr Rgb kShrinkColour = kColourDeleted;
+
+struct GrowthArgs {
+  std::string drive;
+  std::optional<std::string> since;
+  std::optional<std::string> file;
+  int depth = kDefaultDepth;
+  int top = kDefaultTop;
+};
+
+std::optional<int> ReadCount(const std::string& text, int least) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
+  return value;
+}
+
+// Returns kExitOk, or the status of a usage error it printed.
+int ParseArgs(const std::vector<std::string>& args, GrowthArgs& g) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--since" || a == "--file" || a == "--depth" || a == "--top") {
+      if (!hasValue) return UsageError(a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--since") {
+        g.since = v;
+      } else if (a == "--file") {
+        g.file = v;
+      } else {
+        const int least = a == "--depth" ? 0 : 1;
+        const auto n = ReadCount(v, least);
+        if (!n) {
+          std::string problem = a;
+          problem += " takes a whole number from " + std::to_string(least) + ", not ";
+          return UsageError(problem + v);
+        }
+        (a == "--depth" ? g.depth : g.top) = *n;
+      }
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("growth has no option " + a);
+    } else if (g.drive.empty()) {
+      g.drive = a;
+    } else {
+      return UsageError("growth takes one drive");
+    }
+  }
+  if (g.drive.empty()) return UsageError("growth takes one drive");
+  if (g.since && g.file) return UsageError("growth takes --since or --file, not both");
+  return kExitOk;
+}
+
+// One line of the printed tree: a folder, or the note of the folders --top
+// left out below one.
+struct ShownLine {
+  int node = -1;  // -1: the note
+  int depth = 0;
+  std::size_t leftOut = 0;
+};
+
+// The folders to show, root first, each followed by its largest children.
+std::vector<ShownLine> ShownLines(const GrowthTree& tree, int maxDepth, int top) {
+  std::vector<ShownLine> lines;
+  std::vector<ShownLine> pending = {{0, 0, 0}};  // a stack, so a deep tree takes no deep recursion
+  while (!pending.empty()) {
+    const ShownLine line = pending.back();
+    pending.pop_back();
+    lines.push_back(line);
+    if (line.node < 0 || line.depth >= maxDepth) continue;
+    const std::vector<int> children = tree.SortedChildren(line.node);
+    const std::size_t shown = std::min(children.size(), static_cast<std::size_t>(top));
+    if (shown < children.size()) pending.push_back({-1, line.depth + 1, children.size() - shown});
+    for (std::size_t i = shown; i > 0; --i) pending.push_back({children[i - 1], line.depth + 1, 0});
+  }
+  return lines;
+}
+
+// The two-sided bar: shrinking as '-' left of the centre, growth as '+'
+// right of it, as long as the figure is against the largest one shown; any
+// change at all shows at least one place.
+std::string Bar(std::int64_t net, std::int64_t largest, bool colour) {
+  std::size_t places = 0;
+  if (net != 0 && largest > 0) {
+    const double share = static_cast<double>(net < 0 ? -net : net) / static_cast<double>(largest);
+    places = std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(share * kBarHalf)), 1, kBarHalf);
+  }
+  std::string left(kBarHalf - (net < 0 ? places : 0), ' ');
+  std::string shrink(net < 0 ? places : 0, '-');
+  std::string grow(net > 0 ? places : 0, '+');
+  std::string right(kBarHalf - grow.size(), ' ');
+  if (colour && !shrink.empty()) shrink = Coloured(shrink, kShrinkColour);
+  if (colour && !grow.empty()) grow = Coloured(grow, kGrowthColour);
+  return left + shrink + '|' + grow + right;
+}
+
+struct Columns {
+  std::size_t net = 5, added = 5, deleted = 7, changed = 7;  // at least the headings' widths
+};
+
+struct FigureTexts {
+  std::string net, added, deleted, changed;
+};
+
+FigureTexts Figures(const GrowthFigures& f, const NumberSigns& signs) {
+  return {SignedK(f.NetBytes(), signs), "+" + std::to_string(f.filesAdded), "-" + std::to_string(f.filesDeleted),
+          "~" + std::to_string(f.filesChanged)};
+}
+
+void PrintTree(const GrowthTree& tree, const std::vector<ShownLine>& lines, const NumberSigns& signs, bool colour) {
+  std::int64_t largest = 0;
+  Columns w;
+  for (const ShownLine& line : lines) {
+    if (line.node < 0) continue;
+    const GrowthFigures& f = tree.Nodes()[static_cast<std::size_t>(line.node)].figures;
+    largest = std::max(largest, f.Magnitude());
+    const FigureTexts t = Figures(f, signs);
+    w.net = std::max(w.net, t.net.size());
+    w.added = std::max(w.added, t.added.size());
+    w.deleted = std::max(w.deleted, t.deleted.size());
+    w.changed = std::max(w.changed, t.changed.size());
+  }
+
+  std::string out = AlignRight("shrink", kBarHalf) + '|' + AlignLeft("grow", kBarHalf) + "  " +
+                    AlignRight("net K", w.net) + "  " + AlignRight("added", w.added) + ' ' +
+                    AlignRight("deleted", w.deleted) + ' ' + AlignRight("changed", w.changed) + "  folder\n";
+  for (const ShownLine& line : lines) {
+    const std::string indent(static_cast<std::size_t>(line.depth) * 2, ' ');
+    if (line.node < 0) {
+      out += std::string(2 * kBarHalf + 1, ' ') + "  " + std::string(w.net + w.added + w.deleted + w.changed + 6, ' ') +
+             indent + "(" + std::to_string(line.leftOut) + (line.leftOut == 1 ? " more folder)\n" : " more folders)\n");
+      continue;
+    }
+    const GrowthTree::Node& node = tree.Nodes()[static_cast<std::size_t>(line.node)];
+    const FigureTexts t = Figures(node.figures, signs);
+    std::string net = AlignRight(t.net, w.net);
+    const std::int64_t netBytes = node.figures.NetBytes();
+    if (colour && netBytes != 0) net = Coloured(net, netBytes > 0 ? kGrowthColour : kShrinkColour);
+    out += Bar(netBytes, largest, colour);
+    out += "  " + net;
+    out += "  " + AlignRight(t.added, w.added);
+    out += ' ' + AlignRight(t.deleted, w.deleted);
+    out += ' ' + AlignRight(t.changed, w.changed);
+    out += "  " + indent;
+    out += ForStream(stdout, node.name);
+    out += "\\\n";
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+bool NothingChanged(const GrowthTree& tree) {
+  const GrowthFigures& f = tree.Root().figures;
+  return f.filesAdded == 0 && f.filesDeleted == 0 && f.filesChanged == 0;
+}
+
+}  // namespace
+
+int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
+  GrowthArgs g;
+  if (const int status = ParseArgs(args, g); status != kExitOk) return status;
+  const Drive* drive = DriveArgument(ctx, g.drive);
+  if (drive == nullptr) return kExitUsage;
+
+  std::optional<std::int64_t> since;
+  if (g.since) {
+    since = ParseSince(*g.since, std::time(nullptr));
+    if (!since) {
+      return UsageError("--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not " +
+                        *g.since);
+    }
+  }
+
+  GrowthTree tree;
+  std::string period;
+  try {
+    if (g.file) {
+      const auto summary = tree.AddFile(*g.file);
+      period = "in " + *g.file;
+      if (summary) period += " (the run of " + LocalTimeText(summary->started) + ")";
+    } else {
+      const std::vector<HistoryRun> runs = since ? HistorySince(ctx.homePath, drive->letter, *since)
+                                                 : ListHistory(ctx.homePath, drive->letter);
+      if (runs.empty()) {
+        PutLine(stdout, since ? "No run of " + DriveName(drive->letter) + " since " + LocalTimeText(*since) + "."
+                              : NoHistoryText(drive->letter));
+        return kExitOk;
+      }
+      if (since) {
+        for (const HistoryRun& run : runs) tree.AddFile(run.path);
+        period = "in " + std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs") + " since " +
+                 LocalTimeText(*since) + " (the last " + LocalTimeText(runs.back().time) + ")";
+      } else {
+        tree.AddFile(runs.back().path);
+        period = "in the last run, " + LocalTimeText(runs.back().time);
+      }
+    }
+  } catch (const SystemError& e) {
+    PutLine(stderr, e.Message());
+    return kExitFailed;
+  }
+
+  if (NothingChanged(tree)) {
+    PutLine(stdout, "No file changed " + period + ".");
+    return kExitOk;
+  }
+  PutLine(stdout, "Growth of " + DriveName(drive->letter) + " " + period);
+  QtRegionalSettings regional;
+  const bool colour = ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout));
+  PrintTree(tree, ShownLines(tree, g.depth, g.top), regional.Numbers(), colour);
+  std::fflush(stdout);
+  return std::ferror(stdout) != 0 ? kExitFailed : kExitOk;
+}
+
+}  // namespace quarro::cli

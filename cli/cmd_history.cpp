@@ -1,0 +1,91 @@
+// history: the committed update runs of a drive, one line each.
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "changes/history.h"
+#include "cli/change_text.h"
+#include "cli/cli.h"
+#include "cli/terminal_text.h"
+#include "platform/api/error.h"
+#include "platform/qt_regional_settings.h"
+
+namespace quarro::cli {
+namespace {
+
+constexpr std::size_t kColumns = 6;
+using Row = std::array<std::string, kColumns>;
+
+Row RunRow(const HistoryRun& run, const NumberSigns& signs) {
+  Row row{LocalTimeText(run.time)};
+  try {
+    const auto summary = ReadSummary(run.path);
+    if (!summary) {
+      row[1] = "(no summary: the file ends early)";
+      return row;
+    }
+    row[1] = std::to_string(summary->addedFiles);
+    row[2] = std::to_string(summary->deletedFiles);
+    row[3] = std::to_string(summary->ChangedFiles());
+    row[4] = SignedK(summary->netBytes, signs);
+    row[5] = SignedBytes(summary->netBytes, signs);
+  } catch (const SystemError& e) {
+    row[1] = "(cannot be read: " + e.Message() + ")";
+  }
+  return row;
+}
+
+// The time on the left, the figures right-aligned under their headings. A
+// row whose file could not be read holds its reason in the second column
+// alone, which then is not aligned.
+void PrintTable(const std::vector<Row>& rows) {
+  std::array<std::size_t, kColumns> width{};
+  for (const Row& row : rows) {
+    const bool figures = !row[2].empty();
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      if (figures || c == 0) width[c] = std::max(width[c], row[c].size());
+    }
+  }
+  for (const Row& row : rows) {
+    std::string line = AlignLeft(row[0], width[0]);
+    if (row[2].empty()) {
+      line += "  " + row[1];
+    } else {
+      for (std::size_t c = 1; c < kColumns; ++c) line += "  " + AlignRight(row[c], width[c]);
+    }
+    PutLine(stdout, line);
+  }
+}
+
+}  // namespace
+
+int RunHistory(Context& ctx, const std::vector<std::string>& args) {
+  if (args.size() != 1) return UsageError("history takes one drive");
+  const Drive* drive = DriveArgument(ctx, args[0]);
+  if (drive == nullptr) return kExitUsage;
+
+  std::vector<HistoryRun> runs;
+  try {
+    runs = ListHistory(ctx.homePath, drive->letter);
+  } catch (const SystemError& e) {
+    PutLine(stderr, e.Message());
+    return kExitFailed;
+  }
+  if (runs.empty()) {
+    PutLine(stdout, NoHistoryText(drive->letter));
+    return kExitOk;
+  }
+
+  QtRegionalSettings regional;
+  std::vector<Row> rows;
+  rows.push_back({"run (local time)", "added", "deleted", "changed", "net K", "net bytes"});
+  for (const HistoryRun& run : runs) rows.push_back(RunRow(run, regional.Numbers()));
+  PutLine(stdout, "History of " + DriveName(drive->letter) + ", " + std::to_string(runs.size()) +
+                      (runs.size() == 1 ? " run" : " runs") + ", the oldest first");
+  PrintTable(rows);
+  std::fflush(stdout);
+  return std::ferror(stdout) != 0 ? kExitFailed : kExitOk;
+}
+
+}  // namespace quarro::cli

@@ -1,0 +1,227 @@
+// quarro-cli history and growth, end to end: the real program's init and
+// update runs fill a drive's history with known changes, which history and
+// growth then show.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/support/temp_tree.h"
+
+namespace quarro {
+namespace {
+
+using test::CliResult;
+using test::RunCli;
+
+class HistoryAndGrowth : public test::CliFixture {
+ protected:
+  std::string HistoryFile(const std::string& name) const { return home.Path("history/c/" + name); }
+
+  // An update run; its file in the history then takes the name of `time`,
+  // so that every time and figure the commands print is known.
+  void Update(const std::string& time) {
+    const CliResult r = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::filesystem::path> fresh;
+    for (const auto& entry : std::filesystem::directory_iterator(home.Path("history/c"))) {
+      const std::string name = entry.path().filename().string();
+      if (name != "last.jsonl" && !renamed_.contains(name)) fresh.push_back(entry.path());
+    }
+    ASSERT_EQ(fresh.size(), 1U);
+    const std::string name = time + ".jsonl";
+    std::filesystem::rename(fresh.front(), HistoryFile(name));
+    renamed_.insert(name);
+  }
+
+  // init, then three update runs:
+  //   12-01  added a/b/x (3 K) and a/y (1 K)                        net +4 K
+  //   12-05  deleted old/ with its z (2 K), a/b/w grew from 1 K to 2 K    net -1 K
+  //   12-10  a/y shrank from 1 K to 0.5 K, a/b/v re-dated             net -0.5 K
+  void ThreeRuns() {
+    drive.File("a/b/w", 1024);
+    drive.File("a/b/v", 100);
+    drive.File("old/z", 2048);
+    const CliResult init = RunCli(Args({"init", "c:"}));
+    ASSERT_EQ(init.status, 0) << init.err;
+    drive.File("a/b/x", 3072);
+    drive.File("a/y", 1024);
+    ASSERT_NO_FATAL_FAILURE(Update("20261201T100000Z"));
+    std::filesystem::remove_all(drive.Path("old"));
+    drive.File("a/b/w", 2048);
+    ASSERT_NO_FATAL_FAILURE(Update("20261205T100000Z"));
+    drive.File("a/y", 512);
+    test::SetModifiedTime(drive.Path("a/b/v"), test::kTime2001);
+    ASSERT_NO_FATAL_FAILURE(Update("20261210T100000Z"));
+  }
+
+ private:
+  std::set<std::string> renamed_;
+};
+
+// The lines of the printed tree from the folder column on, the heading left out.
+std::vector<std::string> FolderColumn(const std::string& out) {
+  std::vector<std::string> column;
+  std::istringstream lines(out);
+  std::string line;
+  std::size_t at = std::string::npos;
+  while (std::getline(lines, line)) {
+    if (at == std::string::npos) {
+      at = line.find("  folder");
+      if (at != std::string::npos) at += 2;
+    } else {
+      column.push_back(line.substr(at));
+    }
+  }
+  return column;
+}
+
+TEST_F(HistoryAndGrowth, HistoryListsTheRunsOldestFirst) {
+  ASSERT_NO_FATAL_FAILURE(ThreeRuns());
+  const CliResult r = RunCli(Args({"history", "c:"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "History of c:, 3 runs, the oldest first\n"
+            "run (local time)     added  deleted  changed  net K  net bytes\n"
+            "2026-12-01 10:00:00      2        0        0  +4.00     +4,096\n"
+            "2026-12-05 10:00:00      0        1        1  -1.00     -1,024\n"
+            "2026-12-10 10:00:00      0        0        2  -0.50       -512\n");
+}
+
+// The last run alone; a folder's figure holds its subfolders', a folder that
+// only changed dates shows no bar.
+TEST_F(HistoryAndGrowth, GrowthShowsTheLastRunByFolder) {
+  ASSERT_NO_FATAL_FAILURE(ThreeRuns());
+  const CliResult r = RunCli(Args({"growth", "c:"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Growth of c: in the last run, 2026-12-10 10:00:00\n"
+            "    shrink|grow        net K  added deleted changed  folder\n"
+            "----------|            -0.50     +0      -0      ~2  c:\\\n"
+            "----------|            -0.50     +0      -0      ~2    a\\\n"
+            "          |             0.00     +0      -0      ~1      b\\\n");
+}
+
+// --since sums every run from then on: the deleted folder is negative, the
+// largest change comes first and draws the longest bar.
+TEST_F(HistoryAndGrowth, GrowthSinceADateSumsTheRunsFromThen) {
+  ASSERT_NO_FATAL_FAILURE(ThreeRuns());
+  const CliResult r = RunCli(Args({"growth", "c:", "--since", "2026-12-02"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Growth of c: in 2 runs since 2026-12-02 00:00:00 (the last 2026-12-10 10:00:00)\n"
+            "    shrink|grow        net K  added deleted changed  folder\n"
+            "  --------|            -1.50     +0      -1      ~3  c:\\\n"
+            "----------|            -2.00     +0      -1      ~0    old\\\n"
+            "          |+++         +0.50     +0      -0      ~3    a\\\n"
+            "          |+++++       +1.00     +0      -0      ~2      b\\\n");
+
+  const CliResult none = RunCli(Args({"growth", "c:", "--since", "2026-12-11"}));
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "No run of c: since 2026-12-11 00:00:00.\n");
+}
+
+TEST_F(HistoryAndGrowth, DepthAndTopCutTheTree) {
+  ASSERT_NO_FATAL_FAILURE(ThreeRuns());
+  const std::string all = "2026-12-01";
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {{"--since", all}, {"c:\\", "  a\\", "    b\\", "  old\\"}},
+      {{"--since", all, "--depth", "0"}, {"c:\\"}},
+      {{"--since", all, "--depth", "1"}, {"c:\\", "  a\\", "  old\\"}},
+      {{"--since", all, "--top", "1"}, {"c:\\", "  a\\", "    b\\", "  (1 more folder)"}},
+      {{"--since", all, "--top", "1", "--depth", "1"}, {"c:\\", "  a\\", "  (1 more folder)"}},
+      {{"--file", HistoryFile("20261205T100000Z.jsonl")}, {"c:\\", "  old\\", "  a\\", "    b\\"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = {"growth", "c:"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    const CliResult r = RunCli(Args(command));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FolderColumn(r.out), c.folders) << r.out;
+  }
+}
+
+// Growth in the colour the preview gives a file that grew, shrinking in
+// that of a deleted one; --color may follow the command.
+TEST_F(HistoryAndGrowth, ColoursGrowthAndShrinkingWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(ThreeRuns());
+  const CliResult r = RunCli(Args({"growth", "c:", "--since", "2026-12-02", "--color", "always"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\x1b[38;2;0;128;0m----------\x1b[0m|"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("|\x1b[38;2;128;0;0m+++\x1b[0m"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\x1b[38;2;128;0;0m+0.50\x1b[0m"), std::string::npos) << r.out;
+  EXPECT_EQ(RunCli(Args({"growth", "c:", "--since", "2026-12-02"})).out.find('\x1b'), std::string::npos);
+}
+
+// The scheduled run's line, its switches after the command: the report
+// lands in the data folder's reports, the changes in the history.
+TEST_F(HistoryAndGrowth, TheScheduledRunsLineKeepsTheReportAndTheHistory) {
+  drive.File("a", 10);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  drive.File("b", 20);
+  const CliResult r = RunCli(
+      {"--home", home.Root(), "--drive", "c=" + drive.Root(), "update", "c:", "--report", "auto", "--wait", "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> reports;
+  for (const auto& entry : std::filesystem::directory_iterator(home.Path("reports"))) {
+    reports.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(reports.size(), 1U);
+  EXPECT_EQ(reports.front().rfind("c-", 0), 0U) << reports.front();
+  const CliResult history = RunCli(Args({"history", "c:"}));
+  EXPECT_NE(history.out.find("      1        0        0  +0.02        +20\n"), std::string::npos) << history.out;
+}
+
+TEST_F(HistoryAndGrowth, WithoutHistoryBothSaySoAndSucceed) {
+  for (const char* command : {"history", "growth"}) {
+    const CliResult r = RunCli(Args({command, "c:"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "c: has no history yet: every update run that commits adds to it.\n");
+  }
+}
+
+TEST_F(HistoryAndGrowth, WrongWordsAreUsageErrors) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"growth", "c:", "--since", "yesterday"},
+      {"growth", "c:", "--since", "7x"},
+      {"growth", "c:", "--depth", "-1"},
+      {"growth", "c:", "--top", "0"},
+      {"growth", "c:", "--top", "2x"},
+      {"growth", "c:", "--since", "7d", "--file", "f.jsonl"},
+      {"growth", "c:", "--frobnicate"},
+      {"growth", "c:", "--depth"},
+      {"growth"},
+      {"growth", "c:", "d:"},
+      {"history"},
+      {"history", "c:", "d:"},
+      {"history", "q:"},
+  };
+  for (const auto& command : commands) {
+    const CliResult r = RunCli(Args(command));
+    EXPECT_EQ(r.status, 2) << command.back() << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  EXPECT_NE(RunCli(Args({"growth", "c:", "--since", "yesterday"})).err.find("--since takes"), std::string::npos);
+}
+
+TEST_F(HistoryAndGrowth, AChangesFileThatIsAFifoIsRefusedNotWaitedOn) {
+  const std::string fifo = home.Path("changes.jsonl");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  bool waited = false;
+  const CliResult r = test::RunCliBesideFifo(Args({"growth", "c:", "--file", fifo}), fifo, waited);
+  EXPECT_FALSE(waited) << "quarro-cli waited on the FIFO given as its changes file";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(fifo + ": it is not a regular file"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace quarro
