@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTreeView>
@@ -56,19 +57,23 @@ ChartUnit UnitFor(std::int64_t largest) {
   return {kK, "K"};
 }
 
-// A run's place on the chart: its start in local time, told apart from a
-// run in the same minute.
+// Each run's place on the chart: its start in local time, to the minute, or
+// to the second where two runs share a minute. Labels must differ, or the
+// axis would merge their runs.
 QStringList RunLabels(const std::vector<RunNet>& runs) {
-  QStringList labels;
   const QLocale locale;
-  for (const RunNet& run : runs) {
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(run.started).toLocalTime();
-    QString label = locale.toString(when, QStringLiteral("MMM d HH:mm"));
-    if (labels.contains(label)) label = locale.toString(when, QStringLiteral("MMM d HH:mm:ss"));
-    for (int n = 2; labels.contains(label); ++n) {
-      label = locale.toString(when, QStringLiteral("MMM d HH:mm:ss")) + QStringLiteral(" (%1)").arg(n);
+  QStringList labels;
+  for (const QString& format : {QStringLiteral("MMM d HH:mm"), QStringLiteral("MMM d HH:mm:ss")}) {
+    labels.clear();
+    for (const RunNet& run : runs) {
+      labels << locale.toString(QDateTime::fromSecsSinceEpoch(run.started).toLocalTime(), format);
     }
-    labels << label;
+    if (QSet<QString>(labels.begin(), labels.end()).size() == labels.size()) return labels;
+  }
+  // Runs that started in the same second are numbered.
+  for (qsizetype i = 1; i < labels.size(); ++i) {
+    const QString label = labels[i];
+    for (int n = 2; labels.first(i).contains(labels[i]); ++n) labels[i] = label + QStringLiteral(" (%1)").arg(n);
   }
   return labels;
 }
