@@ -121,6 +121,7 @@ void SpaceWindow::BuildControls() {
   tree_->setModel(folders_);
   tree_->setItemDelegateForColumn(SpaceTreeModel::kBarColumn, new SpaceBarDelegate(tree_));
   tree_->setUniformRowHeights(true);
+  tree_->setExpandsOnDoubleClick(false);  // a double-click shows the folder's changes
   tree_->setAllColumnsShowFocus(true);
   tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
