@@ -125,13 +125,14 @@ class SpaceWindowTest : public WindowTest {
 };
 
 TEST_F(SpaceWindowTest, FoldersSumWhatIsBelowThemLargestChangeFirst) {
-  WriteRun(HistoryFile(Now() - kDay),
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - kDay),
            {C("added", "d:\\big\\sub\\", "new.bin", 0, 3072), C("grew", "d:\\big\\", "log.txt", 1024, 1536),
             C("shrunk", "d:\\big\\", "cut.txt", 2048, 1024), C("deleted", "d:\\gone\\", "a.iso", 4096, 0),
             C("deleted", "d:\\gone\\deep\\", "b.iso", 2048, 0),
             C("retimed", "d:\\small\\", "t.txt", 10, 10, "1/5/98 3:04:05 PM", "1/6/98 3:04:05 PM"),
             C("added", "d:\\small\\", "n.txt", 0, 100)},
-           Now() - kDay);
+           now - kDay);
   Open();
   SpaceWindow& w = OpenSpaceWindow();
   const SpaceTreeModel& m = w.Folders();
@@ -153,13 +154,14 @@ TEST_F(SpaceWindowTest, FoldersSumWhatIsBelowThemLargestChangeFirst) {
 }
 
 TEST_F(SpaceWindowTest, EachPeriodSumsItsRunsAndChartsEach) {
+  const std::int64_t now = Now();
   const Change added = C("added", "d:\\a\\", "x", 0, 10240);
   const Change deleted = C("deleted", "d:\\b\\", "y", 2048, 0);
-  WriteRun(HistoryFile(Now() - 40 * kDay), {added}, Now() - 40 * kDay);
-  WriteRun(HistoryFile(Now() - 10 * kDay), {deleted}, Now() - 10 * kDay);
-  WriteRun(HistoryFile(Now() - kDay), {added, added}, Now() - kDay);
+  WriteRun(HistoryFile(now - 40 * kDay), {added}, now - 40 * kDay);
+  WriteRun(HistoryFile(now - 10 * kDay), {deleted}, now - 10 * kDay);
+  WriteRun(HistoryFile(now - kDay), {added, added}, now - kDay);
   // View Info Only since: it is the last run, but never part of the history.
-  WriteRun(LastRunFile(), {deleted, deleted, deleted}, Now() - 60, "info-only");
+  WriteRun(LastRunFile(), {deleted, deleted, deleted}, now - 60, "info-only");
   Open();
   SpaceWindow& w = OpenSpaceWindow();
   EXPECT_EQ(w.Period(), SpacePeriod::LastRun);
@@ -229,13 +231,14 @@ TEST_F(SpaceWindowTest, OfferedOnlyForADriveWithHistoryCheckedAfterEachRun) {
 }
 
 TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTheOpener) {
-  WriteRun(HistoryFile(Now() - 2 * kDay),
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - 2 * kDay),
            {C("added", "d:\\big\\sub\\", "new.bin", 0, 3072), C("deleted", "d:\\gone\\", "a.iso", 4096, 0)},
-           Now() - 2 * kDay);
-  WriteRun(HistoryFile(Now() - kDay),
+           now - 2 * kDay);
+  WriteRun(HistoryFile(now - kDay),
            {C("grew", "d:\\big\\", "log.txt", 1000, 1500, "1/5/98 3:04:05 PM", "2/3/01 4:05:06 AM"),
             C("shrunk", "d:\\bigger\\", "z.txt", 2000, 1000, "1/5/98 3:04:05 PM", "1/5/98 3:04:05 PM")},
-           Now() - kDay);
+           now - kDay);
   Open();
   SpaceWindow& w = OpenSpaceWindow();
   w.SetPeriod(SpacePeriod::AllHistory);
@@ -246,12 +249,12 @@ TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTh
   QTest::mouseDClick(Tree(w).viewport(), Qt::LeftButton, {}, at);
 
   EXPECT_EQ(Lines(w), (std::vector<std::string>{
-                          "Run of " + regional.DateTimeText(Now() - 2 * kDay),
+                          "Run of " + regional.DateTimeText(now - 2 * kDay),
                           " ",
                           "In d:\\big\\sub\\",
                           "     Added new.bin (3.0K)",
                           " ",
-                          "Run of " + regional.DateTimeText(Now() - kDay),
+                          "Run of " + regional.DateTimeText(now - kDay),
                           " ",
                           "In d:\\big\\",
                           "     log.txt Grew from .977K to 1.465K",
