@@ -102,6 +102,7 @@ declare -A cmd=(
   [init]='"$cli" --home "$home" --drive "$L=$T" --quiet init "$L:" >/dev/null'
   [update]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report.txt" >"$out/update.txt"'
   [update-1%]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report-1.txt" >"$out/update-1.txt"'
+  [update-1%-nohist]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --no-history --report "$out/report-1n.txt" >"$out/update-1n.txt"'
 )
 declare -A label=(
   [floor]="quarro-floor (1 thread)"
@@ -113,6 +114,7 @@ declare -A label=(
   [init]="quarro-cli init"
   [update]="quarro-cli update (none)"
   [update-1%]="quarro-cli update (1%)"
+  [update-1%-nohist]="quarro-cli update (1%), --no-history"
 )
 
 # Wall, user and system seconds of one command. The CPU seconds matter on a
@@ -155,6 +157,16 @@ check_outputs() {
         "expected $expected" >&2
       exit 1
     fi
+    # The changes kept as data tell the same.
+    local last="$home/history/$L/last.jsonl"
+    added=$(grep -c '^{"kind":"added"' "$last" || true)
+    deleted=$(grep -c '^{"kind":"deleted"' "$last" || true)
+    resized=$(grep -cE '^\{"kind":"(grew|shrunk)"' "$last" || true)
+    if [[ "$added $deleted $resized" != "$expected" ]]; then
+      echo "!! the changes file of the update after the mutation holds $added added, $deleted deleted," \
+        "$resized resized; expected $expected" >&2
+      exit 1
+    fi
   fi
 }
 
@@ -172,26 +184,26 @@ drop_caches() {
 bench_tree() {
   local name=$1 tags=(floor-2 find ncdu mtree-c mtree-f init update)
   T=$2 L=$3 mutated=$4
-  [[ -n "$mutated" ]] && tags+=(update-1%)
+  [[ -n "$mutated" ]] && tags+=(update-1%-nohist update-1%)
   echo "== $name: warm-up (load: $(cut -d' ' -f1-3 /proc/loadavg))"
   local tag r figure
   for tag in "${tags[@]}"; do
-    [[ "$tag" == update-1% ]] && prepare_mutated
+    [[ "$tag" == update-1%* ]] && prepare_mutated
     figure=$(peak "$tag")  # a failing command stops the script here
     printf '%s\t%s\trss\t%s\n' "$name" "$tag" "$figure" >>"$results"
-    [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
+    [[ "$tag" == update-1%* ]] && "$maker" revert "$T" >/dev/null
   done
   check_outputs
   for ((r = 1; r <= reps; r++)); do
     echo "   round $r/$reps (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     printf '%s\t-\tload\t%s\n' "$name" "$(cut -d' ' -f1 /proc/loadavg)" >>"$results"
     for tag in "${tags[@]}"; do
-      [[ "$tag" == update-1% ]] && prepare_mutated
+      [[ "$tag" == update-1%* ]] && prepare_mutated
       figure=$(timed floor)
       printf '%s\t%s\tfloor\t%s\n' "$name" "$tag" "$figure" >>"$results"
       figure=$(timed "$tag")
       printf '%s\t%s\ttime\t%s\n' "$name" "$tag" "$figure" >>"$results"
-      [[ "$tag" == update-1% ]] && "$maker" revert "$T" >/dev/null
+      [[ "$tag" == update-1%* ]] && "$maker" revert "$T" >/dev/null
     done
   done
   check_outputs
@@ -236,11 +248,12 @@ awk -F'\t' '
   function lo(list,   a) { sorted(list, a); return a[1] }
   function hi(list,   a, n) { n = sorted(list, a); return a[n] }
   BEGIN {
-    split("floor-2 find ncdu mtree-c mtree-f init init-cold update update-1%", order, " ")
+    split("floor-2 find ncdu mtree-c mtree-f init init-cold update update-1% update-1%-nohist", order, " ")
     label["floor-2"] = "quarro-floor --threads 2"
     label["find"] = "find -printf"; label["ncdu"] = "ncdu -x -0 -o"
     label["mtree-c"] = "mtree -c -K size,time"; label["mtree-f"] = "mtree -f LIST"
     label["init"] = "quarro-cli init"; label["init-cold"] = "quarro-cli init, cold"
+    label["update-1%-nohist"] = "  the same, --no-history"
     label["update"] = "quarro-cli update (none)"; label["update-1%"] = "quarro-cli update (1%)"
   }
   !($1 in seen) { seen[$1] = 1; trees[++ntrees] = $1 }
@@ -250,7 +263,11 @@ awk -F'\t' '
   $3 == "time" { split($4, f, " "); w = f[1]; c = f[2] + f[3]
                  wall[$1, $2] = wall[$1, $2] " " w; cpu[$1, $2] = cpu[$1, $2] " " c
                  rw[$1, $2] = rw[$1, $2] " " (fw[$1, $2] > 0 ? w / fw[$1, $2] : 0)
-                 rc[$1, $2] = rc[$1, $2] " " (fc[$1, $2] > 0 ? c / fc[$1, $2] : 0) }
+                 rc[$1, $2] = rc[$1, $2] " " (fc[$1, $2] > 0 ? c / fc[$1, $2] : 0)
+                 # The cost of the history: the update (1%) of each round against the
+                 # update (1%) without it, run just before in the same round.
+                 if ($2 == "update-1%-nohist") { nw[$1] = w; nc[$1] = c }
+                 if ($2 == "update-1%" && nw[$1] > 0) { hw[$1] = hw[$1] " " w / nw[$1]; hc[$1] = hc[$1] " " c / nc[$1] } }
   $3 == "rss" { rss[$1, $2] = $4 }
   $3 == "load" { load[$1] = load[$1] " " $4 }
   END {
@@ -261,13 +278,15 @@ awk -F'\t' '
       if (coldw[tr] != "") printf "; cold: %.3f s wall, %.3f s CPU", median(coldw[tr]), median(coldc[tr])
       printf "\n"
       printf "  %-26s %8s %8s %15s  %8s %8s  %8s\n", "command", "wall s", "x floor", "(min-max)", "CPU s", "x floor", "peak MB"
-      for (i = 1; i <= 9; i++) {
+      for (i = 1; i <= 10; i++) {
         tag = order[i]
         if (!((tr, tag) in wall)) continue
         printf "  %-26s %8.3f %7.2fx %15s  %8.3f %7.2fx  %8s\n", label[tag], median(wall[tr, tag]), median(rw[tr, tag]),
                sprintf("(%.2f-%.2f)", lo(rw[tr, tag]), hi(rw[tr, tag])), median(cpu[tr, tag]), median(rc[tr, tag]),
                ((tr, tag) in rss) ? sprintf("%.1f", rss[tr, tag] / 1024) : "-"
       }
+      if (hw[tr] != "") printf "  keeping the changes as data and history: %+.1f%% wall, %+.1f%% CPU (median of paired rounds)\n",
+                               (median(hw[tr]) - 1) * 100, (median(hc[tr]) - 1) * 100
     }
   }' "$results" | tee "$work/summary.txt"
 echo

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -206,9 +207,24 @@ class LineReader final : public nlohmann::json_sax<Json> {
                     "cannot read the changes file " + path + ": " + std::strerror(error != 0 ? error : EIO));
 }
 
+// A FIFO or a device in place of a changes file would hold the reader
+// forever, or feed it without end.
+void RequireRegularFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    throw SystemError(std::errc::no_such_file_or_directory,
+                      "cannot read the changes file " + path + ": " + std::strerror(ENOENT));
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    throw SystemError(ProgramErrc::kFileAccess, "cannot read the changes file " + path + ": it is not a regular file");
+  }
+}
+
 // Reads every line of the file in large pieces, handing each to `onLine`.
 template <class OnLine>
 void ForEachLine(const std::string& path, OnLine onLine) {
+  RequireRegularFile(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) ThrowRead(path);
   std::string buffer;
@@ -284,7 +300,7 @@ std::optional<std::int64_t> ReadIsoTime(std::string_view text) {
   if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':') return std::nullopt;
   text = zone;
   if (!digits(1, 2, zh) || !digits(4, 2, zm)) return std::nullopt;
-  const std::int64_t offset = (zh * 3600 + zm * 60) * (zone[0] == '-' ? -1 : 1);
+  const std::int64_t offset = (std::int64_t{zh} * 3600 + std::int64_t{zm} * 60) * (zone[0] == '-' ? -1 : 1);
   return FromUtcTime(t) - offset;
 }
 
@@ -397,6 +413,7 @@ std::optional<RunSummary> ReadChangesFile(const std::string& path,
 }
 
 std::optional<RunSummary> ReadSummary(const std::string& path) {
+  RequireRegularFile(path);
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) ThrowRead(path);
   const std::streamoff size = in.tellg();

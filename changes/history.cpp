@@ -25,7 +25,7 @@ std::string HistoryFolder(const std::string& homePath, char driveLetter) {
 std::string MakeHistoryFolder(const std::string& homePath, char driveLetter) {
   const std::string history = WithClosingSeparator(homePath) + "history";
   MakePrivateFolder(history);
-  const std::string folder = HistoryFolder(homePath, driveLetter);
+  std::string folder = HistoryFolder(homePath, driveLetter);
   MakePrivateFolder(folder);
   return folder;
 }

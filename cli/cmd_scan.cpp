@@ -18,6 +18,7 @@ struct UpdateArgs {
   std::string drive;
   std::string report;   // "auto": a new report in the data folder's reports folder
   std::string changes;  // the changes as data; "-" for stdout
+  bool keepHistory = true;
   bool infoOnly = false;
   CompareOptions options;
 };
@@ -92,6 +93,8 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
     } else if (a == "--changes") {
       if (i + 1 >= args.size()) return UsageError("--changes needs a file, or - for the standard output");
       u.changes = args[++i];
+    } else if (a == "--no-history") {
+      u.keepHistory = false;
     } else if (a == "--info-only") {
       u.infoOnly = true;
     } else if (a == "--no-size-date") {
@@ -133,6 +136,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   }
   request.reportPath = u.report;
   request.changesPath = u.changes;
+  request.keepHistory = u.keepHistory;
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
   return Finish(setup, request);

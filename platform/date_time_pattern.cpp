@@ -83,7 +83,7 @@ std::int64_t FromUtcTime(const CivilTime& t) {
   const std::int64_t doy = (153 * mp + 2) / 5 + t.day - 1;
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   const std::int64_t days = era * 146097 + doe - 719468;
-  return days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return days * 86400 + std::int64_t{t.hour} * 3600 + std::int64_t{t.minute} * 60 + t.second;
 }
 
 std::optional<std::int64_t> FromLocalTime(const CivilTime& t) {

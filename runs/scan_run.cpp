@@ -212,7 +212,7 @@ RunOutcome ScanRun::Update() {
   host.PlayCue(kCueStart);
   host.SetClockTimer(true);
   Merge merge(*oldSnapshot_, *report_, s_.regional, host, request_.options);
-  merge.NoteChangesTo(&*changes_);
+  merge.NoteChangesTo(changes_ ? &*changes_ : nullptr);
   Walk(&merge, kVerbChecking);
   if (!s_.cancel.IsCancelled()) merge.ReportRemainingDeleted(s_.cancel);
   bytes_ = merge.Totals();
@@ -240,21 +240,24 @@ RunOutcome ScanRun::Update() {
 }
 
 void ScanRun::OpenChanges() {
-  const std::string folder = MakeHistoryFolder(s_.homePath, request_.drive.letter);
-  const std::string part = folder + "last.part";
-  changesPart_.emplace(s_.fs.OpenFile(part, FileUse::CreateOwn), part);
+  if (request_.keepHistory) {
+    const std::string part = MakeHistoryFolder(s_.homePath, request_.drive.letter) + "last.part";
+    changesPart_.emplace(s_.fs.OpenFile(part, FileUse::CreateOwn), part);
+  }
   if (request_.changesPath == "-") {
     changesOut_.emplace(StandardOutputCopy(), "standard output");
   } else if (!request_.changesPath.empty()) {
     RefuseProgramFileAsReport(request_.changesPath, s_.homePath);
     changesOut_.emplace(s_.fs.OpenFile(request_.changesPath, FileUse::WriteReport), request_.changesPath);
   }
+  if (!changesPart_ && !changesOut_) return;
   changes_.emplace(request_.drive.root, s_.regional);
-  changes_->AddOutput(*changesPart_);
+  if (changesPart_) changes_->AddOutput(*changesPart_);
   if (changesOut_) changes_->AddOutput(*changesOut_);
 }
 
 void ScanRun::KeepChanges(bool committed) {
+  if (!changes_) return;
   RunSummary summary;
   summary.drive = request_.drive.text.substr(0, 2);
   summary.root = request_.drive.root;
@@ -269,6 +272,7 @@ void ScanRun::KeepChanges(bool committed) {
     changesOut_->Close();
     changesOut_.reset();
   }
+  if (!changesPart_) return;
   const std::string part = changesPart_->Path();
   changesPart_->Close();
   changesPart_.reset();

@@ -70,6 +70,9 @@ struct ScanRequest {
   // Update runs: where the changes go as data besides the history, "-" for
   // the standard output; empty for nowhere else.
   std::string changesPath;
+  // Update runs: the changes go to the data folder too (last.jsonl, and the
+  // drive's history once committed).
+  bool keepHistory = true;
 };
 
 // Another run holds the program folder; what() is the text the user sees.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -20,6 +23,17 @@ using test::kTime1998;
 using test::kTime2001;
 using test::RunHarness;
 using test::TempTree;
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kHour = 3600;
+
+// A path as the changes file writes it on this system.
+std::string Native(std::string path) {
+#if defined(_WIN32)
+  for (char& c : path) c = c == '/' ? '\\' : c;
+#endif
+  return path;
+}
 
 std::vector<ChangeRecord> ReadAll(const std::string& path, std::optional<RunSummary>* summary = nullptr) {
   std::vector<ChangeRecord> records;
@@ -65,7 +79,7 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
   const FixedUsSettings us;
   {
     TextWriter out(path);
-    ChangesWriter writer("/srv/data", us);
+    ChangesWriter writer(Native("/srv/data"), us);
     writer.AddOutput(out);
     const std::string stamp98 = us.DateTimeText(kTime1998) + "  ";
     const std::string stamp01 = us.DateTimeText(kTime2001);
@@ -95,11 +109,11 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
   EXPECT_EQ(records[0].newTime, "2/3/01 4:05:06 AM");
   EXPECT_EQ(records[0].newEpoch, kTime2001);
   EXPECT_FALSE(records[0].oldEpoch.has_value());
-  EXPECT_EQ(records[1].path, "/srv/data/a/b/gone \"q\".txt");
+  EXPECT_EQ(records[1].path, Native("/srv/data/a/b/gone \"q\".txt"));
   EXPECT_EQ(records[1].oldTime, "1/5/98 3:04:05 PM");  // without the record's blanks
   EXPECT_EQ(records[1].oldEpoch, kTime1998);
   EXPECT_EQ(records[1].NetBytes(), -1000);
-  EXPECT_EQ(records[2].path, "/srv/data/big");
+  EXPECT_EQ(records[2].path, Native("/srv/data/big"));
   EXPECT_EQ(records[2].NetBytes(), 40);
   EXPECT_EQ(records[3].path, "");  // the substitute character may stand for anything
   EXPECT_EQ(records[4].oldTime, "not a time");
@@ -137,6 +151,14 @@ TEST(ChangesFile, SkipsForeignLinesAndReadsAFileWithoutSummary) {
   EXPECT_FALSE(summary.has_value());
   EXPECT_FALSE(ReadSummary(path).has_value());
   EXPECT_THROW(ReadAll(dir.Path("absent.jsonl")), SystemError);
+  // A folder (or a FIFO, a device) is refused at once, never waited on.
+  dir.Folder("folder.jsonl");
+  EXPECT_THROW(ReadAll(dir.Path("folder.jsonl")), SystemError);
+  EXPECT_THROW(ReadSummary(dir.Path("folder.jsonl")), SystemError);
+#if !defined(_WIN32)
+  ASSERT_EQ(mkfifo(dir.Path("fifo.jsonl").c_str(), 0600), 0);
+  EXPECT_THROW(ReadAll(dir.Path("fifo.jsonl")), SystemError);
+#endif
 }
 
 ChangeRecord Change(ChangeKind kind, std::string folder, std::int64_t oldSize, std::int64_t newSize) {
@@ -184,9 +206,9 @@ TEST(GrowthTree, EachFolderSumsEverythingBelowIt) {
 
 TEST(GrowthPeriod, ReadsSpansDatesAndTimes) {
   const std::int64_t now = kTime2001;
-  EXPECT_EQ(ParseSince("7d", now), now - 7 * 86400);
-  EXPECT_EQ(ParseSince("12h", now), now - 12 * 3600);
-  EXPECT_EQ(ParseSince("2w", now), now - 14 * 86400);
+  EXPECT_EQ(ParseSince("7d", now), now - 7 * kDay);
+  EXPECT_EQ(ParseSince("12h", now), now - 12 * kHour);
+  EXPECT_EQ(ParseSince("2w", now), now - 14 * kDay);
   EXPECT_EQ(ParseSince("1998-01-05T15:04:05Z", now), kTime1998);
   const std::optional<std::int64_t> day = ParseSince("2001-02-03", now);
   ASSERT_TRUE(day.has_value());
@@ -211,15 +233,15 @@ TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   }
 
   for (int i = 0; i < 5; ++i) {
-    test::WriteFileBytes(folder + HistoryFileName(kTime1998 + i * 86400), std::string(100, 'x'));
+    test::WriteFileBytes(folder + HistoryFileName(kTime1998 + i * kDay), std::string(100, 'x'));
   }
   test::WriteFileBytes(folder + "19980105T150405Z-2.jsonl", std::string(100, 'y'));
   test::WriteFileBytes(folder + "last.jsonl", "z");
   std::vector<HistoryRun> runs = ListHistory(homePath, 'c');
   ASSERT_EQ(runs.size(), 6u);
   EXPECT_EQ(std::filesystem::path(runs[1].path).filename(), "19980105T150405Z-2.jsonl");
-  EXPECT_EQ(runs[5].time, kTime1998 + 4 * 86400);
-  EXPECT_EQ(HistorySince(homePath, 'c', kTime1998 + 3 * 86400).size(), 2u);
+  EXPECT_EQ(runs[5].time, kTime1998 + 4 * kDay);
+  EXPECT_EQ(HistorySince(homePath, 'c', kTime1998 + 3 * kDay).size(), 2u);
 
   PruneHistory(homePath, 'c', 4, 1 << 20);  // by count
   runs = ListHistory(homePath, 'c');
@@ -230,7 +252,7 @@ TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   PruneHistory(homePath, 'c', 100, 10);  // the newest run always stays
   runs = ListHistory(homePath, 'c');
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].time, kTime1998 + 4 * 86400);
+  EXPECT_EQ(runs[0].time, kTime1998 + 4 * kDay);
   EXPECT_TRUE(std::filesystem::exists(folder + "last.jsonl"));
 }
 
@@ -268,7 +290,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(one[0].kind, ChangeKind::Added);  // the walk's descending order: "new" before "keep"
   EXPECT_EQ(one[0].name, "e.txt");
-  EXPECT_EQ(one[0].path, h.tree.Root() + "/new/e.txt");
+  EXPECT_EQ(one[0].path, h.tree.Root() + Native("/new/e.txt"));
   EXPECT_EQ(one[0].newEpoch, kTime2001);
   EXPECT_EQ(one[1].kind, ChangeKind::Grew);
   EXPECT_EQ(one[1].oldTime, "1/5/98 3:04:05 PM");
@@ -303,9 +325,26 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\old\\"))].figures.NetBytes(), -5010);
   EXPECT_EQ(tree.Nodes()[static_cast<size_t>(tree.Find("c:\\keep\\"))].figures.NetBytes(), 50);
 
+#if !defined(_WIN32)
   EXPECT_EQ(std::filesystem::status(runs[0].path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
   EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + "last.part"));
+}
+
+TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {
+  RunHarness h;
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.tree.File("b", 2);
+  ScanRequest request = h.UpdateRequest();
+  request.keepHistory = false;
+  request.changesPath = h.home.Path("mine.jsonl");
+  h.state.StartScan();
+  ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Finished);
+  EXPECT_FALSE(std::filesystem::exists(h.home.Path("history")));
+  ASSERT_EQ(ReadAll(request.changesPath).size(), 1u);
+  EXPECT_EQ(ReadSummary(request.changesPath)->addedBytes, 2);
 }
 
 TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
