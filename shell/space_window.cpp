@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTreeView>
@@ -181,6 +182,10 @@ void SpaceWindow::BuildControls() {
   connect(showButton_, &QPushButton::clicked, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
   connect(openButton_, &QPushButton::clicked, this, Guarded(this, &SpaceWindow::OpenCurrentFolder));
   connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  f1->setObjectName("SpaceHelpKey");
+  connect(f1, &QShortcut::activated, this,
+          [this] { services_.help->ShowTopic(services_.helpFile, kSpaceHelpContext); });
   resize(820, 640);
 }
 
@@ -229,6 +234,7 @@ void SpaceWindow::ShowFigures(SpaceFigures figures) {
   const QModelIndex root = folders_->index(0, 0);
   tree_->expand(root);
   tree_->setCurrentIndex(root);
+  tree_->setFocus();  // arrows and Enter work at once
   UpdateButtons();
 }
 

@@ -12,6 +12,7 @@
 
 #include "platform/api/dialogs.h"
 #include "platform/api/drive.h"
+#include "platform/api/help_viewer.h"
 #include "platform/api/program_launcher.h"
 #include "platform/api/regional_settings.h"
 #include "shell/space_history.h"
@@ -33,12 +34,15 @@ class PreviewModel;
 class SpaceTreeModel;
 
 inline constexpr const char* kSpaceCaption = "Where Did the Space Go?";
+inline constexpr int kSpaceHelpContext = 2;  // F1 in the window
 
 struct SpaceWindowServices {
   std::string homePath;  // the data folder, with its closing separator
   const RegionalSettings* regional = nullptr;
   Dialogs* dialogs = nullptr;
   ProgramLauncher* launcher = nullptr;
+  HelpViewer* help = nullptr;
+  std::string helpFile;
 };
 
 class SpaceWindow final : public QDialog {

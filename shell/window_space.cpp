@@ -25,9 +25,9 @@ void frmDriveInfo::ShowSpaceWindow() {
   const Drive* drive = ChosenScanDrive();
   if (drive == nullptr) return;
   if (space_ == nullptr) {
-    space_ = new SpaceWindow(
-        SpaceWindowServices{services_.HomePath, services_.regional, services_.dialogs, services_.launcher}, *drive,
-        this);
+    space_ = new SpaceWindow(SpaceWindowServices{services_.HomePath, services_.regional, services_.dialogs,
+                                                 services_.launcher, services_.help, helpFile_},
+                             *drive, this);
   } else {
     space_->ShowDrive(*drive);
   }

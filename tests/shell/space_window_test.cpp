@@ -270,8 +270,12 @@ TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTh
   w.OpenCurrentFolder();
   EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"The folder cannot be found."}));
 
-  // Esc closes the window.
-  w.show();
+  // The keyboard starts in the tree; F1 is the window's help topic, Esc
+  // closes it.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), &Tree(w));
+  QTest::keyClick(&Tree(w), Qt::Key_F1);
+  EXPECT_EQ(help.requests, (std::vector<RecordingHelpViewer::Request>{{Home() + "quarro.hlp", kSpaceHelpContext}}));
   QTest::keyClick(&Tree(w), Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());
 }
