@@ -81,6 +81,18 @@ QStringList RunLabels(const std::vector<RunNet>& runs) {
 
 constexpr int kMaxLabelledRuns = 16;
 
+// The hourglass over the window while a long history is read.
+class WaitPointer {
+ public:
+  explicit WaitPointer(QWidget& window) : window_(window) { window_.setCursor(Qt::WaitCursor); }
+  ~WaitPointer() { window_.unsetCursor(); }
+  WaitPointer(const WaitPointer&) = delete;
+  WaitPointer& operator=(const WaitPointer&) = delete;
+
+ private:
+  QWidget& window_;
+};
+
 }  // namespace
 
 SpaceWindow::SpaceWindow(SpaceWindowServices services, Drive drive, QWidget* parent)
@@ -202,6 +214,7 @@ void SpaceWindow::SetPeriod(SpacePeriod period) {
 }
 
 void SpaceWindow::Reload() {
+  const WaitPointer wait(*this);
   lineList_->parentWidget()->hide();
   lines_->Clear();
   SpaceFigures figures;
@@ -308,6 +321,7 @@ void SpaceWindow::UpdateButtons() {
 void SpaceWindow::ShowChangesOfCurrent() {
   const std::string folder = CurrentFolder();
   if (folder.empty()) return;
+  const WaitPointer wait(*this);
   const std::vector<ChangeLine> lines = FolderChangeLines(files_, folder, *services_.regional);
   lines_->Clear();
   int widest = 0;
