@@ -160,6 +160,8 @@ class frmDriveInfo final : public QMainWindow {
   // drive while it has history.
   void ShowSpaceWindow();
   void UpdateSpaceCommand();
+  // An open "Where Did the Space Go?" shows what a run has just added.
+  void RefreshSpaceWindow();
   void ShowHelpContents();
   void ShowHelpTopic();
   void ShowAbout();

@@ -21,6 +21,10 @@ void frmDriveInfo::UpdateSpaceCommand() {
   spaceAction_->setEnabled(has);
 }
 
+void frmDriveInfo::RefreshSpaceWindow() {
+  if (space_ != nullptr && space_->isVisible()) space_->ShowDrive(space_->ShownDrive());
+}
+
 void frmDriveInfo::ShowSpaceWindow() {
   const Drive* drive = ChosenScanDrive();
   if (drive == nullptr) return;

@@ -228,6 +228,14 @@ TEST_F(SpaceWindowTest, OfferedOnlyForADriveWithHistoryCheckedAfterEachRun) {
     EXPECT_EQ(lines.ColourAt(i), Preview().ColourAt(i)) << lines.TextAt(i);
   }
   EXPECT_EQ(Preview().TextAt(lines.LineCount()), " ");  // the closing lines follow
+
+  // The open window takes in the next run as it ends.
+  w.SetPeriod(SpacePeriod::AllHistory);
+  drive.File("keep/new/d.txt", 4096);
+  dialogs.saveAnswers.push_back(FileChoice{Home() + "changes2.rpt", "changes2.rpt"});
+  ScanDriveD();
+  EXPECT_EQ(Rows(w.Folders(), Root(w.Folders())), (std::vector<std::string>{"keep | +1.75K | +2 -1 ~1"}));
+  EXPECT_EQ(ChartRuns(w).size(), 2u);
 }
 
 TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTheOpener) {
