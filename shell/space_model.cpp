@@ -1,6 +1,5 @@
 #include "shell/space_model.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
