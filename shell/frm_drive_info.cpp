@@ -162,6 +162,7 @@ void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
   optionsMenu_->menuAction()->setEnabled(enabled);
   printMenu_->menuAction()->setEnabled(enabled);
   if (!enabled) return;
+  UpdateSpaceCommand();  // a run may have left the drive's first history
   QWidget* focus = focusWidget();
   if (mode_ != WindowMode::DrivePanel && mode_ != WindowMode::TreePanel &&
       (focus == nullptr || focus == centralWidget())) {
@@ -284,6 +285,7 @@ void frmDriveInfo::ShowChosenDriveFolder() {
                           return m.letter == drive->letter && m.folder == drive->root;
                         });
   removeDriveButton_->setEnabled(isMapped);
+  UpdateSpaceCommand();
 }
 
 void frmDriveInfo::AddFolderAsDrive() {

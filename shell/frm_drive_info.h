@@ -42,6 +42,7 @@ namespace quarro {
 class PreviewModel;
 class ReportCommands;
 class ScanStart;
+class SpaceWindow;
 class TreeLaunch;
 class TreeWindowFactory;
 class frmAbout;
@@ -155,6 +156,12 @@ class frmDriveInfo final : public QMainWindow {
   void PrintCurrentReport();
   void PrintPreviousReport();
   void OpenPrinterOptions();
+  // window_space.cpp: "Where Did the Space Go?", offered for the chosen
+  // drive while it has history.
+  void ShowSpaceWindow();
+  void UpdateSpaceCommand();
+  // An open "Where Did the Space Go?" shows what a run has just added.
+  void RefreshSpaceWindow();
   void ShowHelpContents();
   void ShowHelpTopic();
   void ShowAbout();
@@ -207,6 +214,7 @@ class frmDriveInfo final : public QMainWindow {
   std::unique_ptr<TreeWindowFactory> treeWindows_;
   std::unique_ptr<TreeLaunch> treeLaunch_;
   QPointer<frmAbout> about_;
+  QPointer<SpaceWindow> space_;
 
   // Controls; their object names are the design names in comments.
   QToolButton* findChangesButton_;  // cmdUpdate
@@ -242,6 +250,7 @@ class frmDriveInfo final : public QMainWindow {
   QAction* printerOptionsAction_;   // mnuSetup
   QMenu* optionsMenu_;              // mnuOptions
   QAction* treeAction_;             // mnuTree
+  QAction* spaceAction_;            // mnuSpace
   QAction* soundAction_;            // mnuSound
   QAction* infoOnlyAction_;         // mneInfoOnly
   QMenu* helpMenu_;                 // mnuHelp

@@ -197,6 +197,7 @@ void frmDriveInfo::BuildMenus() {
   optionsMenu_ = bar->addMenu(QStringLiteral("&Options"));
   optionsMenu_->setObjectName("mnuOptions");
   treeAction_ = MenuItem(optionsMenu_, "mnuTree", "Show &Directory Space Tree");
+  spaceAction_ = MenuItem(optionsMenu_, "mnuSpace", "&Where Did the Space Go?");
   soundAction_ = MenuItem(optionsMenu_, "mnuSound", kCaptionSoundOn);
   infoOnlyAction_ = MenuItem(optionsMenu_, "mneInfoOnly", "Next Run is &View Info Only (Please See Help Topic)");
   infoOnlyAction_->setCheckable(true);
@@ -258,19 +259,7 @@ void frmDriveInfo::BuildControls() {
   Place(busyClock_, 6480, 0, 1125, 1125);
   busyClock_->hide();
 
-  previewList_ = new QListView(client);
-  previewList_->setObjectName("lstPreview");
-  previewList_->setModel(preview_);
-  previewList_->setUniformItemSizes(true);
-  previewList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  previewList_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  previewList_->setTextElideMode(Qt::ElideNone);
-  {
-    QPalette white = previewList_->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    previewList_->setPalette(white);
-  }
+  previewList_ = NewPreviewList(preview_, client, "lstPreview");
   Place(previewList_, 240, 1200, 8775, 4335);
   previewList_->hide();
   BuildPreviewTools();
@@ -367,6 +356,7 @@ void frmDriveInfo::ConnectControls() {
   connect(soundAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ToggleSounds));
   connect(infoOnlyAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ToggleInfoOnly));
   connect(treeAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::OpenTreePanel));
+  connect(spaceAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ShowSpaceWindow));
   connect(printCurrentAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::PrintCurrentReport));
   connect(printPreviousAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::PrintPreviousReport));
   connect(printerOptionsAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::OpenPrinterOptions));

@@ -1,6 +1,7 @@
 #include "shell/preview_model.h"
 
 #include <QColor>
+#include <QListView>
 #include <algorithm>
 
 namespace quarro {
@@ -99,6 +100,21 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const {
     case Qt::SizeHintRole: return lineSize_;
     default: return {};
   }
+}
+
+QListView* NewPreviewList(PreviewModel* model, QWidget* parent, const char* name) {
+  auto* list = new QListView(parent);
+  list->setObjectName(name);
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list->setTextElideMode(Qt::ElideNone);
+  QPalette white = list->palette();
+  white.setColor(QPalette::Base, Qt::white);
+  white.setColor(QPalette::Text, Qt::black);
+  list->setPalette(white);
+  return list;
 }
 
 }  // namespace quarro

@@ -16,6 +16,9 @@
 #include "engine/engine_host.h"
 #include "shell/preview_filter.h"
 
+class QListView;
+class QWidget;
+
 namespace quarro {
 
 class PreviewModel final : public QAbstractListModel {
@@ -69,5 +72,9 @@ class PreviewModel final : public QAbstractListModel {
   std::vector<std::uint32_t> rows_;  // the lines shown while filtered
   QSize lineSize_{100, 16};
 };
+
+// A list of preview lines as the main window shows them: black on white,
+// every line the same height, none cut short.
+QListView* NewPreviewList(PreviewModel* model, QWidget* parent, const char* name);
 
 }  // namespace quarro

@@ -25,7 +25,10 @@ class frmDriveInfo::ScanStartDisplay final : public ScanStartHost {
   void SetCurrentReport(const std::string& path, const std::string& title) override;
   void ShowRunFailed(const std::string& message) override;
   void ShowSaveCancelled() override;
-  void ShowRunEnd() override { w_.PublishPreview(true); }
+  void ShowRunEnd() override {
+    w_.PublishPreview(true);
+    w_.RefreshSpaceWindow();
+  }
 
   CompareOptions Options() const override { return w_.Options(); }
   bool InitializeChecked() const override;

@@ -6,7 +6,9 @@
 //
 // A second argument picks another moment: "panel" (the drive choice open),
 // "busy" (in the middle of the walk), "cancelled" (after Exit during the
-// walk), "about" (the About box) or "help" (the help viewer at topic 1).
+// walk), "about" (the About box), "help" (the help viewer at topic 1) or
+// "space" ("Where Did the Space Go?" after two more updates, for
+// docs/space-window.png).
 // Three more are taken from the screen with the window's frame, under a
 // window manager (xvfb-run ... sh -c 'openbox & sleep 1; quarro_window_shot
 // OUT.png longpaths'): "longpaths" (after a run on folders with long
@@ -25,6 +27,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -38,6 +41,8 @@
 #include "shell/form_resources.h"
 #include "shell/frm_drive_info.h"
 #include "shell/services.h"
+#include "shell/space_model.h"
+#include "shell/space_window.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -218,6 +223,45 @@ int main(int argc, char** argv) {
   click("OkSelBut");
   Settle(700);
 
+  if (moment == "space") {
+    // Two more updates, each in a second of its own so that each keeps a
+    // history file of its own.
+    int run = 0;
+    const auto update = [&](const std::function<void()>& change) {
+      Settle(1100);
+      change();
+      const std::string name = "run" + std::to_string(++run) + ".rpt";
+      dialogs.saveAnswers.push_back(quarro::FileChoice{home.Path(name), name});
+      click("cmdUpdate");
+      click("OkSelBut");
+      Settle(300);
+    };
+    update([&] {
+      space.File("data/photos/2024/harbour-evening.jpg", 2'913'200, kJune2024);
+      space.File("data/projects/quarro/notes.txt", 9'120, kJune2024);
+      space.File("data/projects/quarro/screens/main.png", 181'204, kJune2024);
+    });
+    update([&] {
+      space.Remove("data/letters/landlord.txt");
+      space.Remove("data/letters/old/tax-2020.txt");
+      space.File("data/projects/budget.xls", 12'288, kJune2024);
+      space.File("data/photos/2024/beach.mp4", 5'242'880, kJune2024);
+    });
+    window.findChild<QAction*>("mnuSpace")->trigger();
+    auto* spaceWindow = window.findChild<quarro::SpaceWindow*>("frmSpace");
+    spaceWindow->SetPeriod(quarro::SpacePeriod::AllHistory);
+    spaceWindow->resize(860, 700);
+    auto* tree = spaceWindow->findChild<QTreeView*>("SpaceTree");
+    tree->expandAll();
+    const quarro::SpaceTreeModel& folders = spaceWindow->Folders();
+    tree->setCurrentIndex(folders.IndexOfNode(folders.Tree().Find("d:\\photos\\")));
+    spaceWindow->ShowChangesOfCurrent();
+    Settle(500);
+    shot = spaceWindow->grab();
+    save();
+    for (const std::string& m : dialogs.messages) std::fprintf(stderr, "message: %s\n", m.c_str());
+    return 0;
+  }
   if (moment == "find") {
     emit window.findChild<QShortcut*>("findKey")->activated();  // Ctrl+F
     window.findChild<QLineEdit*>("FindText")->setText(QStringLiteral("jpg"));

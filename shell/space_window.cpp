@@ -1,0 +1,374 @@
+#include "shell/space_window.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedBarSeries>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/api/error.h"
+#include "shell/guarded_application.h"
+#include "shell/preview_model.h"
+#include "shell/space_colours.h"
+#include "shell/space_model.h"
+#include "tree/folder_path.h"
+
+namespace quarro {
+namespace {
+
+QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* tooltip) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  b->setToolTip(QString::fromUtf8(tooltip));
+  // Enter belongs to the tree, where it shows a folder's changes.
+  b->setAutoDefault(false);
+  return b;
+}
+
+// The chart's unit: K, or MB or GB once the figures run to five digits.
+struct ChartUnit {
+  double bytes;
+  const char* name;
+};
+
+ChartUnit UnitFor(std::int64_t largest) {
+  constexpr double kK = 1024.0;
+  if (static_cast<double>(largest) >= 10 * kK * kK * kK) return {kK * kK * kK, "GB"};
+  if (static_cast<double>(largest) >= 10 * kK * kK) return {kK * kK, "MB"};
+  return {kK, "K"};
+}
+
+// Each run's place on the chart: its start in local time, to the minute, or
+// to the second where two runs share a minute. Labels must differ, or the
+// axis would merge their runs.
+QStringList RunLabels(const std::vector<RunNet>& runs) {
+  const QLocale locale;
+  QStringList labels;
+  for (const QString& format : {QStringLiteral("MMM d HH:mm"), QStringLiteral("MMM d HH:mm:ss")}) {
+    labels.clear();
+    for (const RunNet& run : runs) {
+      labels << locale.toString(QDateTime::fromSecsSinceEpoch(run.started).toLocalTime(), format);
+    }
+    if (QSet<QString>(labels.begin(), labels.end()).size() == labels.size()) return labels;
+  }
+  // Runs that started in the same second are numbered.
+  for (qsizetype i = 1; i < labels.size(); ++i) {
+    const QString label = labels[i];
+    for (int n = 2; labels.first(i).contains(labels[i]); ++n) labels[i] = label + QStringLiteral(" (%1)").arg(n);
+  }
+  return labels;
+}
+
+constexpr int kMaxLabelledRuns = 16;
+
+// The hourglass over the window while a long history is read.
+class WaitPointer {
+ public:
+  explicit WaitPointer(QWidget& window) : window_(window) { window_.setCursor(Qt::WaitCursor); }
+  ~WaitPointer() { window_.unsetCursor(); }
+  WaitPointer(const WaitPointer&) = delete;
+  WaitPointer& operator=(const WaitPointer&) = delete;
+
+ private:
+  QWidget& window_;
+};
+
+}  // namespace
+
+SpaceWindow::SpaceWindow(SpaceWindowServices services, Drive drive, QWidget* parent)
+    : QDialog(parent),
+      services_(std::move(services)),
+      drive_(std::move(drive)),
+      folders_(new SpaceTreeModel(*services_.regional, this)),
+      lines_(new PreviewModel(this)),
+      chart_(new QChart) {
+  setObjectName("frmSpace");
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+  BuildControls();
+  ShowDrive(drive_);
+}
+
+SpaceWindow::~SpaceWindow() = default;
+
+void SpaceWindow::BuildControls() {
+  auto* periodCaption = new QLabel(QStringLiteral("&Period:"), this);
+  periodList_ = new QComboBox(this);
+  periodList_->setObjectName("SpacePeriod");
+  for (const SpacePeriod period : kSpacePeriods) {
+    periodList_->addItem(Text(PeriodName(period)), static_cast<int>(period));
+  }
+  periodCaption->setBuddy(periodList_);
+  summary_ = new QLabel(this);
+  summary_->setObjectName("SpaceSummary");
+
+  BuildChart();
+  chartView_ = new QChartView(chart_, this);
+  chartView_->setObjectName("SpaceChart");
+  chartView_->setRenderHint(QPainter::Antialiasing);
+  chartView_->setFocusPolicy(Qt::NoFocus);
+  chartView_->setFixedHeight(180);
+
+  tree_ = new QTreeView(this);
+  tree_->setObjectName("SpaceTree");
+  tree_->setModel(folders_);
+  tree_->setItemDelegateForColumn(SpaceTreeModel::kBarColumn, new SpaceBarDelegate(tree_));
+  tree_->setUniformRowHeights(true);
+  tree_->setExpandsOnDoubleClick(false);  // a double-click shows the folder's changes
+  tree_->setAllColumnsShowFocus(true);
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionResizeMode(SpaceTreeModel::kFolderColumn, QHeaderView::Stretch);
+  tree_->setColumnWidth(SpaceTreeModel::kBarColumn, 220);
+  tree_->setColumnWidth(SpaceTreeModel::kNetColumn, 120);
+  tree_->setColumnWidth(SpaceTreeModel::kFilesColumn, 110);
+  tree_->installEventFilter(this);
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateButtons(); });
+
+  auto* linesPane = new QWidget(this);
+  auto* linesColumn = new QVBoxLayout(linesPane);
+  linesColumn->setContentsMargins(0, 0, 0, 0);
+  linesCaption_ = new QLabel(linesPane);
+  linesCaption_->setObjectName("SpaceLinesCaption");
+  lineList_ = NewPreviewList(lines_, linesPane, "SpaceLines");
+  linesColumn->addWidget(linesCaption_);
+  linesColumn->addWidget(lineList_, 1);
+  linesPane->hide();
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  split->addWidget(tree_);
+  split->addWidget(linesPane);
+  split->setChildrenCollapsible(false);
+
+  showButton_ = Button(this, "SpaceShowChanges", "&Show Changes",
+                       "Lists the changes in the chosen folder and the folders below it (Enter or double-click)");
+  openButton_ = Button(this, "SpaceOpenFolder", "&Open Folder", "Opens the chosen folder in the file manager");
+  closeButton_ = Button(this, "SpaceClose", "Close", "Closes this window (Esc)");
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(periodCaption);
+  top->addWidget(periodList_);
+  top->addSpacing(16);
+  top->addWidget(summary_, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(showButton_);
+  bottom->addWidget(openButton_);
+  bottom->addStretch(1);
+  bottom->addWidget(closeButton_);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(top);
+  column->addWidget(chartView_);
+  column->addWidget(split, 1);
+  column->addLayout(bottom);
+
+  setTabOrder(periodList_, tree_);
+  setTabOrder(tree_, lineList_);
+  setTabOrder(lineList_, showButton_);
+  setTabOrder(showButton_, openButton_);
+  setTabOrder(openButton_, closeButton_);
+
+  connect(periodList_, &QComboBox::currentIndexChanged, this, [this] { Guarded(this, &SpaceWindow::Reload)(); });
+  connect(tree_, &QTreeView::doubleClicked, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
+  connect(tree_, &QWidget::customContextMenuRequested, this, Guarded(this, &SpaceWindow::ShowFolderMenu));
+  connect(showButton_, &QPushButton::clicked, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
+  connect(openButton_, &QPushButton::clicked, this, Guarded(this, &SpaceWindow::OpenCurrentFolder));
+  connect(closeButton_, &QPushButton::clicked, this, &QDialog::close);
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  f1->setObjectName("SpaceHelpKey");
+  connect(f1, &QShortcut::activated, this,
+          [this] { services_.help->ShowTopic(services_.helpFile, kSpaceHelpContext); });
+  resize(820, 640);
+}
+
+void SpaceWindow::ShowDrive(Drive drive) {
+  drive_ = std::move(drive);
+  setWindowTitle(QString::fromLatin1(kSpaceCaption) + QStringLiteral(" \u2014 ") + Text(drive_.text));
+  Reload();
+}
+
+SpacePeriod SpaceWindow::Period() const { return static_cast<SpacePeriod>(periodList_->currentData().toInt()); }
+
+void SpaceWindow::SetPeriod(SpacePeriod period) {
+  periodList_->setCurrentIndex(periodList_->findData(static_cast<int>(period)));
+}
+
+void SpaceWindow::Reload() {
+  const WaitPointer wait(*this);
+  lineList_->parentWidget()->hide();
+  lines_->Clear();
+  SpaceFigures figures;
+  try {
+    files_ = PeriodFiles(services_.homePath, drive_.letter, Period(), QDateTime::currentSecsSinceEpoch());
+    figures = AddUpRuns(files_);
+  } catch (const SystemError& e) {
+    files_.clear();
+    figures = SpaceFigures{};
+    services_.dialogs->Message("Quarro cannot read the history of " + drive_.text + " (" + e.Message() + ").");
+  }
+  ShowFigures(std::move(figures));
+}
+
+void SpaceWindow::ShowFigures(SpaceFigures figures) {
+  const GrowthFigures total = figures.tree.Root().figures;
+  const std::size_t runs = figures.runs.size();
+  if (runs == 0) {
+    summary_->setText(QStringLiteral("No runs in this period."));
+  } else {
+    const std::string files = FileCountsText(total);
+    summary_->setText(QStringLiteral("%1 %2, net change %3%4")
+                          .arg(runs)
+                          .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                          .arg(QString::fromStdString(SignedK(total.NetBytes(), services_.regional->Numbers())))
+                          .arg(files.empty() ? QString() : QStringLiteral(", files ") + Text(files)));
+  }
+  FillChart(figures.runs);
+  folders_->SetTree(std::move(figures.tree), Text(drive_.text));
+  const QModelIndex root = folders_->index(0, 0);
+  tree_->expand(root);
+  tree_->setCurrentIndex(root);
+  tree_->setFocus();  // arrows and Enter work at once
+  UpdateButtons();
+}
+
+void SpaceWindow::BuildChart() {
+  chart_->legend()->hide();
+  chart_->setMargins(QMargins(4, 4, 4, 4));
+  chart_->setBackgroundRoundness(0);
+  // One set for the runs that grew and one for those that shrank, stacked,
+  // so that each run has one bar in its own colour.
+  grewBars_ = new QBarSet(QStringLiteral("Grew"));
+  shrankBars_ = new QBarSet(QStringLiteral("Shrank"));
+  for (auto [bars, colour] : {std::pair{grewBars_, kGrowthColour}, std::pair{shrankBars_, kShrinkColour}}) {
+    bars->setColor(colour);
+    bars->setBorderColor(colour);
+  }
+  auto* series = new QStackedBarSeries;
+  series->setObjectName("SpaceNetPerRun");
+  series->append(grewBars_);
+  series->append(shrankBars_);
+  chart_->addSeries(series);
+  runAxis_ = new QBarCategoryAxis;
+  runAxis_->setGridLineVisible(false);
+  netAxis_ = new QValueAxis;
+  netAxis_->setLabelFormat(QStringLiteral("%g"));
+  chart_->addAxis(runAxis_, Qt::AlignBottom);
+  chart_->addAxis(netAxis_, Qt::AlignLeft);
+  series->attachAxis(runAxis_);
+  series->attachAxis(netAxis_);
+}
+
+void SpaceWindow::FillChart(const std::vector<RunNet>& runs) {
+  std::int64_t largest = 0;
+  for (const RunNet& run : runs) largest = std::max(largest, std::abs(run.netBytes));
+  const ChartUnit unit = UnitFor(largest);
+
+  grewBars_->remove(0, grewBars_->count());
+  shrankBars_->remove(0, shrankBars_->count());
+  double top = 0;
+  double bottom = 0;
+  for (const RunNet& run : runs) {
+    const double value = static_cast<double>(run.netBytes) / unit.bytes;
+    grewBars_->append(run.netBytes > 0 ? value : 0.0);
+    shrankBars_->append(run.netBytes < 0 ? value : 0.0);
+    top = std::max(top, value);
+    bottom = std::min(bottom, value);
+  }
+  static_cast<QStackedBarSeries*>(chart_->series().front())->setBarWidth(runs.size() < 4 ? 0.3 : 0.7);
+
+  runAxis_->clear();
+  runAxis_->append(RunLabels(runs));
+  runAxis_->setLabelsVisible(runs.size() <= kMaxLabelledRuns);
+  runAxis_->setLabelsAngle(runs.size() > 5 ? -30 : 0);
+  netAxis_->setTitleText(QStringLiteral("Net change (%1)").arg(QString::fromLatin1(unit.name)));
+  if (top == bottom) top = 1;
+  netAxis_->setRange(bottom, top);
+  netAxis_->applyNiceNumbers();
+}
+
+std::string SpaceWindow::CurrentFolder() const {
+  const QModelIndex current = tree_->currentIndex();
+  if (!current.isValid()) return {};
+  return current.siblingAtColumn(0).data(SpaceTreeModel::kFolderRole).toString().toLocal8Bit().toStdString();
+}
+
+void SpaceWindow::UpdateButtons() {
+  const bool chosen = !CurrentFolder().empty();
+  showButton_->setEnabled(chosen && !files_.empty());
+  openButton_->setEnabled(chosen);
+}
+
+void SpaceWindow::ShowChangesOfCurrent() {
+  const std::string folder = CurrentFolder();
+  if (folder.empty()) return;
+  const WaitPointer wait(*this);
+  const std::vector<ChangeLine> lines = FolderChangeLines(files_, folder, *services_.regional);
+  lines_->Clear();
+  int widest = 0;
+  const QFontMetrics metrics(lineList_->font());
+  for (const ChangeLine& line : lines) {
+    lines_->Append(line.text, line.colour);
+    widest = std::max(widest, metrics.horizontalAdvance(Text(line.text)));
+  }
+  lines_->SetLineSize(QSize(widest + 8, metrics.height() + 2));
+  lines_->Publish();
+  const QString where = Text(folder);
+  linesCaption_->setText(lines.empty() ? QStringLiteral("No changes in %1 or below it.").arg(where)
+                                       : QStringLiteral("Changes in %1 and the folders below it:").arg(where));
+  lineList_->parentWidget()->show();
+  lineList_->scrollToTop();
+}
+
+void SpaceWindow::OpenCurrentFolder() {
+  const std::string folder = CurrentFolder();
+  if (folder.empty()) return;
+  const LaunchResult launched = services_.launcher->OpenFolder(NativeFolderPath(drive_.root, folder));
+  if (!launched.started) services_.dialogs->Message(launched.problem);
+}
+
+void SpaceWindow::ShowFolderMenu(const QPoint& at) {
+  const QModelIndex row = tree_->indexAt(at);
+  if (!row.isValid()) return;
+  tree_->setCurrentIndex(row);
+  QMenu menu(this);
+  menu.setObjectName("SpaceFolderMenu");
+  QAction* show = menu.addAction(QStringLiteral("Show &Changes"));
+  show->setEnabled(showButton_->isEnabled());
+  QAction* open = menu.addAction(QStringLiteral("Open &Folder"));
+  connect(show, &QAction::triggered, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
+  connect(open, &QAction::triggered, this, Guarded(this, &SpaceWindow::OpenCurrentFolder));
+  menu.exec(tree_->viewport()->mapToGlobal(at));
+}
+
+bool SpaceWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Guarded(this, &SpaceWindow::ShowChangesOfCurrent)();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace quarro

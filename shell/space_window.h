@@ -1,0 +1,105 @@
+// "Where Did the Space Go?": a window of its own over a drive's history. A
+// period chooser, a small chart of the drive's net change per run, the
+// folders sorted by how much they changed, and, for the folder chosen with a
+// double-click or Enter, its change lines as the preview shows them. The
+// folder opens in the desktop's file manager through the program's opener.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/api/dialogs.h"
+#include "platform/api/drive.h"
+#include "platform/api/help_viewer.h"
+#include "platform/api/program_launcher.h"
+#include "platform/api/regional_settings.h"
+#include "shell/space_history.h"
+
+class QBarCategoryAxis;
+class QBarSet;
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QListView;
+class QPushButton;
+class QTreeView;
+class QValueAxis;
+
+namespace quarro {
+
+class PreviewModel;
+class SpaceTreeModel;
+
+inline constexpr const char* kSpaceCaption = "Where Did the Space Go?";
+inline constexpr int kSpaceHelpContext = 2;  // F1 in the window
+
+struct SpaceWindowServices {
+  std::string homePath;  // the data folder, with its closing separator
+  const RegionalSettings* regional = nullptr;
+  Dialogs* dialogs = nullptr;
+  ProgramLauncher* launcher = nullptr;
+  HelpViewer* help = nullptr;
+  std::string helpFile;
+};
+
+class SpaceWindow final : public QDialog {
+  Q_OBJECT
+
+ public:
+  SpaceWindow(SpaceWindowServices services, Drive drive, QWidget* parent = nullptr);
+  ~SpaceWindow() override;
+
+  // Shows this drive's history for the chosen period, read afresh.
+  void ShowDrive(Drive drive);
+  void SetPeriod(SpacePeriod period);
+  SpacePeriod Period() const;
+  const Drive& ShownDrive() const { return drive_; }
+
+  const SpaceTreeModel& Folders() const { return *folders_; }
+  const PreviewModel& ChangeLines() const { return *lines_; }
+  QChart& Chart() const { return *chart_; }
+  // The folder chosen in the tree, as recorded ("c:\usr\"), or empty.
+  std::string CurrentFolder() const;
+
+  // The chosen folder's change lines, below the tree.
+  void ShowChangesOfCurrent();
+  void OpenCurrentFolder();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildChart();
+  void Reload();
+  void ShowFigures(SpaceFigures figures);
+  void FillChart(const std::vector<RunNet>& runs);
+  void ShowFolderMenu(const QPoint& at);
+  void UpdateButtons();
+
+  SpaceWindowServices services_;
+  Drive drive_;
+  std::vector<std::string> files_;  // the period's changes files, oldest first
+
+  SpaceTreeModel* folders_;
+  PreviewModel* lines_;
+  QChart* chart_;
+  QBarSet* grewBars_;  // the runs after which the drive held more
+  QBarSet* shrankBars_;
+  QBarCategoryAxis* runAxis_;
+  QValueAxis* netAxis_;
+  QComboBox* periodList_;     // SpacePeriod
+  QChartView* chartView_;     // SpaceChart
+  QLabel* summary_;           // SpaceSummary
+  QTreeView* tree_;           // SpaceTree
+  QLabel* linesCaption_;      // SpaceLinesCaption
+  QListView* lineList_;       // SpaceLines
+  QPushButton* showButton_;   // SpaceShowChanges
+  QPushButton* openButton_;   // SpaceOpenFolder
+  QPushButton* closeButton_;  // SpaceClose
+};
+
+}  // namespace quarro

@@ -1,0 +1,292 @@
+// "Where Did the Space Go?" on drive d: of a temporary program folder: the
+// command offered only while the drive has history, the folders' figures and
+// their order, the periods with the chart's runs, a folder's change lines as
+// the preview words them after a real update run, and opening the folder.
+#include <QBarSet>
+#include <QChart>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTest>
+#include <QTreeView>
+
+#include <chrono>
+
+#include "changes/history.h"
+#include "shell/space_model.h"
+#include "shell/space_window.h"
+#include "tests/shell/window_fixture.h"
+
+namespace quarro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kDay = std::int64_t{24} * 60 * 60;
+
+std::int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A change as a changes file holds it; the folder as recorded ("d:\a\").
+struct Change {
+  const char* kind;
+  std::string folder;
+  std::string name;
+  std::int64_t oldSize;
+  std::int64_t newSize;
+  std::string oldTime;
+  std::string newTime;
+};
+
+Change C(const char* kind, std::string folder, std::string name, std::int64_t oldSize, std::int64_t newSize,
+         std::string oldTime = {}, std::string newTime = {}) {
+  return Change{kind, std::move(folder), std::move(name), oldSize, newSize, std::move(oldTime), std::move(newTime)};
+}
+
+std::string Json(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + '"';
+}
+
+// A changes file written by hand in the documented format.
+void WriteRun(const std::string& path, const std::vector<Change>& changes, std::int64_t started,
+              const char* runKind = "update") {
+  std::string text;
+  std::int64_t net = 0;
+  for (const Change& c : changes) {
+    text += "{\"kind\":" + Json(c.kind) + ",\"folder\":" + Json(c.folder) + ",\"name\":" + Json(c.name) +
+            ",\"path\":\"\",\"old_size\":" + std::to_string(c.oldSize) + ",\"new_size\":" + std::to_string(c.newSize) +
+            ",\"old_time\":" + Json(c.oldTime) + ",\"new_time\":" + Json(c.newTime) + "}\n";
+    net += c.newSize - c.oldSize;
+  }
+  text += "{\"summary\":{\"drive\":\"d:\",\"root\":\"/d\",\"run\":" + Json(runKind) +
+          ",\"snapshot_before\":null,\"snapshot_after\":null,\"started\":" + Json(IsoUtc(started)) +
+          ",\"duration_seconds\":1,\"complete\":true,\"added_bytes\":0,\"deleted_bytes\":0,\"changed_bytes\":0,"
+          "\"net_bytes\":" +
+          std::to_string(net) +
+          ",\"added_files\":0,\"deleted_files\":0,\"grew_files\":0,\"shrunk_files\":0,\"retimed_files\":0}}\n";
+  WriteFileBytes(path, text);
+}
+
+class SpaceWindowTest : public WindowTest {
+ protected:
+  std::string HistoryFile(std::int64_t started) { return MakeHistoryFolder(Home(), 'd') + HistoryFileName(started); }
+  std::string LastRunFile() { return MakeHistoryFolder(Home(), 'd') + std::string(kLastRunFileName); }
+
+  // Options, "Where Did the Space Go?" for d:.
+  SpaceWindow& OpenSpaceWindow() {
+    ChooseDrive('d');
+    Action("mnuSpace").trigger();
+    SpaceWindow& w = Child<SpaceWindow>("frmSpace");
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+    return w;
+  }
+
+  static QTreeView& Tree(SpaceWindow& w) { return *w.findChild<QTreeView*>("SpaceTree"); }
+
+  // The rows below a node as "name | net | files", in the order shown.
+  static std::vector<std::string> Rows(const SpaceTreeModel& m, const QModelIndex& parent) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < m.rowCount(parent); ++r) {
+      auto text = [&](int column) { return m.index(r, column, parent).data().toString().toStdString(); };
+      rows.push_back(text(SpaceTreeModel::kFolderColumn) + " | " + text(SpaceTreeModel::kNetColumn) + " | " +
+                     text(SpaceTreeModel::kFilesColumn));
+    }
+    return rows;
+  }
+  static QModelIndex Root(const SpaceTreeModel& m) { return m.index(0, 0); }
+  static QModelIndex FolderRow(const SpaceTreeModel& m, std::string_view folder) {
+    return m.IndexOfNode(m.Tree().Find(folder));
+  }
+
+  // The chart's runs: the grown and the shrunk bar of each, in K.
+  static std::vector<std::pair<double, double>> ChartRuns(SpaceWindow& w) {
+    const QList<QAbstractSeries*> all = w.Chart().series();
+    EXPECT_EQ(all.size(), 1);
+    auto* series = qobject_cast<QStackedBarSeries*>(all.value(0));
+    std::vector<std::pair<double, double>> runs;
+    if (series == nullptr || series->count() != 2) return runs;
+    for (int i = 0; i < series->barSets()[0]->count(); ++i) {
+      runs.emplace_back(series->barSets()[0]->at(i), series->barSets()[1]->at(i));
+    }
+    return runs;
+  }
+
+  // The change lines shown below the tree.
+  static std::vector<std::string> Lines(SpaceWindow& w) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < w.ChangeLines().LineCount(); ++i) lines.emplace_back(w.ChangeLines().TextAt(i));
+    return lines;
+  }
+};
+
+TEST_F(SpaceWindowTest, FoldersSumWhatIsBelowThemLargestChangeFirst) {
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - kDay),
+           {C("added", "d:\\big\\sub\\", "new.bin", 0, 3072), C("grew", "d:\\big\\", "log.txt", 1024, 1536),
+            C("shrunk", "d:\\big\\", "cut.txt", 2048, 1024), C("deleted", "d:\\gone\\", "a.iso", 4096, 0),
+            C("deleted", "d:\\gone\\deep\\", "b.iso", 2048, 0),
+            C("retimed", "d:\\small\\", "t.txt", 10, 10, "1/5/98 3:04:05 PM", "1/6/98 3:04:05 PM"),
+            C("added", "d:\\small\\", "n.txt", 0, 100)},
+           now - kDay);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  const SpaceTreeModel& m = w.Folders();
+
+  EXPECT_EQ(Rows(m, {}), (std::vector<std::string>{"d: [test] | -3.40K | +2 -2 ~3"}));
+  // A deleted folder is negative and comes first: 6K went, 2.5K came in big.
+  EXPECT_EQ(Rows(m, Root(m)),
+            (std::vector<std::string>{"gone | -6.00K | -2", "big | +2.50K | +1 ~2", "small | +0.10K | +1 ~1"}));
+  EXPECT_EQ(Rows(m, FolderRow(m, "d:\\big\\")), (std::vector<std::string>{"sub | +3.00K | +1"}));
+  // The bar shows both sides of big, not only its net change, against the
+  // largest figure in the tree.
+  const QModelIndex big = FolderRow(m, "d:\\big\\").siblingAtColumn(SpaceTreeModel::kBarColumn);
+  EXPECT_EQ(big.data(SpaceTreeModel::kGrewRole).toLongLong(), 3072 + 512);
+  EXPECT_EQ(big.data(SpaceTreeModel::kShrankRole).toLongLong(), 1024);
+  EXPECT_EQ(big.data(SpaceTreeModel::kScaleRole).toLongLong(), 4096 + 2048 + 1024);
+  // Opened at the drive's root folder with its subfolders in view.
+  EXPECT_EQ(w.CurrentFolder(), "d:\\");
+  EXPECT_TRUE(Tree(w).isExpanded(Root(m)));
+}
+
+TEST_F(SpaceWindowTest, EachPeriodSumsItsRunsAndChartsEach) {
+  const std::int64_t now = Now();
+  const Change added = C("added", "d:\\a\\", "x", 0, 10240);
+  const Change deleted = C("deleted", "d:\\b\\", "y", 2048, 0);
+  WriteRun(HistoryFile(now - 40 * kDay), {added}, now - 40 * kDay);
+  WriteRun(HistoryFile(now - 10 * kDay), {deleted}, now - 10 * kDay);
+  WriteRun(HistoryFile(now - kDay), {added, added}, now - kDay);
+  // View Info Only since: it is the last run, but never part of the history.
+  WriteRun(LastRunFile(), {deleted, deleted, deleted}, now - 60, "info-only");
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  EXPECT_EQ(w.Period(), SpacePeriod::LastRun);
+
+  struct Case {
+    SpacePeriod period;
+    std::int64_t net;
+    std::vector<std::pair<double, double>> chart;
+  };
+  const std::vector<Case> cases = {
+      {SpacePeriod::Last7Days, 20480, {{20, 0}}},
+      {SpacePeriod::Last30Days, 20480 - 2048, {{0, -2}, {20, 0}}},
+      {SpacePeriod::AllHistory, 30720 - 2048, {{10, 0}, {0, -2}, {20, 0}}},
+      {SpacePeriod::LastRun, -6144, {{0, -6}}},
+  };
+  for (const Case& c : cases) {
+    auto* periods = w.findChild<QComboBox*>("SpacePeriod");
+    periods->setCurrentIndex(periods->findText(QString::fromLatin1(PeriodName(c.period))));
+    EXPECT_EQ(w.Folders().Tree().Root().figures.NetBytes(), c.net) << PeriodName(c.period);
+    EXPECT_EQ(ChartRuns(w), c.chart) << PeriodName(c.period);
+  }
+  // A period without runs shows an empty tree and chart, and says so.
+  fs::remove(LastRunFile());
+  w.SetPeriod(SpacePeriod::AllHistory);
+  fs::remove_all(Home() + "history");
+  w.SetPeriod(SpacePeriod::Last7Days);
+  EXPECT_EQ(Rows(w.Folders(), {}), (std::vector<std::string>{"d: [test] | 0.00K | "}));
+  EXPECT_TRUE(ChartRuns(w).empty());
+  EXPECT_EQ(w.findChild<QLabel*>("SpaceSummary")->text().toStdString(), "No runs in this period.");
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SpaceWindowTest, OfferedOnlyForADriveWithHistoryCheckedAfterEachRun) {
+  drive.File("keep/a.txt", 1000);
+  drive.File("keep/b.txt", 5000);
+  Open();
+  ChooseDrive('d');
+  EXPECT_FALSE(Action("mnuSpace").isEnabled());
+  // The first run makes the snapshot, and no history yet.
+  InitializeDriveD();
+  EXPECT_FALSE(Action("mnuSpace").isEnabled());
+
+  drive.File("keep/a.txt", 3000, kTime2001);
+  drive.File("keep/new/c.txt", 700);
+  drive.Remove("keep/b.txt");
+  dialogs.saveAnswers.push_back(FileChoice{Home() + "changes.rpt", "changes.rpt"});
+  ScanDriveD();
+  ASSERT_TRUE(dialogs.unexpected.empty()) << dialogs.unexpected.front();
+  EXPECT_TRUE(Action("mnuSpace").isEnabled());
+  ChooseDrive('c');
+  EXPECT_FALSE(Action("mnuSpace").isEnabled());
+
+  // The root folder's lines are the preview's change lines of that run,
+  // which begin below its heading.
+  SpaceWindow& w = OpenSpaceWindow();
+  EXPECT_EQ(Rows(w.Folders(), Root(w.Folders())), (std::vector<std::string>{"keep | -2.25K | +1 -1 ~1"}));
+  QTest::keyClick(&Tree(w), Qt::Key_Return);
+  const PreviewModel& lines = w.ChangeLines();
+  ASSERT_GT(lines.LineCount(), 4u);
+  EXPECT_EQ(lines.TextAt(0).rfind("Run of ", 0), 0u) << lines.TextAt(0);
+  ASSERT_GT(Preview().LineCount(), lines.LineCount());
+  for (std::size_t i = 1; i < lines.LineCount(); ++i) {
+    EXPECT_EQ(lines.TextAt(i), Preview().TextAt(i)) << i;
+    EXPECT_EQ(lines.ColourAt(i), Preview().ColourAt(i)) << lines.TextAt(i);
+  }
+  EXPECT_EQ(Preview().TextAt(lines.LineCount()), " ");  // the closing lines follow
+
+  // The open window takes in the next run as it ends.
+  w.SetPeriod(SpacePeriod::AllHistory);
+  drive.File("keep/new/d.txt", 4096);
+  dialogs.saveAnswers.push_back(FileChoice{Home() + "changes2.rpt", "changes2.rpt"});
+  ScanDriveD();
+  EXPECT_EQ(Rows(w.Folders(), Root(w.Folders())), (std::vector<std::string>{"keep | +1.75K | +2 -1 ~1"}));
+  EXPECT_EQ(ChartRuns(w).size(), 2u);
+}
+
+TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTheOpener) {
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - 2 * kDay),
+           {C("added", "d:\\big\\sub\\", "new.bin", 0, 3072), C("deleted", "d:\\gone\\", "a.iso", 4096, 0)},
+           now - 2 * kDay);
+  WriteRun(HistoryFile(now - kDay),
+           {C("grew", "d:\\big\\", "log.txt", 1000, 1500, "1/5/98 3:04:05 PM", "2/3/01 4:05:06 AM"),
+            C("shrunk", "d:\\bigger\\", "z.txt", 2000, 1000, "1/5/98 3:04:05 PM", "1/5/98 3:04:05 PM")},
+           now - kDay);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  w.SetPeriod(SpacePeriod::AllHistory);
+  const QModelIndex big = FolderRow(w.Folders(), "d:\\big\\");
+  Tree(w).setCurrentIndex(big);
+  const QPoint at = Tree(w).visualRect(big).center();
+  QTest::mousePress(Tree(w).viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(Tree(w).viewport(), Qt::LeftButton, {}, at);
+
+  EXPECT_EQ(Lines(w), (std::vector<std::string>{
+                          "Run of " + regional.DateTimeText(now - 2 * kDay),
+                          " ",
+                          "In d:\\big\\sub\\",
+                          "     Added new.bin (3.0K)",
+                          " ",
+                          "Run of " + regional.DateTimeText(now - kDay),
+                          " ",
+                          "In d:\\big\\",
+                          "     log.txt Grew from .977K to 1.465K",
+                          "     log.txt Time changed from 1/5/98 3:04:05 PM    to 2/3/01 4:05:06 AM   ",
+                      }));
+  EXPECT_EQ(w.ChangeLines().ColourAt(3), kColourAdded);
+  EXPECT_EQ(w.ChangeLines().ColourAt(8), kColourResized);
+  EXPECT_EQ(w.ChangeLines().ColourAt(9), kColourRedated);
+
+  w.findChild<QPushButton*>("SpaceOpenFolder")->click();
+  EXPECT_EQ(launcher.opened, (std::vector<std::string>{drive.Root() + "/big"}));
+  launcher.failWith = "The folder cannot be found.";
+  w.OpenCurrentFolder();
+  EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"The folder cannot be found."}));
+
+  // The keyboard starts in the tree; F1 is the window's help topic, Esc
+  // closes it.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_EQ(QApplication::focusWidget(), &Tree(w));
+  QTest::keyClick(&Tree(w), Qt::Key_F1);
+  EXPECT_EQ(help.requests, (std::vector<RecordingHelpViewer::Request>{{Home() + "quarro.hlp", kSpaceHelpContext}}));
+  QTest::keyClick(&Tree(w), Qt::Key_Escape);
+  EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace quarro::test
