@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -210,97 +209,6 @@ double TimeAddFile(const std::string& path, std::int64_t records) {
   return seconds;
 }
 
-// A sketch of a faster reader, measured here beside the library's: it takes
-// from each line only what the sums need (the kind, the folder and the two
-// sizes), relying on the order the writer puts the keys in, and counts the
-// lines it cannot read that way (a folder with an escape other than \\ or
-// \", any other layout), which a real reader would hand to the full parser.
-struct SketchResult {
-  double seconds = 0;
-  std::int64_t changes = 0, leftToParser = 0;
-  GrowthFigures root;
-};
-
-std::optional<std::int64_t> NumberAfter(std::string_view line, std::string_view key) {
-  const std::size_t at = line.find(key);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::int64_t value = 0;
-  const char* begin = line.data() + at + key.size();
-  const auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
-  if (error != std::errc()) return std::nullopt;
-  return value;
-}
-
-SketchResult TimeSketchReader(const std::string& path) {
-  const auto start = Clock::now();
-  SketchResult result;
-  GrowthTree tree;
-  ChangeRecord record;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  constexpr std::string_view kKind = R"({"kind":")";
-  constexpr std::string_view kFolder = R"(","folder":")";
-  while (std::getline(in, line)) {
-    std::string_view rest(line);
-    if (rest.substr(0, kKind.size()) != kKind) {
-      if (rest.rfind(R"({"summary")", 0) != 0) ++result.leftToParser;
-      continue;
-    }
-    rest.remove_prefix(kKind.size());
-    const std::size_t kindEnd = rest.find('"');
-    const auto kind = KindFromName(rest.substr(0, kindEnd));
-    rest.remove_prefix(kindEnd == std::string_view::npos ? rest.size() : kindEnd);
-    if (!kind || rest.substr(0, kFolder.size()) != kFolder) {
-      ++result.leftToParser;
-      continue;
-    }
-    rest.remove_prefix(kFolder.size());
-    record.folder.clear();
-    bool plain = false;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] == '"') {
-        rest.remove_prefix(i + 1);
-        plain = true;
-        break;
-      }
-      if (rest[i] == '\\') {
-        if (i + 1 >= rest.size() || (rest[i + 1] != '\\' && rest[i + 1] != '"')) break;
-        ++i;
-      }
-      record.folder += rest[i];
-    }
-    const auto oldSize = NumberAfter(rest, R"("old_size":)");
-    const auto newSize = NumberAfter(rest, R"("new_size":)");
-    if (!plain || (*kind != ChangeKind::Added && !oldSize) || (*kind != ChangeKind::Deleted && !newSize)) {
-      ++result.leftToParser;
-      continue;
-    }
-    record.kind = *kind;
-    record.oldSize = oldSize.value_or(0);
-    record.newSize = newSize.value_or(0);
-    tree.Add(record);
-    ++result.changes;
-  }
-  result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  result.root = tree.Root().figures;
-  return result;
-}
-
-GrowthFigures LibraryRoot(const std::string& path) {
-  static std::optional<GrowthFigures> root;
-  if (!root) {
-    GrowthTree tree;
-    tree.AddFile(path);
-    root = tree.Root().figures;
-  }
-  return *root;
-}
-
-bool SameFigures(const GrowthFigures& a, const GrowthFigures& b) {
-  return a.grewBytes == b.grewBytes && a.shrankBytes == b.shrankBytes && a.filesAdded == b.filesAdded &&
-         a.filesDeleted == b.filesDeleted && a.filesChanged == b.filesChanged;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
@@ -361,9 +269,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("round  load   cli wall s  cli CPU s  cli peak MB  AddFile s  sketch s\n");
-  std::vector<double> wall, cpu, peak, addFile, sketch;
-  SketchResult sketched;
+  std::printf("round  load   cli wall s  cli CPU s  cli peak MB  AddFile s\n");
+  std::vector<double> wall, cpu, peak, addFile;
   for (int r = 1; r <= o.rounds; ++r) {
     const double load = LoadAverage();
     const CliRun run = TimeCli(path, printed);
@@ -372,24 +279,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const double alone = TimeAddFile(path, records);
-    sketched = TimeSketchReader(path);
-    if (!SameFigures(sketched.root, LibraryRoot(path))) {
-      std::fprintf(stderr, "growth_bench: the sketch reader's sums differ from the library's\n");
-      return 1;
-    }
     wall.push_back(run.wall);
     cpu.push_back(run.cpu);
     peak.push_back(run.peakMb);
     addFile.push_back(alone);
-    sketch.push_back(sketched.seconds);
-    std::printf("%5d  %4.2f  %11.3f  %9.3f  %11.1f  %9.3f  %8.3f\n", r, load, run.wall, run.cpu, run.peakMb, alone,
-                sketched.seconds);
+    std::printf("%5d  %4.2f  %11.3f  %9.3f  %11.1f  %9.3f\n", r, load, run.wall, run.cpu, run.peakMb, alone);
   }
   const double medianWall = Median(wall);
-  std::printf("median       %11.3f  %9.3f  %11.1f  %9.3f  %8.3f\n", medianWall, Median(cpu), Median(peak),
-              Median(addFile), Median(sketch));
-  std::printf("the sketch reader summed %lld changes and left %lld lines to the full parser\n",
-              static_cast<long long>(sketched.changes), static_cast<long long>(sketched.leftToParser));
+  std::printf("median       %11.3f  %9.3f  %11.1f  %9.3f\n", medianWall, Median(cpu), Median(peak), Median(addFile));
   std::printf("quarro-cli growth --file, records to the printed tree: %.3f s, %s the 1 s target\n", medianWall,
               medianWall < 1.0 ? "within" : "over");
 

@@ -177,6 +177,12 @@ TEST_F(HistoryAndGrowth, TheScheduledRunsLineKeepsTheReportAndTheHistory) {
   }
   ASSERT_EQ(reports.size(), 1U);
   EXPECT_EQ(reports.front().rfind("c-", 0), 0U) << reports.front();
+  // It lies in the data folder: private like everything there.
+  EXPECT_EQ(
+      std::filesystem::status(home.Path("reports/" + reports.front())).permissions() & std::filesystem::perms::all,
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_NE(test::ReadFileBytes(home.Path("reports/" + reports.front())).find("Disk Activity on c:"),
+            std::string::npos);
   const CliResult history = RunCli(Args({"history", "c:"}));
   EXPECT_NE(history.out.find("      1        0        0  +0.02        +20\n"), std::string::npos) << history.out;
 }
