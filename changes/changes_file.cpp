@@ -1,5 +1,6 @@
 #include "changes/changes_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -54,6 +55,66 @@ std::optional<std::int64_t> ReadStamp(const RegionalSettings& regional, std::str
 std::string Dump(const Json& object) {
   // Names are not always valid UTF-8; a JSON text must be.
   return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Appends a JSON string. Printable ASCII needs only its quotes and
+// backslashes escaped; any other text (control characters, bytes above
+// 0x7e) is left to the JSON library, which also replaces bytes that are not
+// UTF-8. Both give the same text for the same string.
+void AppendString(std::string& out, std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  if (!plain) {
+    out += Dump(Json(text));
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendKey(std::string& out, std::string_view key) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+}
+
+void AppendInteger(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+  out.append(digits, error == std::errc() ? end : digits);
+}
+
+void AppendDigits(std::string& out, int value, int count) {
+  char digits[8];
+  for (int i = count - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, static_cast<std::size_t>(count));
+}
+
+// "2026-12-17T13:16:21Z", quoted.
+void AppendIsoUtc(std::string& out, std::int64_t epochSeconds) {
+  const CivilTime t = ToUtcTime(epochSeconds);
+  if (t.year < 0 || t.year > 9999) {  // a time no file has; written as the long form gives it
+    out += '"';
+    out += IsoUtc(epochSeconds);
+    out += '"';
+    return;
+  }
+  out += '"';
+  AppendDigits(out, t.year, 4);
+  out += '-';
+  AppendDigits(out, t.month, 2);
+  out += '-';
+  AppendDigits(out, t.day, 2);
+  out += 'T';
+  AppendDigits(out, t.hour, 2);
+  out += ':';
+  AppendDigits(out, t.minute, 2);
+  out += ':';
+  AppendDigits(out, t.second, 2);
+  out += "Z\"";
 }
 
 // Fills a change record or a summary from one line's events, without
@@ -325,25 +386,47 @@ void ChangesWriter::Changed(const ChangeNote& note) {
   }
   if (note.kind == ChangeKind::Grew || note.kind == ChangeKind::Shrunk) c.changedBytes += note.newSize - note.oldSize;
 
-  Json line;
-  line["kind"] = KindName(note.kind);
-  line["folder"] = note.folder;
-  line["name"] = note.name;
-  if (std::string path = RealPath(root_, note.folder, note.name); !path.empty()) line["path"] = std::move(path);
-  if (note.kind != ChangeKind::Added) line["old_size"] = note.oldSize;
-  if (note.kind != ChangeKind::Deleted) line["new_size"] = note.newSize;
+  // The line is laid out here, key by key, in the order readers may rely on
+  // (docs/changes-format.md); only texts that need more than quotes and
+  // backslashes escaped go through the JSON library.
+  std::string& line = line_;
+  line.clear();
+  line += R"({"kind":")";
+  line += KindName(note.kind);
+  line += '"';
+  AppendKey(line, "folder");
+  AppendString(line, note.folder);
+  AppendKey(line, "name");
+  AppendString(line, note.name);
+  if (const std::string path = RealPath(root_, note.folder, note.name); !path.empty()) {
+    AppendKey(line, "path");
+    AppendString(line, path);
+  }
+  if (note.kind != ChangeKind::Added) {
+    AppendKey(line, "old_size");
+    AppendInteger(line, note.oldSize);
+  }
+  if (note.kind != ChangeKind::Deleted) {
+    AppendKey(line, "new_size");
+    AppendInteger(line, note.newSize);
+  }
   if (const std::string_view old = WithoutTrailingBlanks(note.oldStamp); !old.empty()) {
-    line["old_time"] = old;
+    AppendKey(line, "old_time");
+    AppendString(line, old);
     if (const std::optional<std::int64_t> moment = ReadStamp(regional_, note.oldStamp)) {
-      line["old_time_iso"] = IsoUtc(*moment);
+      AppendKey(line, "old_time_iso");
+      AppendIsoUtc(line, *moment);
     }
   }
   if (const std::string_view now = WithoutTrailingBlanks(note.newStamp); !now.empty()) {
-    line["new_time"] = now;
-    const std::optional<std::int64_t> moment = note.newTime ? note.newTime : ReadStamp(regional_, note.newStamp);
-    if (moment) line["new_time_iso"] = IsoUtc(*moment);
+    AppendKey(line, "new_time");
+    AppendString(line, now);
+    if (const std::optional<std::int64_t> moment = note.newTime ? note.newTime : ReadStamp(regional_, note.newStamp)) {
+      AppendKey(line, "new_time_iso");
+      AppendIsoUtc(line, *moment);
+    }
   }
-  line_ = Dump(line);
+  line += '}';
   WriteLine();
 }
 

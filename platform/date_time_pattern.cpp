@@ -87,6 +87,7 @@ std::int64_t FromUtcTime(const CivilTime& t) {
 }
 
 std::optional<std::int64_t> FromLocalTime(const CivilTime& t) {
+#if defined(_WIN32)
   std::tm tm{};
   tm.tm_year = t.year - 1900;
   tm.tm_mon = t.month - 1;
@@ -98,6 +99,23 @@ std::optional<std::int64_t> FromLocalTime(const CivilTime& t) {
   const std::time_t moment = std::mktime(&tm);
   if (moment == static_cast<std::time_t>(-1) && !(t.year == 1969 || t.year == 1970)) return std::nullopt;
   return static_cast<std::int64_t>(moment);
+#else
+  // The zone's offset at a first guess, then at the moment that gives: it
+  // settles in a step or two. (mktime would do the same, but reads the
+  // zone's file again at every call.) In the hour a clock change repeats,
+  // either of the two moments may come out.
+  const std::int64_t asUtc = FromUtcTime(t);
+  std::int64_t guess = asUtc;
+  for (int step = 0; step < 4; ++step) {
+    const std::time_t at = static_cast<std::time_t>(guess);
+    std::tm tm{};
+    if (localtime_r(&at, &tm) == nullptr) return std::nullopt;
+    const std::int64_t next = asUtc - tm.tm_gmtoff;
+    if (next == guess) break;
+    guess = next;
+  }
+  return guess;
+#endif
 }
 
 CivilTime ToLocalTime(std::int64_t epochSeconds) {

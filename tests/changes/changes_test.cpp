@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -62,6 +64,40 @@ TEST(DateTimeText, ReadsBackWhatEveryPatternWrote) {
     EXPECT_FALSE(us.ReadDateTimeText(bad).has_value()) << bad;
   }
 }
+
+#if !defined(_WIN32)
+// In a zone with summer time, every moment's local text reads back to it,
+// also in the hours next to the clock changes; the repeated hour reads back
+// to one of its two moments, whose text is the same.
+TEST(DateTimeText, ReadsLocalTextsBackAcrossClockChanges) {
+  const char* previous = std::getenv("TZ");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  const PatternRegionalSettings local(DateTimePattern("dd.MM.yyyy HH:mm:ss", CalendarNames{}), NumberSigns{},
+                                      PatternRegionalSettings::Zone::Local);
+  const std::int64_t springForward = 1711846800;  // 2024-03-31 01:00 UTC: 02:00 becomes 03:00
+  const std::int64_t fallBack = 1729990800;       // 2024-10-27 01:00 UTC: 03:00 becomes 02:00
+  for (const std::int64_t change : {springForward, fallBack}) {
+    for (std::int64_t moment = change - 2 * kHour; moment <= change + 2 * kHour; moment += 599) {
+      const std::string text = local.DateTimeText(moment);
+      const std::optional<std::int64_t> read = local.ReadDateTimeText(text);
+      ASSERT_TRUE(read.has_value()) << text;
+      EXPECT_EQ(local.DateTimeText(*read), text);
+      if (moment < fallBack - kHour || moment >= fallBack + kHour) {
+        EXPECT_EQ(*read, moment) << text;
+      }
+    }
+  }
+  EXPECT_EQ(local.ReadDateTimeText("31.03.2024 02:30:00"), std::nullopt);  // a time that never was
+  if (previous != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+#endif
 
 TEST(IsoTime, ReadsTheFormsItWritesAndRefusesOthers) {
   EXPECT_EQ(IsoUtc(kTime1998), "1998-01-05T15:04:05Z");
