@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "engine/snapshot_record.h"
 #include "engine/text_order.h"
 #include "platform/api/error.h"
 #include "platform/date_time_pattern.h"
@@ -374,17 +375,19 @@ void ChangesWriter::Changed(const ChangeNote& note) {
   switch (note.kind) {
     case ChangeKind::Added:
       ++c.addedFiles;
-      c.addedBytes += note.newSize;
+      c.addedBytes = AddBytes(c.addedBytes, note.newSize);
       break;
     case ChangeKind::Deleted:
       ++c.deletedFiles;
-      c.deletedBytes += note.oldSize;
+      c.deletedBytes = AddBytes(c.deletedBytes, note.oldSize);
       break;
     case ChangeKind::Grew: ++c.grewFiles; break;
     case ChangeKind::Shrunk: ++c.shrunkFiles; break;
     case ChangeKind::Retimed: ++c.retimedFiles; break;
   }
-  if (note.kind == ChangeKind::Grew || note.kind == ChangeKind::Shrunk) c.changedBytes += note.newSize - note.oldSize;
+  if (note.kind == ChangeKind::Grew || note.kind == ChangeKind::Shrunk) {
+    c.changedBytes = AddBytes(c.changedBytes, note.newSize - note.oldSize);
+  }
 
   // The line is laid out here, key by key, in the order readers may rely on
   // (docs/changes-format.md); only texts that need more than quotes and
@@ -435,7 +438,8 @@ void ChangesWriter::Finish(RunSummary summary) {
   summary.addedBytes = c.addedBytes;
   summary.deletedBytes = c.deletedBytes;
   summary.changedBytes = c.changedBytes;
-  summary.netBytes = c.addedBytes - c.deletedBytes + c.changedBytes;
+  // Totals stop at the largest figure instead of wrapping around, as the report's do.
+  summary.netBytes = AddBytes(AddBytes(c.addedBytes, -c.deletedBytes), c.changedBytes);
   summary.addedFiles = c.addedFiles;
   summary.deletedFiles = c.deletedFiles;
   summary.grewFiles = c.grewFiles;
