@@ -14,9 +14,7 @@ std::string WithSign(std::int64_t value, const std::string& figure) {
 
 }  // namespace
 
-std::string SignedK(std::int64_t bytes, const NumberSigns& signs) {
-  return WithSign(bytes, FormatK(bytes, kPatternTotalK, signs));
-}
+std::string SignedK(std::int64_t bytes, const NumberSigns& signs) { return SignedTotalK(bytes, signs); }
 
 std::string SignedBytes(std::int64_t bytes, const NumberSigns& signs) {
   return WithSign(bytes, FormatUnits(bytes, DigitPattern{.decimals = 0, .minWholeDigits = 1, .grouping = true}, signs));

@@ -61,4 +61,9 @@ std::string FormatK(std::int64_t bytes, std::string_view pattern, const NumberSi
   return FormatUnits(KUnits(bytes, p.decimals), p, signs);
 }
 
+std::string SignedTotalK(std::int64_t bytes, const NumberSigns& signs) {
+  const std::string figure = FormatK(bytes, kPatternTotalK, signs);
+  return bytes > 0 ? "+" + figure : figure;  // a negative figure brings its own sign
+}
+
 }  // namespace quarro

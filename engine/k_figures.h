@@ -37,4 +37,8 @@ std::string FormatUnits(std::int64_t units, const DigitPattern& pattern, const N
 // bytes / 1024 formatted with the pattern.
 std::string FormatK(std::int64_t bytes, std::string_view pattern, const NumberSigns& signs);
 
+// A net change in the totals' K figure with its sign: "+1,234.50", "-12.00",
+// "0.00" (no "K").
+std::string SignedTotalK(std::int64_t bytes, const NumberSigns& signs);
+
 }  // namespace quarro

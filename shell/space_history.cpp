@@ -93,10 +93,7 @@ SpaceFigures AddUpRuns(const std::vector<std::string>& files) {
   return figures;
 }
 
-std::string SignedK(std::int64_t bytes, const NumberSigns& signs) {
-  const std::string k = FormatK(bytes, kPatternTotalK, signs) + "K";
-  return bytes > 0 ? "+" + k : k;
-}
+std::string SignedK(std::int64_t bytes, const NumberSigns& signs) { return SignedTotalK(bytes, signs) + "K"; }
 
 void AppendChangeLines(const ChangeRecord& change, const NumberSigns& signs, std::vector<ChangeLine>& out) {
   const std::string indent(kPreviewIndent);
