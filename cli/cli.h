@@ -27,6 +27,7 @@ struct Context {
   std::vector<Drive> drives;
   bool quiet = false;
   bool wait = false;  // a run waits while another run uses the data folder
+  int threads = 0;    // of the walk; 0 for the default
   ColorMode color = ColorMode::Auto;
 };
 

@@ -80,6 +80,7 @@ int RunInit(Context& ctx, const std::vector<std::string>& args) {
   request.drive = *drive;
   request.names = GetDrvName(drive->text, ctx.homePath);
   request.waitForLock = ctx.wait;
+  request.threads = ctx.threads;
   return Finish(setup, request);
 }
 
@@ -141,6 +142,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   request.keepHistory = u.keepHistory;
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
+  request.threads = ctx.threads;
   return Finish(setup, request);
 }
 

@@ -13,12 +13,15 @@
 #include <unistd.h>
 #endif
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
@@ -26,18 +29,23 @@
 #include "cli/terminal_text.h"
 #include "platform/qt_program_folders.h"
 #include "platform/version.h"
+#include "runs/scan_run.h"
 
 namespace quarro::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quarro-cli [--home DIR] [--drive L=DIR]... [--quiet] [--wait] [--color auto|always|never] COMMAND\n"
+    "usage: quarro-cli [--home DIR] [--drive L=DIR]... [--quiet] [--wait] [--threads N]\n"
+    "                  [--color auto|always|never] COMMAND\n"
     "       quarro-cli --version | --help\n"
     "  --home DIR                   keep snapshots, ddf.tmp and settings in DIR (default:\n"
     "                               $QUARRO_HOME, else the program's folder when it runs from\n"
     "                               a folder of its own, else ~/.local/share/quarro95)\n"
     "  --wait                       init and update wait while another run uses DIR\n"
     "                               (without it they fail at once)\n"
+    "  --threads N                  init and update list folders on N threads, 1 to 8 (default:\n"
+    "                               $QUARRO_THREADS, else the machine's cores); 1 walks on one\n"
+    "                               thread alone. The results are the same\n"
     "  drives                       one line per drive: drive text, a tab, root folder\n"
     "  where                        the data folder in use and the folder of the program's\n"
     "                               own files\n"
@@ -60,7 +68,7 @@ constexpr const char* kUsage =
     "                               the folders whose size changed most, as a tree with a bar\n"
     "                               each, from the last run, every run since a time, or one\n"
     "                               changes file; N levels (3), the N largest per folder (10)\n"
-    "  --quiet, --wait and --color may also follow the command.\n";
+    "  --quiet, --wait, --threads and --color may also follow the command.\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
@@ -153,6 +161,18 @@ int Main(int argc, char** argv) {
     // word after the command is the command's own.
     if (arg == "--quiet" || arg == "--wait") {
       (arg == "--quiet" ? ctx.quiet : ctx.wait) = true;
+      continue;
+    }
+    if (arg == "--threads") {
+      const char* v = value("--threads");
+      if (v == nullptr) return kExitUsage;
+      const std::string_view text(v);
+      int n = 0;
+      const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (err != std::errc() || end != text.data() + text.size() || n < 1 || n > kMostWalkThreads) {
+        return UsageError("--threads takes a number from 1 to " + std::to_string(kMostWalkThreads));
+      }
+      ctx.threads = n;
       continue;
     }
     if (arg == "--color") {

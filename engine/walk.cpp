@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/listing_ahead.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_order.h"
 
@@ -112,7 +113,13 @@ void PrepareListing(FolderListing& listing) {
 
 void Walk::ScanDir(const WalkFolder& folder) {
   host_.LetEventsRun();
-  const std::unique_ptr<OpenFolder> root = fs_.Open(nullptr, folder.native);
+  std::unique_ptr<OpenFolder> root = fs_.Open(nullptr, folder.native);
+  if (threads_ > 1 && root != nullptr && fs_.CanListAhead()) {
+    // This thread lists too, whenever the folder it needs next is not begun.
+    ListingAhead ahead(fs_, std::move(root), threads_ - 1);
+    ScanAhead(ahead, folder.path, ahead.Root(), folder.caseTwin);
+    return;
+  }
   ScanOpen(folder.path, root.get(), folder.caseTwin);
 }
 
@@ -122,7 +129,11 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   FolderListing listing;
   if (open != nullptr) fs_.List(*open, listing);
   PrepareListing(listing);
+  ScanSubfolders(path, listing, open, caseTwin);
+  ScanFiles(path, listing, caseTwin);
+}
 
+void Walk::ScanSubfolders(const std::string& path, const FolderListing& listing, OpenFolder* open, bool caseTwin) {
   // Each subfolder is opened in its turn and let go when all below it is
   // walked, so only the folders on the way down are open at once.
   for (size_t n = listing.folders.size(); n > 0 && !cancel_.IsCancelled(); --n) {
@@ -132,7 +143,27 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
                                                               : nullptr;
     ScanOpen(SubfolderPath(path, listing.Name(sub)), child.get(), caseTwin || sub.caseTwin);
   }
+}
 
+void Walk::ScanAhead(ListingAhead& ahead, const std::string& path, AheadFolder& folder, bool caseTwin) {
+  const FolderListing& listing = folder.listing;
+  if (folder.walkOpensSubfolders) {
+    ScanSubfolders(path, listing, folder.open.get(), caseTwin);
+  } else {
+    // The same steps as ScanSubfolders, with each listing made ahead.
+    const size_t count = listing.folders.size();
+    for (size_t n = 0; n < count && !cancel_.IsCancelled(); ++n) {
+      const SubfolderInfo& sub = listing.folders[count - 1 - n];
+      host_.LetEventsRun();
+      AheadFolder& child = ahead.Take(folder, n);
+      ScanAhead(ahead, SubfolderPath(path, listing.Name(sub)), child, caseTwin || sub.caseTwin);
+      folder.subfolders[n].reset();
+    }
+  }
+  ScanFiles(path, listing, caseTwin);
+}
+
+void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool caseTwin) {
   if (listing.files.empty()) return;
   const std::string folderText = FolderText(path);
   if (cancel_.IsCancelled()) return;

@@ -57,13 +57,25 @@ struct WalkFolder {
   bool caseTwin = false;  // the folder, or one above it, has a twin differing in letter case only
 };
 
+class ListingAhead;
+struct AheadFolder;
+
 class Walk {
  public:
   // `merge` is null in initialize runs. `records` receives one record per
-  // file, in the walk's order.
+  // file, in the walk's order. With `threads` above 1, and a file system
+  // that allows it, that many threads list folders ahead of the walk (this
+  // one among them); what the walk writes and shows stays the same.
   Walk(FileSystem& fs, const RegionalSettings& regional, EngineHost& host, const CancelToken& cancel,
-       TextWriter& records, FileStepSink* merge, std::string_view verb)
-      : fs_(fs), regional_(regional), host_(host), cancel_(cancel), records_(records), merge_(merge), verb_(verb) {}
+       TextWriter& records, FileStepSink* merge, std::string_view verb, int threads = 1)
+      : fs_(fs),
+        regional_(regional),
+        host_(host),
+        cancel_(cancel),
+        records_(records),
+        merge_(merge),
+        verb_(verb),
+        threads_(threads) {}
 
   // Walks a folder and everything below it. Stops at the first pause after
   // the token was cancelled.
@@ -72,6 +84,12 @@ class Walk {
  private:
   // `open` is null for a folder walked as empty.
   void ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin);
+  // A folder listed ahead of the walk, taken from `ahead`.
+  void ScanAhead(ListingAhead& ahead, const std::string& path, AheadFolder& folder, bool caseTwin);
+  // Each subfolder of an open folder and all below it, opened and listed here.
+  void ScanSubfolders(const std::string& path, const FolderListing& listing, OpenFolder* open, bool caseTwin);
+  // The folder's own files, after all below it.
+  void ScanFiles(const std::string& path, const FolderListing& listing, bool caseTwin);
   const std::string& StampText(std::int64_t mtime);
 
   FileSystem& fs_;
@@ -81,6 +99,7 @@ class Walk {
   TextWriter& records_;
   FileStepSink* merge_;
   std::string verb_;
+  int threads_;
 
   // Many files share a modified time; their 20-character texts are kept.
   struct StampEntry {

@@ -28,7 +28,9 @@
 namespace quarro {
 
 // A folder on the walk's path: its descriptor while it holds one, and what
-// opens it again when it does not.
+// opens it again when it does not. A folder listed ahead of the walk holds
+// its descriptor for as long as it lives, names no parent and is left out
+// of the walking thread's count.
 class PosixFolder final : public OpenFolder {
  public:
   PosixFolder(PosixFileSystem& fs, PosixFolder* parent, std::string path, std::string name, const struct stat& st)
@@ -39,13 +41,15 @@ class PosixFolder final : public OpenFolder {
 
   void Hold(int fd) {
     fd_ = fd;
+    counted_ = true;
     ++fs_.openDescriptors_;
   }
+  void HoldAhead(int fd) { fd_ = fd; }
   void Close() {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    --fs_.openDescriptors_;
+    if (counted_) --fs_.openDescriptors_;
   }
 
   PosixFileSystem& fs_;
@@ -55,6 +59,7 @@ class PosixFolder final : public OpenFolder {
   dev_t dev_;
   ino_t ino_;
   int fd_ = -1;
+  bool counted_ = false;
 };
 
 namespace {
@@ -330,20 +335,16 @@ std::unique_ptr<OpenFolder> PosixFileSystem::OpenRoot(const std::string& native)
   return root;
 }
 
-std::unique_ptr<OpenFolder> PosixFileSystem::Open(OpenFolder* parent, const std::string& native) {
-  if (parent == nullptr) return OpenRoot(native);
-  auto& up = static_cast<PosixFolder&>(*parent);
-  if (up.fd_ < 0 && !Reopen(up)) return nullptr;
-  std::string path = JoinNative(up.path_, native.c_str());
+int PosixFileSystem::OpenSubfolder(const PosixFolder& parent, const std::string& path, const std::string& native,
+                                   struct stat& st) {
   // A mount point is known by its path before it is touched: a server that
   // does not answer cannot stop the walk.
-  if (!mountPoints_.empty() && mountPoints_.count(path.substr(rootLength_)) != 0) return nullptr;
-  const int fd = ::openat(up.fd_, native.c_str(), kSubfolderFlags);
+  if (!mountPoints_.empty() && mountPoints_.count(path.substr(rootLength_)) != 0) return -1;
+  const int fd = ::openat(parent.fd_, native.c_str(), kSubfolderFlags);
   if (fd < 0) {
     if (IsFailure(errno)) throw ErrnoError(errno, path);
-    return nullptr;
+    return -1;
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
@@ -353,11 +354,36 @@ std::unique_ptr<OpenFolder> PosixFileSystem::Open(OpenFolder* parent, const std:
   // too: another drive, walked as empty.
   if (st.st_dev != rootDevice_) {
     ::close(fd);
-    return nullptr;
+    return -1;
   }
+  return fd;
+}
+
+std::unique_ptr<OpenFolder> PosixFileSystem::Open(OpenFolder* parent, const std::string& native) {
+  if (parent == nullptr) return OpenRoot(native);
+  auto& up = static_cast<PosixFolder&>(*parent);
+  if (up.fd_ < 0 && !Reopen(up)) return nullptr;
+  std::string path = JoinNative(up.path_, native.c_str());
+  struct stat st {};
+  const int fd = OpenSubfolder(up, path, native, st);
+  if (fd < 0) return nullptr;
   auto folder = std::make_unique<PosixFolder>(*this, &up, std::move(path), native, st);
   folder->Hold(fd);
   if (openDescriptors_ > kMaxOpenFolders) CloseShallowest(*folder);
+  return folder;
+}
+
+std::unique_ptr<OpenFolder> PosixFileSystem::OpenAhead(OpenFolder& parent, const std::string& native) {
+  // `parent` is the root or a folder opened ahead: neither gives its
+  // descriptor up while it lives.
+  auto& up = static_cast<PosixFolder&>(parent);
+  std::string path = JoinNative(up.path_, native.c_str());
+  if (up.fd_ < 0) throw ErrnoError(EBADF, path);
+  struct stat st {};
+  const int fd = OpenSubfolder(up, path, native, st);
+  if (fd < 0) return nullptr;
+  auto folder = std::make_unique<PosixFolder>(*this, nullptr, std::move(path), native, st);
+  folder->HoldAhead(fd);
   return folder;
 }
 
@@ -404,11 +430,14 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
   const std::string& native = folder.path_;
 
   // First every name, with its type as the listing gives it; then, with the
-  // count known, every entry is measured into lists made once to size.
-  types_.clear();
+  // count known, every entry is measured into lists made once to size. Each
+  // thread that lists keeps its own buffers.
+  thread_local std::vector<char> buffer(std::size_t{64} * 1024);
+  thread_local std::string types;  // the type of each entry, in the listing's order
+  types.clear();
   std::size_t subfolders = 0;
   {
-    EntryReader entries(folder.fd_, buffer_);
+    EntryReader entries(folder.fd_, buffer);
     const char* name = nullptr;
     unsigned char type = DT_UNKNOWN;
     for (;;) {
@@ -420,17 +449,17 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
       if (more == 0) break;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       out.names.Keep(name);
-      types_.push_back(static_cast<char>(type));
+      types.push_back(static_cast<char>(type));
       if (type == DT_DIR) ++subfolders;
     }
   }
   out.folders.reserve(subfolders);
-  out.files.reserve(types_.size() - subfolders);
+  out.files.reserve(types.size() - subfolders);
 
   std::size_t index = 0;
   bool unmeasurable = false;
   out.names.ForEach([&](ListedName kept) {
-    const unsigned char type = static_cast<unsigned char>(types_[index++]);
+    const unsigned char type = static_cast<unsigned char>(types[index++]);
     if (unmeasurable) return;
     if (type == DT_DIR) {  // a folder needs no measuring: it is listed on entry
       out.folders.push_back(SubfolderInfo{kept, kept, false});

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 #include "platform/api/file_system.h"
 
@@ -20,12 +20,15 @@ class PosixFolder;
 // relative to its parent's descriptor; of the folders on the walk's path at
 // most kMaxOpenFolders hold a descriptor at once, the others are opened
 // again from the nearest one that does when the walk returns to them. One
-// object serves one thread.
+// thread walks; others may list ahead of it (OpenAhead, List): a folder they
+// open holds its descriptor until it is let go.
 class PosixFileSystem final : public FileSystem {
  public:
   static constexpr int kMaxOpenFolders = 64;
 
   std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override;
+  bool CanListAhead() const override { return true; }
+  std::unique_ptr<OpenFolder> OpenAhead(OpenFolder& parent, const std::string& native) override;
   void List(OpenFolder& folder, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
@@ -42,13 +45,13 @@ class PosixFileSystem final : public FileSystem {
   std::unique_ptr<OpenFolder> OpenRoot(const std::string& native);
   bool Reopen(PosixFolder& folder);
   void CloseShallowest(PosixFolder& deepest);
+  // Opens `native` in `parent`, or gives -1 for a folder walked as empty.
+  int OpenSubfolder(const PosixFolder& parent, const std::string& path, const std::string& native, struct stat& st);
 
   dev_t rootDevice_ = 0;
   std::size_t rootLength_ = 0;                   // of the root's path, less a closing slash
   std::unordered_set<std::string> mountPoints_;  // below the root, as the part of the path after it
-  int openDescriptors_ = 0;
-  std::vector<char> buffer_ = std::vector<char>(std::size_t{64} * 1024);
-  std::string types_;  // the type of each entry of the listing in hand, in the listing's order
+  int openDescriptors_ = 0;                      // of the walking thread's folders
 };
 
 }  // namespace quarro

@@ -1,7 +1,10 @@
 #include "runs/scan_run.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -145,8 +148,20 @@ RunOutcome ScanRun::Execute() {
   }
 }
 
+int DefaultWalkThreads() {
+  if (const char* given = std::getenv("QUARRO_THREADS"); given != nullptr) {
+    const std::string_view text(given);
+    int n = 0;
+    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (err == std::errc() && end == text.data() + text.size() && n >= 1 && n <= kMostWalkThreads) return n;
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMostWalkThreads));
+}
+
 void ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
-  quarro::Walk walk(s_.fs, s_.regional, s_.host, s_.cancel, *tempSnapshot_, merge, verb);
+  const int threads = request_.threads > 0 ? request_.threads : DefaultWalkThreads();
+  quarro::Walk walk(s_.fs, s_.regional, s_.host, s_.cancel, *tempSnapshot_, merge, verb, threads);
   walk.ScanDir(WalkFolder{DriveRootPath(request_.drive.text), request_.drive.root});
 }
 

@@ -73,7 +73,17 @@ struct ScanRequest {
   // Update runs: the changes go to the data folder too (last.jsonl, and the
   // drive's history once committed).
   bool keepHistory = true;
+  // How many threads the walk lists folders on; 0 for DefaultWalkThreads().
+  int threads = 0;
 };
+
+// The most threads a walk lists folders on.
+inline constexpr int kMostWalkThreads = 8;
+
+// The threads a walk uses when the run does not say: QUARRO_THREADS when it
+// holds a number from 1 to kMostWalkThreads, otherwise the machine's cores,
+// at most kMostWalkThreads.
+int DefaultWalkThreads();
 
 // Another run holds the program folder; what() is the text the user sees.
 class FolderBusy : public std::runtime_error {

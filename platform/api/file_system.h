@@ -155,6 +155,18 @@ class FileSystem {
   // SystemError instead) and a mount point below the root.
   virtual std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) = 0;
 
+  // Whether folders may be listed ahead of the walk on other threads: then
+  // OpenAhead and List may run on several threads at once, beside the walk's
+  // own Open and List, each call on a folder of its own.
+  virtual bool CanListAhead() const { return false; }
+
+  // Opens a subfolder as Open does, from any thread, once the drive's root
+  // is open. The folder it gives holds what it needs for as long as it
+  // lives: it may outlive `parent`, and Open may open its subfolders in turn.
+  virtual std::unique_ptr<OpenFolder> OpenAhead(OpenFolder& parent, const std::string& native) {
+    return Open(&parent, native);
+  }
+
   // Lists an open folder: every file (hidden ones too) with its size and
   // modified time, measured now, and the subfolders. Links are listed as
   // files and never followed. A folder that cannot be listed, or a file that
