@@ -64,7 +64,17 @@ AheadFolder& ListingAhead::Take(AheadFolder& parent, std::size_t n) {
       Finish(*folder);
       break;
     }
-    listed_.wait(lock);
+    if (folder != nullptr && !jobs_.empty() && MayBegin()) {
+      // A worker has it in hand: meanwhile the walk lists the next folder
+      // itself, so that no thread stands idle.
+      AheadFolder& other = Begin();
+      lock.unlock();
+      List(other);
+      lock.lock();
+      Finish(other);
+    } else {
+      listed_.wait(lock);
+    }
     folder = parent.subfolders[n].get();
   }
   const bool wasFull = !MayBegin();

@@ -115,7 +115,7 @@ void Walk::ScanDir(const WalkFolder& folder) {
   host_.LetEventsRun();
   std::unique_ptr<OpenFolder> root = fs_.Open(nullptr, folder.native);
   if (threads_ > 1 && root != nullptr && fs_.CanListAhead()) {
-    // This thread lists too, whenever the folder it needs next is not begun.
+    // This thread lists too, rather than wait for the folder it needs next.
     ListingAhead ahead(fs_, std::move(root), threads_ - 1);
     ScanAhead(ahead, folder.path, ahead.Root(), folder.caseTwin);
     return;
@@ -157,6 +157,9 @@ void Walk::ScanAhead(ListingAhead& ahead, const std::string& path, AheadFolder& 
       host_.LetEventsRun();
       AheadFolder& child = ahead.Take(folder, n);
       ScanAhead(ahead, SubfolderPath(path, listing.Name(sub)), child, caseTwin || sub.caseTwin);
+      // Cancelled, the walk may have left folders below it to the workers:
+      // they are let go of with the rest, once the workers have stopped.
+      if (cancel_.IsCancelled()) break;
       folder.subfolders[n].reset();
     }
   }

@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -19,6 +20,8 @@
 #if !defined(_WIN32)
 #include "tests/support/as_a_user.h"
 #endif
+#include "engine/listing_ahead.h"
+#include "platform/api/error.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 
@@ -467,6 +470,209 @@ TEST(Walk, NamesThatRecordTheSameKeepTheOrderOfTheirOriginalBytes) {
     EXPECT_EQ(h.host.PreviewTexts().size(), 6u) << run;  // no phantom Grew, Shrunk or Time changed line
     EXPECT_EQ(h.host.messages, std::vector<std::string>{}) << run;
   }
+}
+#endif
+
+}  // namespace
+}  // namespace quarro
+
+namespace quarro {
+namespace {
+
+// A file system double that lets folders be listed ahead, as the real one
+// does, with a hook on every opening (the walk's own or ahead of it).
+class ListingAheadFileSystem : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  bool CanListAhead() const override { return real_.CanListAhead(); }
+  std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override {
+    Opening(native);
+    return real_.Open(parent, native);
+  }
+  std::unique_ptr<OpenFolder> OpenAhead(OpenFolder& parent, const std::string& native) override {
+    Opening(native);
+    return real_.OpenAhead(parent, native);
+  }
+  // Called on whichever thread opens the folder.
+  virtual void Opening(const std::string& /*native*/) {}
+};
+
+// A drive with a bit of everything the walk meets: a wide root, a folder of
+// 400 files (pauses within it), names that differ in letter case only, and a
+// chain deeper than folders are listed ahead, with files along the way.
+void MakeMixedTree(test::TempTree& tree) {
+  for (int i = 0; i < 120; ++i) {
+    const std::string folder = "wide/f" + std::to_string(i);
+    for (int k = 0; k < i % 4; ++k)
+      tree.File(folder + "/x" + std::to_string(k), i * 10 + k, test::kTime1998 + std::int64_t{3600} * i);
+    if (i % 10 == 0) tree.File(folder + "/sub/y", i);
+  }
+  for (int k = 0; k < 400; ++k) tree.File("many/m" + std::to_string(k), k);
+#if !defined(_WIN32)
+  tree.File("twins/Case/a", 1);
+  tree.File("twins/case/a", 2);
+#endif
+  std::string chain = "deep";
+  for (int level = 0; level < 60; ++level) {
+    chain += "/d";
+    if (level % 7 == 0) tree.File(chain + "/at" + std::to_string(level), level);
+    if (level % 9 == 0) tree.File(chain + "/side/s", level);
+  }
+  tree.File("top.txt", 5);
+}
+
+// What a run writes and shows.
+struct RunSeen {
+  RunOutcome outcome;
+  std::string records;  // the temporary snapshot: all a stopped run leaves
+  std::vector<std::string> statuses;
+  std::vector<std::string> preview;
+  std::string report;
+  int pauses;
+};
+
+RunSeen Seen(test::RunHarness& h, RunOutcome outcome, bool update = false) {
+  return RunSeen{outcome,      h.TempSnapshot(), h.host.statuses, h.host.PreviewTexts(), update ? h.Report() : "",
+                 h.host.pauses};
+}
+
+// Every thread count walks exactly as one thread does: the same records,
+// statuses, pauses and, in update runs, the same report and preview lines.
+TEST(WalkAhead, EveryThreadCountWritesAndShowsTheSameAsOne) {
+  test::RunHarness h;
+  MakeMixedTree(h.tree);
+  h.threads = 1;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+  // Changes of every kind, some in the part below the depth listed ahead.
+  h.tree.File("wide/f7/x0", 999);
+  h.tree.Remove("wide/f30/sub");
+  h.tree.File("wide/f55/new", 3);
+  std::string at49 = "deep";
+  for (int level = 0; level <= 49; ++level) at49 += "/d";
+  h.tree.File(at49 + "/at49", 77);
+  h.tree.File("many/m17", 18);
+
+  std::vector<RunSeen> inits, updates;
+  for (int threads : {1, 2, 3, 8}) {
+    h.threads = threads;
+    h.ClearDisplay();
+    inits.push_back(Seen(h, h.Init()));
+    h.WriteSnapshot(before);
+    h.ClearDisplay();
+    ScanRequest request = h.UpdateRequest();
+    request.snapshotTime = test::kTime1998;
+    h.state.StartScan();
+    updates.push_back(Seen(h, ScanRun(h.Services(), request).Execute(), true));
+  }
+  ASSERT_EQ(inits[0].outcome, RunOutcome::Finished);
+  ASSERT_EQ(updates[0].outcome, RunOutcome::Finished);
+  EXPECT_NE(inits[0].records, before);  // the changes are in it
+  EXPECT_NE(updates[0].report.find("at49 Grew"), std::string::npos);
+  EXPECT_NE(updates[0].report.find("Deleted y"), std::string::npos);
+  EXPECT_GT(inits[0].pauses, 150);
+  for (size_t i = 1; i < inits.size(); ++i) {
+    for (const auto* runs : {&inits, &updates}) {
+      const RunSeen& one = (*runs)[0];
+      const RunSeen& more = (*runs)[i];
+      EXPECT_EQ(more.outcome, one.outcome) << i;
+      EXPECT_EQ(more.records, one.records) << i;
+      EXPECT_EQ(more.statuses, one.statuses) << i;
+      EXPECT_EQ(more.preview, one.preview) << i;
+      EXPECT_EQ(more.report, one.report) << i;
+      EXPECT_EQ(more.pauses, one.pauses) << i;
+    }
+  }
+}
+
+// A cancel stops the walk at the same pause, with the same records written,
+// however many threads list ahead of it.
+TEST(WalkAhead, ACancelStopsAtTheSamePauseWithTheSameRecords) {
+  test::RunHarness h;
+  MakeMixedTree(h.tree);
+  for (int pause : {1, 2, 40, 130, 175}) {
+    std::vector<RunSeen> runs;
+    for (int threads : {1, 8}) {
+      h.threads = threads;
+      h.ClearDisplay();
+      h.host.cancelAtPause = pause;
+      runs.push_back(Seen(h, h.Init()));
+    }
+    EXPECT_EQ(runs[0].outcome, RunOutcome::Cancelled) << pause;
+    EXPECT_EQ(runs[1].outcome, RunOutcome::Cancelled) << pause;
+    EXPECT_EQ(runs[1].records, runs[0].records) << pause;
+    EXPECT_EQ(runs[1].statuses, runs[0].statuses) << pause;
+    EXPECT_EQ(runs[1].pauses, runs[0].pauses) << pause;
+  }
+}
+
+// A folder that fails as it is opened ahead fails the run with the same
+// message as on one thread, and nothing is committed.
+TEST(WalkAhead, AFailureAheadFailsTheRunAsOnOneThread) {
+  class FailingFolder final : public ListingAheadFileSystem {
+   public:
+    using ListingAheadFileSystem::ListingAheadFileSystem;
+    void Opening(const std::string& native) override {
+      if (native == "f77") throw ErrnoError(EIO, native);
+    }
+  };
+  test::RunHarness h;
+  MakeMixedTree(h.tree);
+  FailingFolder failing(h.systemFs);
+  h.fs = &failing;
+  std::vector<std::string> messages;
+  for (int threads : {1, 8}) {
+    h.threads = threads;
+    try {
+      h.Init();
+      ADD_FAILURE() << "the run went on past the failing folder on " << threads << " threads";
+    } catch (const SystemError& e) {
+      messages.push_back(e.Message());
+    }
+    EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName)) << threads;
+  }
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], messages[0]);
+  EXPECT_NE(messages[0].find("f77"), std::string::npos);
+}
+
+#if defined(__linux__)
+// Counts, at every opening on any thread, the descriptors the process holds.
+class CountingAhead final : public ListingAheadFileSystem {
+ public:
+  using ListingAheadFileSystem::ListingAheadFileSystem;
+  void Opening(const std::string& /*native*/) override {
+    const int now = OpenDescriptors();
+    int seen = most.load();
+    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+    }
+  }
+  std::atomic<int> most{0};
+};
+
+// Listed ahead, a chain far deeper than the depth listed ahead is walked
+// whole, and the descriptors held stay bounded.
+TEST(WalkAhead, AChainDeeperThanAnyPathIsWalkedWholeWithFewDescriptors) {
+  constexpr int kDepth = 1100;
+  const std::string name = "chain";
+  test::RunHarness h;
+  MakeChain(h.tree, name, kDepth, 100);
+  for (int i = 0; i < 300; ++i) h.tree.File("wide/w" + std::to_string(i) + "/f", i);
+  h.threads = 1;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string one = h.Snapshot();
+
+  CountingAhead counting(h.systemFs);
+  h.fs = &counting;
+  h.threads = 8;
+  const int before = OpenDescriptors();
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(h.Snapshot(), one);
+  EXPECT_NE(one.find("deep.txt"), std::string::npos);
+  EXPECT_LE(counting.most.load() - before, ListingAhead::kMostAhead + static_cast<int>(ListingAhead::kDeepest) +
+                                               PosixFileSystem::kMaxOpenFolders + 16);
+  EXPECT_EQ(OpenDescriptors(), before);
+  RemoveChain(h.tree, name);
 }
 #endif
 

@@ -25,6 +25,7 @@ struct RunHarness {
   RecordingHost host{state};
   Drive drive{'c', "c: [t]", tree.Root()};
   CompareOptions options;
+  int threads = 0;  // of the walk; 0 for the default
 
   std::string HomePath() const { return home.Root() + "/"; }
   DriveNames Names() const { return GetDrvName(drive.text, HomePath()); }
@@ -38,6 +39,7 @@ struct RunHarness {
     request.drive = drive;
     request.names = Names();
     request.options = options;
+    request.threads = threads;
     state.StartScan();
     return ScanRun(Services(), request).Execute();
   }
@@ -48,6 +50,7 @@ struct RunHarness {
     request.drive = drive;
     request.names = Names();
     request.options = options;
+    request.threads = threads;
     request.reportPath = ReportPath();
     request.snapshotTime = systemFs.ModifiedTime(Names().DDFName).value_or(0);
     return request;
