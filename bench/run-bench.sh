@@ -99,10 +99,13 @@ declare -A cmd=(
   [ncdu]='ncdu -x -0 -o "$out/ncdu.json" "$T"'
   [mtree-c]='mtree -c -K size,time -p "$T" >"$out/mtree-list"'
   [mtree-f]='mtree -f "$out/mtree-list" -p "$T" >"$out/mtree-compare.txt" || (( $? == 2 ))'
-  [init]='"$cli" --home "$home" --drive "$L=$T" --quiet init "$L:" >/dev/null'
-  [update]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report.txt" >"$out/update.txt"'
-  [update-1%]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --report "$out/report-1.txt" >"$out/update-1.txt"'
-  [update-1%-nohist]='"$cli" --home "$home" --drive "$L=$T" --quiet update "$L:" --no-history --report "$out/report-1n.txt" >"$out/update-1n.txt"'
+  [init]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 1 init "$L:" >/dev/null'
+  [init-t2]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 2 init "$L:" >/dev/null'
+  [update]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 1 update "$L:" --report "$out/report.txt" >"$out/update.txt"'
+  [update-t2]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 2 update "$L:" --report "$out/report-t2.txt" >"$out/update-t2.txt"'
+  [update-1%]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 1 update "$L:" --report "$out/report-1.txt" >"$out/update-1.txt"'
+  [update-1%-t2]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 2 update "$L:" --report "$out/report-1-t2.txt" >"$out/update-1-t2.txt"'
+  [update-1%-nohist]='"$cli" --home "$home" --drive "$L=$T" --quiet --threads 1 update "$L:" --no-history --report "$out/report-1n.txt" >"$out/update-1n.txt"'
 )
 declare -A label=(
   [floor]="quarro-floor (1 thread)"
@@ -111,9 +114,12 @@ declare -A label=(
   [ncdu]="ncdu -x -0 -o"
   [mtree-c]="mtree -c -K size,time"
   [mtree-f]="mtree -f LIST"
-  [init]="quarro-cli init"
-  [update]="quarro-cli update (none)"
-  [update-1%]="quarro-cli update (1%)"
+  [init]="quarro-cli init, 1 thread"
+  [init-t2]="quarro-cli init, 2 threads"
+  [update]="quarro-cli update (none), 1 thread"
+  [update-t2]="quarro-cli update (none), 2 threads"
+  [update-1%]="quarro-cli update (1%), 1 thread"
+  [update-1%-t2]="quarro-cli update (1%), 2 threads"
   [update-1%-nohist]="quarro-cli update (1%), --no-history"
 )
 
@@ -170,6 +176,35 @@ check_outputs() {
   fi
 }
 
+# Two threads must write what one thread writes: the same snapshot after
+# init and after the update with the mutation, the same report and lines
+# (less the header, which names the old snapshot's time).
+check_threads() {
+  local snap="$home/Ddf${L}XDir.ddf" tag
+  eval "${cmd[init]}"
+  cp "$snap" "$out/snap-1"
+  eval "${cmd[init-t2]}"
+  if ! cmp -s "$snap" "$out/snap-1"; then
+    echo "!! init on 2 threads wrote another snapshot than on 1: $snap, $out/snap-1" >&2
+    exit 1
+  fi
+  local one=update two=update-t2 report=report update=update
+  [[ -n "$mutated" ]] && one=update-1% two=update-1%-t2 report=report-1 update=update-1
+  for tag in "$one" "$two"; do
+    [[ -n "$mutated" ]] && prepare_mutated
+    eval "${cmd[$tag]}"
+    [[ -n "$mutated" ]] && "$maker" revert "$T" >/dev/null
+    cp "$snap" "$out/snap-$tag"
+  done
+  if ! cmp -s "$out/snap-$one" "$out/snap-$two" ||
+    ! cmp -s <(tail -n +2 "$out/$report.txt") <(tail -n +2 "$out/$report-t2.txt") ||
+    ! cmp -s <(tail -n +2 "$out/$update.txt") <(tail -n +2 "$out/$update-t2.txt"); then
+    echo "!! $two wrote another snapshot, report or lines than $one: see $out" >&2
+    exit 1
+  fi
+  echo "   2 threads wrote what 1 thread wrote: the snapshots of init and $one, its report and lines"
+}
+
 # Drops the page, dentry and inode caches (root only).
 drop_caches() {
   sync
@@ -182,9 +217,9 @@ drop_caches() {
 # 1-thread floor run it is measured against; then $cold rounds of init with
 # cold caches, each after a cold floor run.
 bench_tree() {
-  local name=$1 tags=(floor-2 find ncdu mtree-c mtree-f init update)
+  local name=$1 tags=(floor-2 find ncdu mtree-c mtree-f init init-t2 update update-t2)
   T=$2 L=$3 mutated=$4
-  [[ -n "$mutated" ]] && tags+=(update-1%-nohist update-1%)
+  [[ -n "$mutated" ]] && tags+=(update-1%-nohist update-1% update-1%-t2)
   echo "== $name: warm-up (load: $(cut -d' ' -f1-3 /proc/loadavg))"
   local tag r figure
   for tag in "${tags[@]}"; do
@@ -194,6 +229,7 @@ bench_tree() {
     [[ "$tag" == update-1%* ]] && "$maker" revert "$T" >/dev/null
   done
   check_outputs
+  check_threads
   for ((r = 1; r <= reps; r++)); do
     echo "   round $r/$reps (load: $(cut -d' ' -f1-3 /proc/loadavg))"
     printf '%s\t-\tload\t%s\n' "$name" "$(cut -d' ' -f1 /proc/loadavg)" >>"$results"
@@ -216,9 +252,16 @@ bench_tree() {
       drop_caches
       figure=$(timed floor)
       printf '%s\tinit-cold\tfloor\t%s\n' "$name" "$figure" >>"$results"
+      printf '%s\tinit-cold-t2\tfloor\t%s\n' "$name" "$figure" >>"$results"
       drop_caches
       figure=$(timed init)
       printf '%s\tinit-cold\ttime\t%s\n' "$name" "$figure" >>"$results"
+      drop_caches
+      figure=$(timed floor-2)
+      printf '%s\tinit-cold-t2\tfloor2\t%s\n' "$name" "$figure" >>"$results"
+      drop_caches
+      figure=$(timed init-t2)
+      printf '%s\tinit-cold-t2\ttime\t%s\n' "$name" "$figure" >>"$results"
     done
   fi
 }
@@ -248,18 +291,22 @@ awk -F'\t' '
   function lo(list,   a) { sorted(list, a); return a[1] }
   function hi(list,   a, n) { n = sorted(list, a); return a[n] }
   BEGIN {
-    split("floor-2 find ncdu mtree-c mtree-f init init-cold update update-1% update-1%-nohist", order, " ")
+    n_order = split("floor-2 find ncdu mtree-c mtree-f init init-t2 init-cold init-cold-t2 update update-t2 update-1% update-1%-t2 update-1%-nohist", order, " ")
     label["floor-2"] = "quarro-floor --threads 2"
     label["find"] = "find -printf"; label["ncdu"] = "ncdu -x -0 -o"
     label["mtree-c"] = "mtree -c -K size,time"; label["mtree-f"] = "mtree -f LIST"
-    label["init"] = "quarro-cli init"; label["init-cold"] = "quarro-cli init, cold"
-    label["update-1%-nohist"] = "  the same, --no-history"
-    label["update"] = "quarro-cli update (none)"; label["update-1%"] = "quarro-cli update (1%)"
+    label["init"] = "quarro-cli init, 1 thread"; label["init-t2"] = "  2 threads"
+    label["init-cold"] = "quarro-cli init, cold, 1 thread"; label["init-cold-t2"] = "  2 threads"
+    label["update-1%-nohist"] = "  1 thread, --no-history"
+    label["update"] = "quarro-cli update (none), 1 thread"; label["update-t2"] = "  2 threads"
+    label["update-1%"] = "quarro-cli update (1%), 1 thread"; label["update-1%-t2"] = "  2 threads"
   }
   !($1 in seen) { seen[$1] = 1; trees[++ntrees] = $1 }
   $3 == "floor" { split($4, f, " "); fw[$1, $2] = f[1]; fc[$1, $2] = f[2] + f[3]
                   if ($2 != "init-cold") { floorw[$1] = floorw[$1] " " f[1]; floorc[$1] = floorc[$1] " " f[2] + f[3] }
                   else { coldw[$1] = coldw[$1] " " f[1]; coldc[$1] = coldc[$1] " " f[2] + f[3] } }
+  $3 == "floor2" { split($4, f, " "); f2w[$1] = f[1]; f2c[$1] = f[2] + f[3]; cold2w[$1] = cold2w[$1] " " f[1] }
+  $3 == "time" && $2 == "init-cold-t2" { split($4, f, " "); r2w[$1] = r2w[$1] " " (f2w[$1] > 0 ? f[1] / f2w[$1] : 0) }
   $3 == "time" { split($4, f, " "); w = f[1]; c = f[2] + f[3]
                  wall[$1, $2] = wall[$1, $2] " " w; cpu[$1, $2] = cpu[$1, $2] " " c
                  rw[$1, $2] = rw[$1, $2] " " (fw[$1, $2] > 0 ? w / fw[$1, $2] : 0)
@@ -277,14 +324,16 @@ awk -F'\t' '
       printf "  floor (1 thread), warm: %.3f s wall, %.3f s CPU", median(floorw[tr]), median(floorc[tr])
       if (coldw[tr] != "") printf "; cold: %.3f s wall, %.3f s CPU", median(coldw[tr]), median(coldc[tr])
       printf "\n"
-      printf "  %-26s %8s %8s %15s  %8s %8s  %8s\n", "command", "wall s", "x floor", "(min-max)", "CPU s", "x floor", "peak MB"
-      for (i = 1; i <= 10; i++) {
+      printf "  %-34s %8s %8s %15s  %8s %8s  %8s\n", "command", "wall s", "x floor", "(min-max)", "CPU s", "x floor", "peak MB"
+      for (i = 1; i <= n_order; i++) {
         tag = order[i]
         if (!((tr, tag) in wall)) continue
-        printf "  %-26s %8.3f %7.2fx %15s  %8.3f %7.2fx  %8s\n", label[tag], median(wall[tr, tag]), median(rw[tr, tag]),
+        printf "  %-34s %8.3f %7.2fx %15s  %8.3f %7.2fx  %8s\n", label[tag], median(wall[tr, tag]), median(rw[tr, tag]),
                sprintf("(%.2f-%.2f)", lo(rw[tr, tag]), hi(rw[tr, tag])), median(cpu[tr, tag]), median(rc[tr, tag]),
                ((tr, tag) in rss) ? sprintf("%.1f", rss[tr, tag] / 1024) : "-"
       }
+      if (r2w[tr] != "") printf "  init on 2 threads, cold: %.2fx the 2-thread floor, cold (%.3f s; median of paired rounds)\n",
+                                median(r2w[tr]), median(cold2w[tr])
       if (hw[tr] != "") printf "  keeping the changes as data and history: %+.1f%% wall, %+.1f%% CPU (median of paired rounds)\n",
                                (median(hw[tr]) - 1) * 100, (median(hc[tr]) - 1) * 100
     }
