@@ -15,7 +15,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return f;
 }
 
-constexpr size_t kReadChunk = 1 << 20;
+constexpr size_t kReadChunk = 256 << 10;
 
 }  // namespace
 

@@ -37,7 +37,7 @@ class TextWriter {
   const std::string& Path() const { return path_; }
 
  private:
-  static constexpr size_t kCapacity = 1 << 20;
+  static constexpr size_t kCapacity = 256 << 10;
   void Drain();
   std::string path_;
   std::FILE* file_ = nullptr;

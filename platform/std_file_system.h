@@ -11,8 +11,10 @@ namespace quarro {
 // two runs apart: TryLock always grants its lock.
 class StdFileSystem final : public FileSystem {
  public:
-  // A folder is known by its path: nothing is held open.
+  // A folder is known by its path: nothing is held open, and any thread may
+  // open and list folders at once.
   std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override;
+  bool CanListAhead() const override { return true; }
   void List(OpenFolder& folder, FolderListing& out) override;
   void RequireFolder(const std::string& native) override;
   std::optional<std::int64_t> ModifiedTime(const std::string& native) override;
