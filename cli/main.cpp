@@ -13,15 +13,12 @@
 #include <unistd.h>
 #endif
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
@@ -166,13 +163,10 @@ int Main(int argc, char** argv) {
     if (arg == "--threads") {
       const char* v = value("--threads");
       if (v == nullptr) return kExitUsage;
-      const std::string_view text(v);
-      int n = 0;
-      const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), n);
-      if (err != std::errc() || end != text.data() + text.size() || n < 1 || n > kMostWalkThreads) {
+      ctx.threads = ParseWalkThreads(v);
+      if (ctx.threads == 0) {
         return UsageError("--threads takes a number from 1 to " + std::to_string(kMostWalkThreads));
       }
-      ctx.threads = n;
       continue;
     }
     if (arg == "--color") {

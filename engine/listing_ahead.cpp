@@ -57,21 +57,13 @@ AheadFolder& ListingAhead::Take(AheadFolder& parent, std::size_t n) {
   while (folder == nullptr || !folder->listed) {
     if (folder == nullptr && !jobs_.empty() && jobs_.front().parent == &parent && jobs_.front().next == n) {
       // No worker has begun it: nothing is nearer, so the walk lists it itself.
-      folder = &Begin();
-      lock.unlock();
-      List(*folder);
-      lock.lock();
-      Finish(*folder);
+      folder = &ListNext(lock);
       break;
     }
     if (folder != nullptr && !jobs_.empty() && MayBegin()) {
       // A worker has it in hand: meanwhile the walk lists the next folder
       // itself, so that no thread stands idle.
-      AheadFolder& other = Begin();
-      lock.unlock();
-      List(other);
-      lock.lock();
-      Finish(other);
+      ListNext(lock);
     } else {
       listed_.wait(lock);
     }
@@ -93,12 +85,17 @@ void ListingAhead::Work() {
   for (;;) {
     workReady_.wait(lock, [this] { return stop_ || (!jobs_.empty() && MayBegin()); });
     if (stop_) return;
-    AheadFolder& folder = Begin();
-    lock.unlock();
-    List(folder);
-    lock.lock();
-    Finish(folder);
+    ListNext(lock);
   }
+}
+
+AheadFolder& ListingAhead::ListNext(std::unique_lock<std::mutex>& lock) {
+  AheadFolder& folder = Begin();
+  lock.unlock();
+  List(folder);
+  lock.lock();
+  Finish(folder);
+  return folder;
 }
 
 AheadFolder& ListingAhead::Begin() {
@@ -107,7 +104,6 @@ AheadFolder& ListingAhead::Begin() {
   jobs_.pop_back();
   AheadFolder& parent = *job.parent;
   auto made = std::make_unique<AheadFolder>();
-  made->place.reserve(parent.place.size() + 1);
   made->place = parent.place;
   made->place.push_back(job.next);
   const FolderListing& listing = parent.listing;

@@ -82,6 +82,9 @@ class ListingAhead {
   };
 
   void Work();
+  // Under `lock`: begins the nearest job and lists it, the lock let go
+  // meanwhile.
+  AheadFolder& ListNext(std::unique_lock<std::mutex>& lock);
   // Under the lock: makes the job's folder, queues the parent's next one.
   AheadFolder& Begin();
   void List(AheadFolder& folder);

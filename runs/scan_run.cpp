@@ -1,7 +1,6 @@
 #include "runs/scan_run.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -150,10 +149,7 @@ RunOutcome ScanRun::Execute() {
 
 int DefaultWalkThreads() {
   if (const char* given = std::getenv("QUARRO_THREADS"); given != nullptr) {
-    const std::string_view text(given);
-    int n = 0;
-    const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (err == std::errc() && end == text.data() + text.size() && n >= 1 && n <= kMostWalkThreads) return n;
+    if (const int n = ParseWalkThreads(given); n > 0) return n;
   }
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMostWalkThreads));

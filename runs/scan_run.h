@@ -13,12 +13,14 @@
 // or a signal, stops it at the walk's next pause; nothing is committed then.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "changes/changes_file.h"
 #include "engine/cancel_token.h"
@@ -79,6 +81,15 @@ struct ScanRequest {
 
 // The most threads a walk lists folders on.
 inline constexpr int kMostWalkThreads = 8;
+
+// A thread count as the user writes it: a whole number from 1 to
+// kMostWalkThreads, nothing else; 0 for any other text. (Inline: the
+// print program reads the option too, without the runs.)
+inline int ParseWalkThreads(std::string_view text) {
+  int n = 0;
+  const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return err == std::errc() && end == text.data() + text.size() && n >= 1 && n <= kMostWalkThreads ? n : 0;
+}
 
 // The threads a walk uses when the run does not say: QUARRO_THREADS when it
 // holds a number from 1 to kMostWalkThreads, otherwise the machine's cores,
