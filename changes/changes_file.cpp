@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -150,6 +149,10 @@ class LineReader final : public nlohmann::json_sax<Json> {
   bool null() override { return true; }
   bool boolean(bool value) override {
     if (inSummary_ && key_ == "complete") summary_->complete = value;
+    // A damaged baseline without its record number still counts as damaged.
+    if (inSummary_ && key_ == "baseline_damaged" && value && !summary_->baselineDamagedAt) {
+      summary_->baselineDamagedAt = 0;
+    }
     return true;
   }
   bool number_integer(number_integer_t value) override { return Number(static_cast<std::int64_t>(value)); }
@@ -253,6 +256,7 @@ class LineReader final : public nlohmann::json_sax<Json> {
     else if (key_ == "shrunk_files") s.shrunkFiles = value;
     else if (key_ == "retimed_files") s.retimedFiles = value;
     else if (key_ == "duration_seconds") s.durationSeconds = static_cast<double>(value);
+    else if (key_ == "baseline_damaged_record") s.baselineDamagedAt = value;
   }
 
   ChangeRecord* record_ = nullptr;
@@ -264,55 +268,103 @@ class LineReader final : public nlohmann::json_sax<Json> {
   std::string key_;
 };
 
-[[noreturn]] void ThrowRead(const std::string& path) {
-  const int error = errno;
-  throw SystemError(std::error_code(error != 0 ? error : EIO, std::generic_category()),
-                    "cannot read the changes file " + path + ": " + std::strerror(error != 0 ? error : EIO));
+[[noreturn]] void ThrowRead(const std::string& path, int error) {
+  if (error == 0) error = EIO;
+  throw SystemError(std::error_code(error, std::generic_category()),
+                    "cannot read the changes file " + path + ": " + std::strerror(error));
 }
 
-// A FIFO or a device in place of a changes file would hold the reader
-// forever, or feed it without end.
-void RequireRegularFile(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    throw SystemError(std::errc::no_such_file_or_directory,
-                      "cannot read the changes file " + path + ": " + std::strerror(ENOENT));
+// An open changes file, closed when it goes.
+class InputFile {
+ public:
+  explicit InputFile(const ChangesSource& source) : path_(source.path) {
+    if (source.fs != nullptr) {
+      file_ = source.fs->OpenFile(source.path, FileUse::ReadOwn);  // a regular file, never through a link
+    } else {
+      RequireRegularFile(source.path);
+      file_ = std::fopen(source.path.c_str(), "rb");
+      if (file_ == nullptr) ThrowRead(path_, errno);
+    }
+    const long long size = Size();
+    if (size > static_cast<long long>(kMostChangesFileBytes)) {
+      throw SystemError(std::errc::file_too_large,
+                        "cannot read the changes file " + path_ + ": it is larger than 1 GB, which no changes file is");
+    }
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    throw SystemError(ProgramErrc::kFileAccess, "cannot read the changes file " + path + ": it is not a regular file");
+  ~InputFile() { std::fclose(file_); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  std::FILE* Get() const { return file_; }
+  const std::string& Path() const { return path_; }
+  long long Size() const {
+    if (std::fseek(file_, 0, SEEK_END) != 0) ThrowRead(path_, errno);
+    const long long size = std::ftell(file_);
+    if (size < 0 || std::fseek(file_, 0, SEEK_SET) != 0) ThrowRead(path_, errno);
+    return size;
   }
+
+ private:
+  // A FIFO or a device in place of a changes file would hold the reader
+  // forever, or feed it without end.
+  static void RequireRegularFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+      throw SystemError(std::errc::no_such_file_or_directory,
+                        "cannot read the changes file " + path + ": " + std::strerror(ENOENT));
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+      throw SystemError(ProgramErrc::kFileAccess,
+                        "cannot read the changes file " + path + ": it is not a regular file");
+    }
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+[[noreturn]] void ThrowLongLine(const std::string& path) {
+  throw SystemError(std::errc::value_too_large,
+                    "cannot read the changes file " + path + ": it has a line longer than 1 MB, which no change is");
 }
 
 // Reads every line of the file in large pieces, handing each to `onLine`.
 template <class OnLine>
-void ForEachLine(const std::string& path, OnLine onLine) {
-  RequireRegularFile(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ThrowRead(path);
+void ForEachLine(const ChangesSource& source, OnLine onLine) {
+  const InputFile in(source);
   std::string buffer;
   std::string carry;
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   buffer.resize(kPiece);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(kPiece));
-    const std::size_t got = static_cast<std::size_t>(in.gcount());
+  std::uint64_t total = 0;
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, kPiece, in.Get());
     if (got == 0) break;
+    // A file that grows while it is read is bounded too.
+    total += got;
+    if (total > kMostChangesFileBytes) {
+      throw SystemError(std::errc::file_too_large, "cannot read the changes file " + in.Path() +
+                                                       ": it is larger than 1 GB, which no changes file is");
+    }
     std::string_view piece(buffer.data(), got);
     std::size_t start = 0;
     for (std::size_t nl = piece.find('\n'); nl != std::string_view::npos; nl = piece.find('\n', start)) {
       if (carry.empty()) {
+        if (nl - start > kMostChangesLineBytes) ThrowLongLine(in.Path());
         onLine(piece.substr(start, nl - start));
       } else {
         carry.append(piece.substr(start, nl - start));
+        if (carry.size() > kMostChangesLineBytes) ThrowLongLine(in.Path());
         onLine(std::string_view(carry));
         carry.clear();
       }
       start = nl + 1;
     }
     carry.append(piece.substr(start));
+    if (carry.size() > kMostChangesLineBytes) ThrowLongLine(in.Path());
   }
-  if (in.bad()) ThrowRead(path);
+  if (std::ferror(in.Get()) != 0) ThrowRead(in.Path(), errno);
   if (!carry.empty()) onLine(std::string_view(carry));
 }
 
@@ -416,7 +468,8 @@ void ChangesWriter::Changed(const ChangeNote& note) {
   if (const std::string_view old = WithoutTrailingBlanks(note.oldStamp); !old.empty()) {
     AppendKey(line, "old_time");
     AppendString(line, old);
-    if (const std::optional<std::int64_t> moment = ReadStamp(regional_, note.oldStamp)) {
+    if (const std::optional<std::int64_t> moment = ReadStamp(regional_, note.oldStamp);
+        moment && IsCalendarTime(*moment)) {
       AppendKey(line, "old_time_iso");
       AppendIsoUtc(line, *moment);
     }
@@ -424,7 +477,8 @@ void ChangesWriter::Changed(const ChangeNote& note) {
   if (const std::string_view now = WithoutTrailingBlanks(note.newStamp); !now.empty()) {
     AppendKey(line, "new_time");
     AppendString(line, now);
-    if (const std::optional<std::int64_t> moment = note.newTime ? note.newTime : ReadStamp(regional_, note.newStamp)) {
+    if (const std::optional<std::int64_t> moment = note.newTime ? note.newTime : ReadStamp(regional_, note.newStamp);
+        moment && IsCalendarTime(*moment)) {
       AppendKey(line, "new_time_iso");
       AppendIsoUtc(line, *moment);
     }
@@ -456,6 +510,8 @@ void ChangesWriter::Finish(RunSummary summary) {
   s["started"] = IsoUtc(summary.started);
   s["duration_seconds"] = summary.durationSeconds;
   s["complete"] = summary.complete;
+  s["baseline_damaged"] = summary.baselineDamagedAt.has_value();
+  if (summary.baselineDamagedAt) s["baseline_damaged_record"] = *summary.baselineDamagedAt;
   s["added_bytes"] = summary.addedBytes;
   s["deleted_bytes"] = summary.deletedBytes;
   s["changed_bytes"] = summary.changedBytes;
@@ -527,13 +583,13 @@ bool ReadOwnLayout(std::string_view line, ChangeRecord& record) {
   return true;
 }
 
-std::optional<RunSummary> ReadLines(const std::string& path, const std::function<void(const ChangeRecord&)>& onChange,
-                                    bool sizesOnly) {
+std::optional<RunSummary> ReadLines(const ChangesSource& source,
+                                    const std::function<void(const ChangeRecord&)>& onChange, bool sizesOnly) {
   ChangeRecord record;
   RunSummary summary, last;
   bool haveSummary = false;
   LineReader reader;
-  ForEachLine(path, [&](std::string_view line) {
+  ForEachLine(source, [&](std::string_view line) {
     if (line.empty()) return;
     if (sizesOnly && ReadOwnLayout(line, record)) {
       onChange(record);
@@ -557,32 +613,35 @@ std::optional<RunSummary> ReadLines(const std::string& path, const std::function
 
 }  // namespace
 
-std::optional<RunSummary> ReadChangesFile(const std::string& path,
+std::optional<RunSummary> ReadChangesFile(const ChangesSource& source,
                                           const std::function<void(const ChangeRecord&)>& onChange) {
-  return ReadLines(path, onChange, false);
+  return ReadLines(source, onChange, false);
 }
 
-std::optional<RunSummary> ReadChangeSizes(const std::string& path,
+std::optional<RunSummary> ReadChangeSizes(const ChangesSource& source,
                                           const std::function<void(const ChangeRecord&)>& onChange) {
-  return ReadLines(path, onChange, true);
+  return ReadLines(source, onChange, true);
 }
 
-std::optional<RunSummary> ReadSummary(const std::string& path) {
-  RequireRegularFile(path);
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) ThrowRead(path);
-  const std::streamoff size = in.tellg();
-  // A summary line is a few hundred bytes; its drive and root texts may make it longer.
-  for (std::streamoff tail = 4096; tail > 0; tail = tail >= size ? 0 : tail * 16) {
-    const std::streamoff from = size > tail ? size - tail : 0;
-    in.seekg(from);
+std::optional<RunSummary> ReadSummary(const ChangesSource& source) {
+  const InputFile in(source);
+  const long long size = in.Size();
+  // A summary line is a few hundred bytes; its drive and root texts may make
+  // it longer, up to the longest line a reader takes.
+  constexpr long long kLongest = static_cast<long long>(kMostChangesLineBytes);
+  for (long long tail = 4096;; tail *= 16) {
+    const long long from = size > tail ? size - tail : 0;
+    if (std::fseek(in.Get(), static_cast<long>(from), SEEK_SET) != 0) ThrowRead(in.Path(), errno);
     std::string text(static_cast<std::size_t>(size - from), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.gcount() != static_cast<std::streamsize>(text.size())) ThrowRead(path);
+    if (std::fread(text.data(), 1, text.size(), in.Get()) != text.size()) ThrowRead(in.Path(), errno);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     const std::size_t start = text.rfind('\n');
-    if (start == std::string::npos && from > 0) continue;  // the line starts further back
+    if (start == std::string::npos && from > 0) {
+      if (tail > kLongest) ThrowLongLine(in.Path());
+      continue;  // the line starts further back
+    }
     const std::string_view line = std::string_view(text).substr(start == std::string::npos ? 0 : start + 1);
+    if (line.size() > kMostChangesLineBytes) ThrowLongLine(in.Path());
     ChangeRecord record;
     RunSummary summary;
     LineReader reader;
@@ -590,7 +649,6 @@ std::optional<RunSummary> ReadSummary(const std::string& path) {
     if (Json::sax_parse(line, &reader) && reader.Result() == LineReader::Found::Summary) return summary;
     return std::nullopt;
   }
-  return std::nullopt;
 }
 
 }  // namespace quarro

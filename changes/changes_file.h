@@ -13,6 +13,7 @@
 
 #include "engine/change_note.h"
 #include "engine/text_file.h"
+#include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
 
 namespace quarro {
@@ -43,6 +44,9 @@ struct RunSummary {
   std::int64_t started = 0;                    // the run's start, seconds since 1970 UTC
   double durationSeconds = 0;
   bool complete = true;  // false for a run that was stopped: the changes end where it stopped
+  // The old snapshot was damaged at this record (counted from 1): every
+  // change from there on is untrustworthy, and sums leave the run out.
+  std::optional<std::int64_t> baselineDamagedAt;
   std::int64_t addedBytes = 0, deletedBytes = 0, changedBytes = 0, netBytes = 0;
   std::int64_t addedFiles = 0, deletedFiles = 0, grewFiles = 0, shrunkFiles = 0, retimedFiles = 0;
 
@@ -84,20 +88,38 @@ class ChangesWriter final : public ChangeSink {
   std::string line_;
 };
 
+// Where a changes file is read from: a file the user names (links are
+// followed), or one of the program's own, opened through its file system
+// (never through a link).
+struct ChangesSource {
+  ChangesSource(std::string file) : path(std::move(file)) {}  // NOLINT: a path is a source
+  ChangesSource(const char* file) : path(file) {}             // NOLINT
+  ChangesSource(FileSystem& own, std::string file) : path(std::move(file)), fs(&own) {}
+  std::string path;
+  FileSystem* fs = nullptr;
+};
+
+// What a reader takes at most: a larger file or a longer line is no
+// changes file of ours (a run's changes of a whole disk take a few hundred
+// MB), and is refused with its name rather than read without end.
+inline constexpr std::uint64_t kMostChangesFileBytes = std::uint64_t{1} << 30;
+inline constexpr std::size_t kMostChangesLineBytes = std::size_t{1} << 20;
+
 // Reads a changes file. `onChange` gets each record (the same object, filled
 // anew each time); the summary, when the file has one, is returned. A line
 // that is not a change or a summary of this format is skipped; a file that
-// cannot be read throws SystemError.
-std::optional<RunSummary> ReadChangesFile(const std::string& path,
+// cannot be read, is not a regular file or is beyond the bounds above
+// throws SystemError.
+std::optional<RunSummary> ReadChangesFile(const ChangesSource& source,
                                           const std::function<void(const ChangeRecord&)>& onChange);
 
 // The same for sums: each record holds its kind, folder and sizes only (the
 // other fields are empty), which lines in the writer's own layout give
 // without a full parse.
-std::optional<RunSummary> ReadChangeSizes(const std::string& path,
+std::optional<RunSummary> ReadChangeSizes(const ChangesSource& source,
                                           const std::function<void(const ChangeRecord&)>& onChange);
 
 // Only the summary: read from the end of the file, without reading the rest.
-std::optional<RunSummary> ReadSummary(const std::string& path);
+std::optional<RunSummary> ReadSummary(const ChangesSource& source);
 
 }  // namespace quarro

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/snapshot_record.h"
+#include "platform/api/error.h"
 #include "platform/date_time_pattern.h"
 
 namespace quarro {
@@ -86,8 +87,36 @@ void GrowthTree::Add(const ChangeRecord& change) {
   }
 }
 
-std::optional<RunSummary> GrowthTree::AddFile(const std::string& path) {
-  return ReadChangeSizes(path, [this](const ChangeRecord& change) { Add(change); });
+std::optional<RunSummary> GrowthTree::AddFile(const ChangesSource& file) {
+  return ReadChangeSizes(file, [this](const ChangeRecord& change) { Add(change); });
+}
+
+std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut) {
+  try {
+    // The summary first, from the file's end: a run left out is never added
+    // in part.
+    const std::optional<RunSummary> summary = ReadSummary(file);
+    if (!summary) {
+      leftOut.unreadable.push_back("cannot read the changes file " + file.path +
+                                   ": it has no summary (cut short, or not a changes file)");
+      return std::nullopt;
+    }
+    if (summary->baselineDamagedAt) {
+      ++leftOut.damaged;
+      return std::nullopt;
+    }
+    tree.AddFile(file);
+    return summary;
+  } catch (const SystemError& e) {
+    leftOut.unreadable.push_back(e.Description());
+    return std::nullopt;
+  }
+}
+
+std::string DamagedLeftOutText(std::size_t damaged) {
+  if (damaged == 0) return {};
+  if (damaged == 1) return "1 run left out: its old snapshot was damaged";
+  return std::to_string(damaged) + " runs left out: their old snapshots were damaged";
 }
 
 std::vector<int> GrowthTree::SortedChildren(int node) const {

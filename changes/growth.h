@@ -43,7 +43,7 @@ class GrowthTree {
   // Adds one change to its folder and to every folder above it.
   void Add(const ChangeRecord& change);
   // Adds every change of a changes file; returns its summary, if it has one.
-  std::optional<RunSummary> AddFile(const std::string& path);
+  std::optional<RunSummary> AddFile(const ChangesSource& file);
 
   // Node 0 is the root: the sum of everything added. With changes of one
   // drive it stands for the drive's root folder.
@@ -62,6 +62,23 @@ class GrowthTree {
   std::string lastFolder_;
   int lastNode_ = 0;
 };
+
+// The runs a sum leaves out, and why.
+struct LeftOutRuns {
+  std::size_t damaged = 0;              // runs whose old snapshot was damaged
+  std::vector<std::string> unreadable;  // "cannot read ...": files that are no whole changes file
+};
+
+// Adds a run's changes to the tree, unless they cannot be trusted: a run
+// whose old snapshot was damaged only counts in `leftOut.damaged`, and a
+// file that cannot be read or has no summary (cut short, or no changes
+// file) is named in `leftOut.unreadable`. Returns the summary of a run it
+// added.
+std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut);
+
+// "1 run left out: its old snapshot was damaged", "2 runs left out: their
+// old snapshots were damaged"; empty for none.
+std::string DamagedLeftOutText(std::size_t damaged);
 
 // The start of a period: "7d" (days), "12h" (hours), "2w" (weeks) before
 // `now`, or a date "2026-12-01" (local midnight) or an ISO time; nullopt for

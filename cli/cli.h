@@ -11,12 +11,17 @@
 
 namespace quarro::cli {
 
+// What a command's exit status tells one who did not watch it (README.md
+// has the table).
 enum ExitCode : int {
-  kExitOk = 0,
-  kExitFailed = 1,  // a run failed: its error number and description were printed
+  kExitOk = 0,      // done; a run committed and kept everything it keeps
+  kExitFailed = 1,  // failed, its error number and description printed; a run committed nothing
   kExitUsage = 2,
-  kExitNoData = 3,      // the drive has no snapshot yet
-  kExitCancelled = 130  // Ctrl-C; SIGTERM and SIGHUP give 128 + their number (143, 129)
+  kExitNoData = 3,            // the drive has no snapshot yet
+  kExitBaselineDamaged = 4,   // the old snapshot was damaged: the changes are not trustworthy (a new one was made)
+  kExitLeftEmpty = 5,         // the drive shows no file, or is not mounted: nothing committed
+  kExitCommitIncomplete = 6,  // committed; but a step after the commit failed
+  kExitCancelled = 130        // Ctrl-C; SIGTERM and SIGHUP give 128 + their number (143, 129)
 };
 
 enum class ColorMode { Auto, Always, Never };

@@ -1,7 +1,10 @@
 #include "cli/cli_host.h"
 
+#include <cerrno>
 #include <csignal>
+
 #include "cli/terminal_text.h"
+#include "platform/api/error.h"
 
 #if !defined(_WIN32)
 #include <pthread.h>
@@ -73,10 +76,31 @@ void CliHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
     line += '\n';
   }
   if (std::fwrite(line.data(), 1, line.size(), preview_) != line.size() || std::ferror(preview_) != 0) {
-    // Whoever read the preview has gone; the report and the commit still
-    // need the run to finish.
-    previewClosed_ = true;
+    PreviewFailed(errno);
   }
+}
+
+void CliHost::PreviewFailed(int error) {
+  // Whoever read the preview has gone; the report and the commit still
+  // need the run to finish. Any other failure (a full disk) fails the run
+  // before it commits: the lines the user asked for are lost.
+  if (error == EPIPE) {
+    previewClosed_ = true;
+    std::clearerr(preview_);  // nothing more goes there: the end of the command finds nothing amiss
+    return;
+  }
+  throw ErrnoError(error != 0 ? error : EIO, preview_ == stderr ? "the standard error" : "the standard output");
+}
+
+void CliHost::FinishPreview() {
+  if (previewClosed_) return;
+  errno = 0;
+  if (std::fflush(preview_) != 0 || std::ferror(preview_) != 0) PreviewFailed(errno);
+}
+
+bool CliHost::AllowEmptySnapshot(std::string_view situation) {
+  emptySituation_ = situation;
+  return allowEmpty_;
 }
 
 void CliHost::LetEventsRun() { HandleInterrupt(); }
@@ -91,6 +115,7 @@ void CliHost::HandleInterrupt() {
 }
 
 void CliHost::ShowMessage(std::string_view text) {
+  if (quiet_ && text == kDamagedSnapshotMessage) return;
   EndProgress();
   std::fflush(stdout);
   PutLine(stderr, text);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "runs/run_state.h"
 #include "runs/scan_run.h"
@@ -31,6 +32,17 @@ class CliHost final : public RunHost {
   void ScrollPreviewToLast() override {}
   void LetEventsRun() override;
   void ShowMessage(std::string_view text) override;
+  bool AllowEmptySnapshot(std::string_view situation) override;
+  void FinishPreview() override;
+
+  // --allow-empty: a drive that shows no file, or is not mounted, may become
+  // its snapshot.
+  void AllowEmpty(bool allow) { allowEmpty_ = allow; }
+  // The situation of the last refusal, for the message.
+  const std::string& EmptySituation() const { return emptySituation_; }
+  // The old snapshot's damage was shown already ("oops, read past end"
+  // stays out of --quiet runs, whose one line says it all).
+  void Quiet(bool quiet) { quiet_ = quiet; }
 
   // The preview's stream: stdout unless something else (the changes as
   // data) takes stdout; then stderr.
@@ -43,6 +55,8 @@ class CliHost final : public RunHost {
   void HandleInterrupt();
 
  private:
+  void PreviewFailed(int error);
+
   ExitButtonState& state_;
   bool progress_;
   bool colour_;
@@ -50,6 +64,9 @@ class CliHost final : public RunHost {
   std::size_t previewLines_ = 0;
   bool previewClosed_ = false;
   bool progressShown_ = false;
+  bool allowEmpty_ = false;
+  bool quiet_ = false;
+  std::string emptySituation_;
   std::chrono::steady_clock::time_point lastProgress_{};
 };
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "cli/terminal_text.h"
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
+#include "platform/system_file_system.h"
 
 namespace quarro::cli {
 namespace {
@@ -200,26 +202,43 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
   }
 
   GrowthTree tree;
+  LeftOutRuns leftOut;
   std::string period;
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   try {
     if (g.file) {
-      const auto summary = tree.AddFile(*g.file);
-      period = "in " + *g.file;
-      if (summary) period += " (the run of " + LocalTimeText(summary->started) + ")";
+      // A file the user names: one that is no changes file of ours is a
+      // wrong argument, not a failed run.
+      std::optional<RunSummary> summary;
+      try {
+        summary = ReadSummary(*g.file);
+      } catch (const SystemError& e) {
+        // A file that is not there, no regular file, or far larger than any
+        // changes file: the argument is wrong. A disk that fails is not.
+        PutLine(stderr, "quarro-cli: " + e.Description());
+        return e.Code() == std::errc::io_error ? kExitFailed : kExitUsage;
+      }
+      if (!summary) {
+        PutLine(stderr, "quarro-cli: " + *g.file + " is no changes file of Quarro's: it has no summary line");
+        return kExitUsage;
+      }
+      AddRun(tree, *g.file, leftOut);
+      period = "in " + *g.file + " (the run of " + LocalTimeText(summary->started) + ")";
     } else {
-      const std::vector<HistoryRun> runs = since ? HistorySince(ctx.homePath, drive->letter, *since)
-                                                 : ListHistory(ctx.homePath, drive->letter);
+      fs->CheckDataFolder(ctx.homePath);
+      const HistoryStore history(*fs, ctx.homePath, drive->letter);
+      const std::vector<HistoryRun> runs = since ? history.RunsSince(*since) : history.Runs();
       if (runs.empty()) {
         PutLine(stdout, since ? "No run of " + DriveName(drive->letter) + " since " + LocalTimeText(*since) + "."
                               : NoHistoryText(drive->letter));
         return kExitOk;
       }
       if (since) {
-        for (const HistoryRun& run : runs) tree.AddFile(run.path);
+        for (const HistoryRun& run : runs) AddRun(tree, ChangesSource(*fs, run.path), leftOut);
         period = "in " + std::to_string(runs.size()) + (runs.size() == 1 ? " run" : " runs") + " since " +
                  LocalTimeText(*since) + " (the last " + LocalTimeText(runs.back().time) + ")";
       } else {
-        tree.AddFile(runs.back().path);
+        AddRun(tree, ChangesSource(*fs, runs.back().path), leftOut);
         period = "in the last run, " + LocalTimeText(runs.back().time);
       }
     }
@@ -227,17 +246,22 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
     PutLine(stderr, e.Message());
     return kExitFailed;
   }
+  // Files that could not be read are named as history names them; they and
+  // runs that cannot be trusted are left out of every figure.
+  for (const std::string& why : leftOut.unreadable) PutLine(stderr, "quarro-cli: " + why + "; left out");
+  if (leftOut.damaged > 0) period += "; " + DamagedLeftOutText(leftOut.damaged);
 
+  // Figures that leave out a file that could not be read are not whole.
+  const int status = leftOut.unreadable.empty() ? kExitOk : kExitFailed;
   if (NothingChanged(tree)) {
     PutLine(stdout, "No file changed " + period + ".");
-    return kExitOk;
+    return status;
   }
   PutLine(stdout, "Growth of " + DriveName(drive->letter) + " " + period);
   QtRegionalSettings regional;
   const bool colour = ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout));
   PrintTree(tree, ShownLines(tree, g.depth, g.top), regional.Numbers(), colour);
-  std::fflush(stdout);
-  return std::ferror(stdout) != 0 ? kExitFailed : kExitOk;
+  return status;
 }
 
 }  // namespace quarro::cli

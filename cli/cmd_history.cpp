@@ -1,26 +1,29 @@
 // history: the committed update runs of a drive, one line each.
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "changes/changes_file.h"
 #include "changes/history.h"
 #include "cli/change_text.h"
 #include "cli/cli.h"
 #include "cli/terminal_text.h"
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
+#include "platform/system_file_system.h"
 
 namespace quarro::cli {
 namespace {
 
-constexpr std::size_t kColumns = 6;
+constexpr std::size_t kColumns = 7;
 using Row = std::array<std::string, kColumns>;
 
-Row RunRow(const HistoryRun& run, const NumberSigns& signs) {
+Row RunRow(FileSystem& fs, const HistoryRun& run, const NumberSigns& signs) {
   Row row{LocalTimeText(run.time)};
   try {
-    const auto summary = ReadSummary(run.path);
+    const auto summary = ReadSummary(ChangesSource(fs, run.path));
     if (!summary) {
       row[1] = "(no summary: the file ends early)";
       return row;
@@ -30,6 +33,7 @@ Row RunRow(const HistoryRun& run, const NumberSigns& signs) {
     row[3] = std::to_string(summary->ChangedFiles());
     row[4] = SignedK(summary->netBytes, signs);
     row[5] = SignedBytes(summary->netBytes, signs);
+    if (summary->baselineDamagedAt) row[6] = "old snapshot damaged: left out of growth";
   } catch (const SystemError& e) {
     row[1] = "(cannot be read: " + e.Message() + ")";
   }
@@ -43,7 +47,7 @@ void PrintTable(const std::vector<Row>& rows) {
   std::array<std::size_t, kColumns> width{};
   for (const Row& row : rows) {
     const bool figures = !row[2].empty();
-    for (std::size_t c = 0; c < kColumns; ++c) {
+    for (std::size_t c = 0; c + 1 < kColumns; ++c) {
       if (figures || c == 0) width[c] = std::max(width[c], row[c].size());
     }
   }
@@ -52,7 +56,8 @@ void PrintTable(const std::vector<Row>& rows) {
     if (row[2].empty()) {
       line += "  " + row[1];
     } else {
-      for (std::size_t c = 1; c < kColumns; ++c) line += "  " + AlignRight(row[c], width[c]);
+      for (std::size_t c = 1; c + 1 < kColumns; ++c) line += "  " + AlignRight(row[c], width[c]);
+      if (!row[kColumns - 1].empty()) line += "  " + row[kColumns - 1];  // a note, unaligned
     }
     PutLine(stdout, line);
   }
@@ -65,9 +70,11 @@ int RunHistory(Context& ctx, const std::vector<std::string>& args) {
   const Drive* drive = DriveArgument(ctx, args[0]);
   if (drive == nullptr) return kExitUsage;
 
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   std::vector<HistoryRun> runs;
   try {
-    runs = ListHistory(ctx.homePath, drive->letter);
+    fs->CheckDataFolder(ctx.homePath);
+    runs = HistoryStore(*fs, ctx.homePath, drive->letter).Runs();
   } catch (const SystemError& e) {
     PutLine(stderr, e.Message());
     return kExitFailed;
@@ -80,12 +87,11 @@ int RunHistory(Context& ctx, const std::vector<std::string>& args) {
   QtRegionalSettings regional;
   std::vector<Row> rows;
   rows.push_back({"run (local time)", "added", "deleted", "changed", "net K", "net bytes"});
-  for (const HistoryRun& run : runs) rows.push_back(RunRow(run, regional.Numbers()));
+  for (const HistoryRun& run : runs) rows.push_back(RunRow(*fs, run, regional.Numbers()));
   PutLine(stdout, "History of " + DriveName(drive->letter) + ", " + std::to_string(runs.size()) +
                       (runs.size() == 1 ? " run" : " runs") + ", the oldest first");
   PrintTable(rows);
-  std::fflush(stdout);
-  return std::ferror(stdout) != 0 ? kExitFailed : kExitOk;
+  return kExitOk;
 }
 
 }  // namespace quarro::cli

@@ -1,14 +1,15 @@
 // init and update: the two scan runs.
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
-#include "changes/history.h"
 #include "cli/cli.h"
 #include "cli/cli_host.h"
 #include "cli/terminal_text.h"
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
 #include "platform/system_file_system.h"
+#include "runs/commit.h"
 #include "runs/scan_run.h"
 
 namespace quarro::cli {
@@ -20,6 +21,7 @@ struct UpdateArgs {
   std::string changes;  // the changes as data; "-" for stdout
   bool keepHistory = true;
   bool infoOnly = false;
+  bool allowEmpty = false;
   CompareOptions options;
 };
 
@@ -32,6 +34,7 @@ struct RunSetup {
              ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(preview))),
         homePath(ctx.homePath) {
     host.SendPreviewTo(preview);
+    host.Quiet(ctx.quiet);
     state.StartScan();
     WatchInterrupts();
   }
@@ -44,22 +47,39 @@ struct RunSetup {
   std::string homePath;
 };
 
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+// The one line an unattended run leaves about the drive's snapshot.
+constexpr std::string_view kAllowEmptyHint = " `--allow-empty` makes this the new snapshot.";
 
 // Runs one scan and turns its outcome into the exit status.
-int Finish(RunSetup& setup, const ScanRequest& request) {
+int Finish(RunSetup& setup, const ScanRequest& request, bool allowEmpty) {
+  setup.host.AllowEmpty(allowEmpty);
   try {
     ScanRun run(setup.Services(), request);
     const RunOutcome outcome = run.Execute();
     setup.host.EndProgress();
     std::fflush(stdout);
-    return outcome == RunOutcome::Cancelled ? CancelledExitStatus() : kExitOk;
+    switch (outcome) {
+      case RunOutcome::Cancelled: return CancelledExitStatus();
+      case RunOutcome::LeftEmpty:
+        PutLine(stderr, setup.host.EmptySituation() + std::string(kAllowEmptyHint));
+        return kExitLeftEmpty;
+      case RunOutcome::Finished: break;
+    }
+    if (const std::optional<std::int64_t> record = run.BaselineDamagedAt()) {
+      PutLine(stderr, BaselineDamagedText(request.drive.text, *record, request.kind));
+      return kExitBaselineDamaged;
+    }
+    return kExitOk;
   } catch (const FolderBusy& e) {
     setup.host.EndProgress();
     std::fprintf(stderr, "%s\n", e.what());
     return kExitFailed;
+  } catch (const CommitIncomplete& e) {
+    setup.host.EndProgress();
+    std::fflush(stdout);
+    PutLine(stderr, request.drive.text.substr(0, 2) + " committed; but " + e.Message() +
+                        " (the next run of the drive finishes what it can)");
+    return kExitCommitIncomplete;
   } catch (const SystemError& e) {
     setup.host.EndProgress();
     std::fflush(stdout);
@@ -68,9 +88,19 @@ int Finish(RunSetup& setup, const ScanRequest& request) {
   }
 }
 
+// Takes --allow-empty out of a command's words; true when it was there.
+bool TakeAllowEmpty(std::vector<std::string>& args) {
+  const auto it = std::remove(args.begin(), args.end(), "--allow-empty");
+  const bool given = it != args.end();
+  args.erase(it, args.end());
+  return given;
+}
+
 }  // namespace
 
-int RunInit(Context& ctx, const std::vector<std::string>& args) {
+int RunInit(Context& ctx, const std::vector<std::string>& given) {
+  std::vector<std::string> args = given;
+  const bool allowEmpty = TakeAllowEmpty(args);
   if (args.size() != 1) return UsageError("init takes one drive");
   const Drive* drive = DriveArgument(ctx, args[0]);
   if (drive == nullptr) return kExitUsage;
@@ -81,7 +111,7 @@ int RunInit(Context& ctx, const std::vector<std::string>& args) {
   request.names = GetDrvName(drive->text, ctx.homePath);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
-  return Finish(setup, request);
+  return Finish(setup, request, allowEmpty);
 }
 
 int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
@@ -102,6 +132,8 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
       u.options.sizeDate = false;
     } else if (a == "--no-adds-deletes") {
       u.options.addsDeletes = false;
+    } else if (a == "--allow-empty") {
+      u.allowEmpty = true;
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("unknown option " + a);
     } else if (u.drive.empty()) {
@@ -127,23 +159,16 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   request.drive = *drive;
   request.names = lookup.names;
   request.options = u.options;
-  if (u.report == "auto") {
-    try {
-      u.report = AutomaticReportPath(ctx.homePath, drive->letter, NowSeconds());
-      // It lies in the data folder, so it is private like the rest.
-      std::fclose(setup.fs->OpenFile(u.report, FileUse::CreateOwn));
-    } catch (const SystemError& e) {
-      PutLine(stderr, e.Message());
-      return kExitFailed;
-    }
-  }
-  request.reportPath = u.report;
+  // An automatic report is made by the run once it holds the data folder:
+  // a run refused before leaves none.
+  request.automaticReport = u.report == "auto";
+  if (!request.automaticReport) request.reportPath = u.report;
   request.changesPath = u.changes;
   request.keepHistory = u.keepHistory;
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
-  return Finish(setup, request);
+  return Finish(setup, request, u.allowEmpty);
 }
 
 }  // namespace quarro::cli

@@ -24,7 +24,9 @@
 #include "cli/cli.h"
 #include "cli/cli_host.h"
 #include "cli/terminal_text.h"
+#include "platform/api/error.h"
 #include "platform/qt_program_folders.h"
+#include "platform/system_file_system.h"
 #include "platform/version.h"
 #include "runs/scan_run.h"
 
@@ -118,6 +120,18 @@ int PassToPrint(char** argv) {
   return kExitFailed;
 }
 #endif
+
+// The standard output is whole when a command ends: a full disk is a
+// failure that says so; a reader that went away (`| head`) is none.
+int EndOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
+  const int error = errno;
+  if (error == EPIPE) return status;
+  PutLine(stderr,
+          std::string("quarro-cli: cannot write to the standard output: ") + std::strerror(error != 0 ? error : EIO));
+  return status == kExitOk ? kExitFailed : status;
+}
 
 }  // namespace
 
@@ -215,10 +229,19 @@ int Main(int argc, char** argv) {
 
   ctx.folders = FindProgramFolders(home);
   ctx.homePath = ctx.folders.dataPath;
+  if (rest.front() != "where") {
+    // Nothing in a data folder that others may change is read or written.
+    try {
+      MakeSystemFileSystem()->CheckDataFolder(ctx.homePath);
+    } catch (const SystemError& e) {
+      PutLine(stderr, "quarro-cli: " + e.Description() + " (" + SourceText(ctx.folders.source) + ")");
+      return kExitFailed;
+    }
+  }
   ctx.drives = DiscoverDrives(ctx.homePath, mappings);
 
   rest.erase(rest.begin());
-  return command->second(ctx, rest);
+  return EndOutput(command->second(ctx, rest));
 }
 
 }  // namespace quarro::cli

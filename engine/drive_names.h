@@ -11,6 +11,11 @@ inline constexpr const char* kTempSnapshotName = "ddf.tmp";
 inline constexpr const char* kSettingsFileName = "bstr.bin";
 inline constexpr const char* kLockFileName = "quarro.lck";  // held by the run under way
 inline constexpr const char* kSnapshotPartSuffix = ".new";  // a snapshot being committed
+// A drive's old snapshot that a run found damaged, kept beside the new one.
+inline constexpr const char* kDamagedSnapshotSuffix = ".damaged";
+// The program's folders inside its data folder.
+inline constexpr const char* kHistoryFolderName = "history";
+inline constexpr const char* kReportsFolderName = "reports";
 
 struct DriveNames {
   int ckpos = 0;         // position (from 1) of the first ":" in the drive text
@@ -24,8 +29,9 @@ struct DriveNames {
 DriveNames GetDrvName(std::string_view driveText, std::string_view homePath);
 
 // True for the name of one of the program's own files: a drive's snapshot
-// ("Ddf" + tag + "Dir.ddf") or its part being committed (+ ".new"), the
-// temporary snapshot, the settings file, the lock file, the drive map file.
+// ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new") or its
+// damaged predecessor (+ ".damaged"), the temporary snapshot, the settings
+// file, the lock file, the drive map file.
 bool IsProgramFileName(std::string_view fileName);
 
 // True for the name of a file shipped with the program: its pictures,

@@ -75,12 +75,14 @@ bool Merge::ReadAhead() {
   if (oldEnded_ || old_.AtEnd()) return false;
   // The record just read must rank below the one read before it (the current
   // record, once the reader is primed).
+  ++recordsRead_;
   if (ReadRecord(old_, next_) != RecordRead::Ok || (primed_ && !FollowsInWalkOrder(current_, next_))) {
     // A damaged snapshot, a cut record or one out of order, is reported once
     // and then counts as ended: every further file is added, and the run's
     // commit heals the file.
     host_.ShowMessage(kDamagedSnapshotMessage);
     oldEnded_ = true;
+    damagedAt_ = recordsRead_;
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,13 @@ class Merge final : public FileStepSink {
 
   const MergeTotals& Totals() const { return totals_; }
 
+  // The record (counted from 1) at which the old snapshot was found damaged:
+  // cut inside a record, a field not of its kind, a size out of range, or a
+  // record out of the walk's order. From there on the old snapshot counted
+  // as ended, so every later file was reported added: the run's changes
+  // cannot be trusted. nullopt while it reads whole.
+  std::optional<std::int64_t> DamagedAt() const { return damagedAt_; }
+
   // Every change found from now on is also noted to `sink` (null: none).
   void NoteChangesTo(ChangeSink* sink) { changes_ = sink; }
 
@@ -77,6 +85,8 @@ class Merge final : public FileStepSink {
   MergeTotals totals_;
   std::string lastHeader_;  // folder of the last "In " header line
   bool oldEnded_ = false;   // set once a damaged old snapshot was reported
+  std::int64_t recordsRead_ = 0;
+  std::optional<std::int64_t> damagedAt_;
 
   // The current old record; an empty one (no folder, no name) ranks before
   // every file. The old snapshot is read one record ahead, and the record

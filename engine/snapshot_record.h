@@ -23,7 +23,14 @@ struct SnapshotRecord {
 inline constexpr size_t kStampWidth = 20;
 
 // The largest size a record may carry; a larger or a negative one is damage.
+// The walk records a file the system calls larger (a sparse file's size can
+// be made anything) at this size, so that it never writes what it would
+// refuse to read back.
 inline constexpr std::int64_t kMaxRecordSize = std::int64_t{1} << 62;
+
+constexpr std::int64_t RecordableSize(std::int64_t size) noexcept {
+  return size < 0 ? 0 : size > kMaxRecordSize ? kMaxRecordSize : size;
+}
 
 // A byte total plus `bytes`: stops at the largest or smallest whole number
 // instead of wrapping around.

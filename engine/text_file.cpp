@@ -32,9 +32,19 @@ TextWriter::~TextWriter() {
 void TextWriter::Drain() {
   if (buffer_.empty()) return;
   if (file_ == nullptr) throw SystemError(ProgramErrc::kBadFileNumber, "Bad file name or number: " + path_);
+  if (readerGone_) {
+    buffer_.clear();
+    return;
+  }
   if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
+    if (readerMayLeave_ && errno == EPIPE) {
+      readerGone_ = true;
+      buffer_.clear();
+      return;
+    }
     throw ErrnoError(errno != 0 ? errno : EIO, path_);
   }
+  if (fingerprint_) fingerprint_->Add(buffer_);
   buffer_.clear();
 }
 
@@ -42,7 +52,9 @@ void TextWriter::Close() {
   if (file_ == nullptr) return;
   Drain();
   std::FILE* f = std::exchange(file_, nullptr);
-  if (std::fclose(f) != 0) throw ErrnoError(errno != 0 ? errno : EIO, path_);
+  if (std::fclose(f) != 0 && !(readerMayLeave_ && (readerGone_ || errno == EPIPE))) {
+    throw ErrnoError(errno != 0 ? errno : EIO, path_);
+  }
 }
 
 TextReader::TextReader(const std::string& path) : TextReader(OpenFile(path, "rb"), path) {}

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/fingerprint.h"
 
 namespace quarro {
 
@@ -36,12 +39,25 @@ class TextWriter {
   void Close();
   const std::string& Path() const { return path_; }
 
+  // For a pipe the reader may leave (`| head`): once the reader has gone,
+  // what is written goes nowhere, and that is no failure.
+  void LetReaderLeave() { readerMayLeave_ = true; }
+
+  // From now on the writer takes the fingerprint of what it writes (call
+  // before the first write: the fingerprint is of the whole file).
+  void TakeFingerprint() { fingerprint_.emplace(); }
+  // The fingerprint of everything written and handed to the system so far.
+  FileFingerprint Fingerprint() const { return fingerprint_ ? fingerprint_->Result() : FileFingerprint{}; }
+
  private:
   static constexpr size_t kCapacity = 256 << 10;
   void Drain();
   std::string path_;
   std::FILE* file_ = nullptr;
   std::string buffer_;
+  std::optional<Fingerprinter> fingerprint_;
+  bool readerMayLeave_ = false;
+  bool readerGone_ = false;
 };
 
 // How an item ended.

@@ -179,9 +179,13 @@ void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool
   for (size_t k = listing.files.size(); k > 0;) {
     if (cancel_.IsCancelled()) return;
     const FileInfo& info = listing.files[k - 1];
-    const CurrentFile file{folderText, listing.Name(info), info.size, StampText(info.mtime), caseTwin || info.caseTwin,
-                           info.mtime};
-    if (!repeat) WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
+    const CurrentFile file{
+        folderText, listing.Name(info), RecordableSize(info.size), StampText(info.mtime), caseTwin || info.caseTwin,
+        info.mtime};
+    if (!repeat) {
+      WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
+      ++filesRecorded_;
+    }
     repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
     if (++pauseCounter >= kFilesPerPause) {
       if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();

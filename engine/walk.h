@@ -81,6 +81,9 @@ class Walk {
   // the token was cancelled.
   void ScanDir(const WalkFolder& folder);
 
+  // The files the walk has recorded so far.
+  std::int64_t FilesRecorded() const { return filesRecorded_; }
+
  private:
   // `open` is null for a folder walked as empty.
   void ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin);
@@ -100,6 +103,7 @@ class Walk {
   FileStepSink* merge_;
   std::string verb_;
   int threads_;
+  std::int64_t filesRecorded_ = 0;
 
   // Many files share a modified time; their 20-character texts are kept.
   struct StampEntry {

@@ -1,5 +1,6 @@
 #include "platform/date_time_pattern.h"
 
+#include <charconv>
 #include <ctime>
 
 namespace quarro {
@@ -116,6 +117,22 @@ std::optional<std::int64_t> FromLocalTime(const CivilTime& t) {
   }
   return guess;
 #endif
+}
+
+bool IsCalendarTime(std::int64_t epochSeconds) {
+  static const std::int64_t first = FromUtcTime(CivilTime{1, 1, 2});
+  static const std::int64_t last = FromUtcTime(CivilTime{9999, 12, 30});
+  return epochSeconds >= first && epochSeconds <= last;
+}
+
+std::string OutOfRangeTimeText(std::int64_t epochSeconds) { return "@" + std::to_string(epochSeconds); }
+
+std::optional<std::int64_t> ReadOutOfRangeTimeText(std::string_view text) {
+  if (text.size() < 2 || text[0] != '@') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || IsCalendarTime(value)) return std::nullopt;
+  return value;
 }
 
 CivilTime ToLocalTime(std::int64_t epochSeconds) {

@@ -27,6 +27,17 @@ std::int64_t FromUtcTime(const CivilTime& t);
 // The moment of a broken-down local time; nullopt when the system cannot say.
 std::optional<std::int64_t> FromLocalTime(const CivilTime& t);
 
+// Whether a moment has a date a calendar text can show, in any zone: from
+// the second day of year 1 to the second-to-last day of year 9999. A file's
+// time can be set to any 64-bit moment, far outside those years.
+bool IsCalendarTime(std::int64_t epochSeconds);
+// The text of a moment outside those years: "@" and its seconds since
+// 1970, "@4611686018427387904". Each moment has its own, so two such times
+// still compare as texts.
+std::string OutOfRangeTimeText(std::int64_t epochSeconds);
+// The moment such a text stands for; nullopt for any other text.
+std::optional<std::int64_t> ReadOutOfRangeTimeText(std::string_view text);
+
 struct CalendarNames {
   std::array<std::string, 12> shortMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

@@ -15,7 +15,51 @@ std::string_view Field(std::string_view line, int n) {
   return line.substr(0, line.find(' '));
 }
 
+// The fields of an fstab line, parted by blanks or tabs; none for a comment.
+std::vector<std::string_view> FstabFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size() || line[at] == '#') break;
+    const size_t end = line.find_first_of(" \t", at);
+    fields.push_back(line.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+    at = end == std::string_view::npos ? line.size() : end;
+  }
+  return fields;
+}
+
+std::string WithoutClosingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+template <class Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    visit(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+}
+
 }  // namespace
+
+bool IsDeclaredButUnmounted(std::string_view fstab, std::string_view mountinfo, std::string_view path) {
+  bool declared = false;
+  ForEachLine(fstab, [&](std::string_view line) {
+    const std::vector<std::string_view> f = FstabFields(line);
+    // device, mount point, type, options, ...
+    if (f.size() < 3 || f[2] == "swap" || f[1] == "none" || f[1] == "swap") return;
+    if (WithoutClosingSlash(UnescapeMountPath(f[1])) == path) declared = true;
+  });
+  if (!declared) return false;
+  bool mounted = false;
+  ForEachLine(mountinfo, [&](std::string_view line) {
+    if (WithoutClosingSlash(UnescapeMountPath(Field(line, 4))) == path) mounted = true;
+  });
+  return !mounted;
+}
 
 std::string UnescapeMountPath(std::string_view field) {
   std::string path;

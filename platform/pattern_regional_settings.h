@@ -17,10 +17,12 @@ class PatternRegionalSettings : public RegionalSettings {
       : pattern_(std::move(pattern)), numbers_(std::move(numbers)), zone_(zone) {}
 
   std::string DateTimeText(std::int64_t epochSeconds) const final {
+    if (!IsCalendarTime(epochSeconds)) return OutOfRangeTimeText(epochSeconds);
     return pattern_.Format(zone_ == Zone::Utc ? ToUtcTime(epochSeconds) : ToLocalTime(epochSeconds));
   }
   std::optional<std::int64_t> ReadDateTimeText(std::string_view text) const final {
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (const std::optional<std::int64_t> far = ReadOutOfRangeTimeText(text)) return far;
     const std::optional<CivilTime> civil = pattern_.Read(text);
     if (!civil) return std::nullopt;
     const std::optional<std::int64_t> moment = zone_ == Zone::Utc ? FromUtcTime(*civil) : FromLocalTime(*civil);

@@ -15,6 +15,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,9 +123,9 @@ SystemError NotRegularFile(mode_t mode, const std::string& path) {
 
 // Why an open failed, as the user should read it: a link or a FIFO where
 // one of the program's own files belongs is named as such.
-SystemError OpenFailure(int err, const std::string& path, bool followLinks) {
+SystemError OpenFailure(int err, int dirFd, const char* name, const std::string& path, bool followLinks) {
   struct stat st {};
-  const int found = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  const int found = ::fstatat(dirFd, name, &st, followLinks ? 0 : AT_SYMLINK_NOFOLLOW);
   if (found == 0 && !S_ISREG(st.st_mode) && (err == ELOOP || err == ENXIO || err == EISDIR || err == EMLINK)) {
     return NotRegularFile(st.st_mode, path);
   }
@@ -133,10 +135,12 @@ SystemError OpenFailure(int err, const std::string& path, bool followLinks) {
 // Opens a file that must be a regular one without ever waiting on it: a FIFO
 // or a device opened without O_NONBLOCK may block until another process
 // comes. Once the descriptor is known to be a regular file, it blocks again.
-Fd OpenRegular(const std::string& path, int flags, mode_t mode) {
+// The file is `name` in the open folder `dirFd` (AT_FDCWD: `name` is a path);
+// `path` names it in messages.
+Fd OpenRegularAt(int dirFd, const char* name, const std::string& path, int flags, mode_t mode) {
   const bool followLinks = (flags & O_NOFOLLOW) == 0;
-  Fd fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
-  if (fd.get() < 0) throw OpenFailure(errno, path, followLinks);
+  Fd fd(::openat(dirFd, name, flags | O_NONBLOCK | O_CLOEXEC, mode));
+  if (fd.get() < 0) throw OpenFailure(errno, dirFd, name, path, followLinks);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw ErrnoError(errno, path);
   if (!S_ISREG(st.st_mode)) throw NotRegularFile(st.st_mode, path);
@@ -149,18 +153,48 @@ Fd OpenRegular(const std::string& path, int flags, mode_t mode) {
   return fd;
 }
 
+Fd OpenRegular(const std::string& path, int flags, mode_t mode) {
+  return OpenRegularAt(AT_FDCWD, path.c_str(), path, flags, mode);
+}
+
 // Gives up the name of one of the program's files, so that it can be made
 // anew: the file itself is never emptied, since it may have another name
 // still in use. Only a regular file loses its name; anything else standing
 // there is refused.
-void TakeNameAway(const std::string& path) {
+void TakeNameAway(int dirFd, const char* name, const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) {
+  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return;
     throw ErrnoError(errno, path);
   }
   if (!S_ISREG(st.st_mode)) throw NotRegularFile(st.st_mode, path);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw ErrnoError(errno, path);
+  if (::unlinkat(dirFd, name, 0) != 0 && errno != ENOENT) throw ErrnoError(errno, path);
+}
+
+// The last name of a path, and the folder before it ("." when it has none).
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+
+PathParts SplitPath(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Whether the group of a folder is the user's own alone: the user's primary
+// group, with no other member. Such a group may write to the data folder
+// (systems that give every user a group of their own make folders so).
+bool IsOwnGroup(gid_t gid) {
+  if (gid != ::getgid()) return false;
+  const struct group* entry = ::getgrgid(gid);  // NOLINT(concurrency-mt-unsafe): read at once, on one thread
+  if (entry == nullptr) return false;
+  const struct passwd* user = ::getpwuid(::geteuid());  // NOLINT(concurrency-mt-unsafe)
+  for (char* const* member = entry->gr_mem; *member != nullptr; ++member) {
+    if (user == nullptr || std::strcmp(*member, user->pw_name) != 0) return false;
+  }
+  return true;
 }
 
 #if defined(__linux__)
@@ -501,24 +535,74 @@ std::optional<std::int64_t> PosixFileSystem::ModifiedTime(const std::string& nat
   return static_cast<std::int64_t>(st.st_mtime);
 }
 
+namespace {
+
+// A folder of the program's own: below the data folder each folder on the
+// way is opened without following a link, so that nobody can turn one into a
+// link to a place of their choosing; the data folder itself, and any folder
+// outside it, may be reached through links as the user set them up.
+Fd OpenFolderOf(const std::string& dataFolder, const std::string& folder) {
+  const bool below = !dataFolder.empty() && folder.size() > dataFolder.size() &&
+                     folder.compare(0, dataFolder.size(), dataFolder) == 0 &&
+                     (folder[dataFolder.size()] == '/' || dataFolder == "/");
+  Fd fd(::open(below ? dataFolder.c_str() : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) throw ErrnoError(errno, below ? dataFolder : folder);
+  if (!below) return fd;
+  std::string_view rest = std::string_view(folder).substr(dataFolder.size());
+  std::string walked = dataFolder;
+  while (!rest.empty()) {
+    const size_t start = rest.find_first_not_of('/');
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    const std::string name(rest.substr(0, rest.find('/')));
+    rest.remove_prefix(name.size());
+    walked += '/' + name;
+    if (name == "." || name == "..") {
+      throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + walked + " leads out of the folder");
+    }
+    Fd next(::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+      const int err = errno;
+      struct stat st {};
+      if ((err == ELOOP || err == ENOTDIR) && ::fstatat(fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + walked + " is " + KindOf(st.st_mode) +
+                                                        ", not a folder of Quarro's own");
+      }
+      throw ErrnoError(err, walked);
+    }
+    fd = std::move(next);
+  }
+  return fd;
+}
+
+// A folder's path without its closing slash ("/" stays "/").
+std::string FolderPath(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
 std::FILE* PosixFileSystem::OpenFile(const std::string& path, FileUse use) {
   Fd fd(-1);
-  switch (use) {
-    case FileUse::ReadOwn: fd = OpenRegular(path, O_RDONLY | O_NOFOLLOW, 0); break;
-    case FileUse::CreateOwn:
-      TakeNameAway(path);
+  if (use == FileUse::WriteReport) {
+    // The user's own file, wherever the user's links lead.
+    fd = OpenRegular(path, O_WRONLY | O_CREAT, 0666);
+    // Emptied only now that it is known to be a regular file.
+    if (::ftruncate(fd.get(), 0) != 0) throw ErrnoError(errno, path);
+  } else {
+    const PathParts parts = SplitPath(path);
+    const Fd folder = OpenFolderOf(dataFolder_, parts.folder);
+    if (use == FileUse::ReadOwn) {
+      fd = OpenRegularAt(folder.get(), parts.name.c_str(), path, O_RDONLY | O_NOFOLLOW, 0);
+    } else {
+      TakeNameAway(folder.get(), parts.name.c_str(), path);
       // O_EXCL: a name taken again meanwhile, even by a link, is never written through.
-      fd = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+      fd = OpenRegularAt(folder.get(), parts.name.c_str(), path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 #if defined(__linux__)
       return WritebackFile::Open(std::move(fd));
-#else
-      break;
 #endif
-    case FileUse::WriteReport:
-      fd = OpenRegular(path, O_WRONLY | O_CREAT, 0666);
-      // Emptied only now that it is known to be a regular file.
-      if (::ftruncate(fd.get(), 0) != 0) throw ErrnoError(errno, path);
-      break;
+    }
   }
   std::FILE* file = ::fdopen(fd.get(), use == FileUse::ReadOwn ? "rb" : "wb");
   if (file == nullptr) throw ErrnoError(errno, path);
@@ -527,7 +611,9 @@ std::FILE* PosixFileSystem::OpenFile(const std::string& path, FileUse use) {
 }
 
 LockAttempt PosixFileSystem::TryLock(const std::string& path) {
-  Fd fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  const PathParts parts = SplitPath(path);
+  const Fd folder = OpenFolderOf(dataFolder_, parts.folder);
+  Fd fd = OpenRegularAt(folder.get(), parts.name.c_str(), path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
   LockAttempt attempt;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) throw ErrnoError(errno, path);
@@ -543,29 +629,133 @@ LockAttempt PosixFileSystem::TryLock(const std::string& path) {
 }
 
 void PosixFileSystem::FlushToDisk(const std::string& path) {
-  Fd file = OpenRegular(path, O_WRONLY | O_NOFOLLOW, 0);
+  const PathParts parts = SplitPath(path);
+  const Fd folder = OpenFolderOf(dataFolder_, parts.folder);
+  const Fd file = OpenRegularAt(folder.get(), parts.name.c_str(), path, O_WRONLY | O_NOFOLLOW, 0);
   if (::fdatasync(file.get()) != 0) throw ErrnoError(errno, path);
 }
 
 void PosixFileSystem::Link(const std::string& from, const std::string& to) {
+  const PathParts source = SplitPath(from);
+  const PathParts target = SplitPath(to);
+  const Fd sourceFolder = OpenFolderOf(dataFolder_, source.folder);
+  const Fd targetFolder = OpenFolderOf(dataFolder_, target.folder);
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) throw ErrnoError(errno, from);
+  if (::fstatat(sourceFolder.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw ErrnoError(errno, from);
+  }
   if (!S_ISREG(st.st_mode)) throw NotRegularFile(st.st_mode, from);
   // A link never follows a link it is given: `from` is the very file looked at.
-  if (::link(from.c_str(), to.c_str()) != 0) throw ErrnoError(errno, to);
+  if (::linkat(sourceFolder.get(), source.name.c_str(), targetFolder.get(), target.name.c_str(), 0) != 0) {
+    throw ErrnoError(errno, to);
+  }
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throw ErrnoError(errno, to);
+  const PathParts source = SplitPath(from);
+  const PathParts target = SplitPath(to);
+  const Fd sourceFolder = OpenFolderOf(dataFolder_, source.folder);
+  const Fd targetFolder = OpenFolderOf(dataFolder_, target.folder);
+  if (::renameat(sourceFolder.get(), source.name.c_str(), targetFolder.get(), target.name.c_str()) != 0) {
+    throw ErrnoError(errno, to);
+  }
 }
 
 void PosixFileSystem::FlushFolder(const std::string& path) {
-  const std::string::size_type slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0 || ::fsync(dir.get()) != 0) throw ErrnoError(errno, folder);
+  const PathParts parts = SplitPath(path);
+  const Fd folder = OpenFolderOf(dataFolder_, parts.folder);
+  if (::fsync(folder.get()) != 0) throw ErrnoError(errno, parts.folder);
 }
 
-void PosixFileSystem::Remove(const std::string& path) noexcept { ::unlink(path.c_str()); }
+void PosixFileSystem::Remove(const std::string& path) noexcept {
+  try {
+    const PathParts parts = SplitPath(path);
+    const Fd folder = OpenFolderOf(dataFolder_, parts.folder);
+    ::unlinkat(folder.get(), parts.name.c_str(), 0);
+  } catch (...) {
+    // Nothing there to remove, or nothing that may be reached.
+  }
+}
+
+void PosixFileSystem::CheckDataFolder(const std::string& path) {
+  const std::string folder = FolderPath(path);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) {
+      throw SystemError(std::errc::no_such_file_or_directory, "The data folder " + folder + " does not exist");
+    }
+    throw ErrnoError(errno, folder);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    throw SystemError(std::errc::not_a_directory, "The data folder " + folder + " is not a folder");
+  }
+  if (st.st_uid != ::geteuid()) {
+    throw SystemError(ProgramErrc::kFileAccess, "The data folder " + folder + " belongs to another user (" +
+                                                    std::to_string(st.st_uid) +
+                                                    "); Quarro keeps its files only in a folder of the user's own");
+  }
+  if ((st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !IsOwnGroup(st.st_gid))) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    throw SystemError(ProgramErrc::kFileAccess,
+                      "The data folder " + folder + " may be written by other users (mode " + mode +
+                          "); Quarro keeps its files only in a folder no one else may change: chmod go-w " + folder);
+  }
+  dataFolder_ = folder;
+}
+
+void PosixFileSystem::MakeOwnFolder(const std::string& path) {
+  const PathParts parts = SplitPath(FolderPath(path));
+  const Fd parent = OpenFolderOf(dataFolder_, parts.folder);
+  if (::mkdirat(parent.get(), parts.name.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw ErrnoError(errno, FolderPath(path));
+  }
+  // Opened as OpenFolderOf opens it: a link in its place is refused.
+  const Fd folder = OpenFolderOf(dataFolder_.empty() ? parts.folder : dataFolder_, FolderPath(path));
+  struct stat st {};
+  if (::fstat(folder.get(), &st) != 0) throw ErrnoError(errno, FolderPath(path));
+  if (st.st_uid != ::geteuid()) {
+    throw SystemError(ProgramErrc::kFileAccess,
+                      "Path/File access error: " + FolderPath(path) + " belongs to another user");
+  }
+  if ((st.st_mode & 0077) != 0 && ::fchmod(folder.get(), 0700) != 0) throw ErrnoError(errno, FolderPath(path));
+}
+
+std::vector<OwnEntry> PosixFileSystem::ListOwnFolder(const std::string& path) {
+  std::vector<OwnEntry> entries;
+  const std::string folderPath = FolderPath(path);
+  Fd folder(-1);
+  try {
+    folder = OpenFolderOf(dataFolder_.empty() ? SplitPath(folderPath).folder : dataFolder_, folderPath);
+  } catch (const SystemError& e) {
+    if (e.Code() == std::errc::no_such_file_or_directory) return entries;
+    throw;
+  }
+  DIR* dir = ::fdopendir(::dup(folder.get()));
+  if (dir == nullptr) throw ErrnoError(errno, folderPath);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st {};
+    if (::fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone since it was listed
+    entries.push_back(OwnEntry{name, S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+                               static_cast<std::int64_t>(st.st_mtime)});
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) throw ErrnoError(err, folderPath);
+  return entries;
+}
+
+bool PosixFileSystem::IsUnmountedMountPoint(const std::string& native) {
+  std::ifstream fstab("/etc/fstab");
+  if (!fstab) return false;
+  std::ostringstream text;
+  text << fstab.rdbuf();
+  return IsDeclaredButUnmounted(text.str(), ReadMountTable(), FolderPath(Resolved(native)));
+}
 
 }  // namespace quarro

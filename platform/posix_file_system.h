@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/api/file_system.h"
 
@@ -21,7 +22,9 @@ class PosixFolder;
 // most kMaxOpenFolders hold a descriptor at once, the others are opened
 // again from the nearest one that does when the walk returns to them. One
 // thread walks; others may list ahead of it (OpenAhead, List): a folder they
-// open holds its descriptor until it is let go.
+// open holds its descriptor until it is let go. Once the data folder is
+// checked, the program's own files below it are reached through folders
+// opened one by one without following links.
 class PosixFileSystem final : public FileSystem {
  public:
   static constexpr int kMaxOpenFolders = 64;
@@ -39,6 +42,10 @@ class PosixFileSystem final : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void FlushFolder(const std::string& path) override;
   void Remove(const std::string& path) noexcept override;
+  void CheckDataFolder(const std::string& path) override;
+  void MakeOwnFolder(const std::string& path) override;
+  std::vector<OwnEntry> ListOwnFolder(const std::string& path) override;
+  bool IsUnmountedMountPoint(const std::string& native) override;
 
  private:
   friend class PosixFolder;
@@ -52,6 +59,7 @@ class PosixFileSystem final : public FileSystem {
   std::size_t rootLength_ = 0;                   // of the root's path, less a closing slash
   std::unordered_set<std::string> mountPoints_;  // below the root, as the part of the path after it
   int openDescriptors_ = 0;                      // of the walking thread's folders
+  std::string dataFolder_;                       // once checked: the folders below it are opened without links
 };
 
 }  // namespace quarro

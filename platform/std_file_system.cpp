@@ -338,6 +338,64 @@ void StdFileSystem::FlushFolder(const std::string& path) {
 #endif
 }
 
+void StdFileSystem::CheckDataFolder(const std::string& path) {
+  // Who owns a folder, and who else may write to it, the standard library
+  // cannot tell; it is the user's own profile folder on Windows.
+  std::error_code ec;
+  const fs::file_status status = fs::status(ToPath(path), ec);
+  if (!fs::exists(status)) {
+    throw SystemError(std::errc::no_such_file_or_directory, "The data folder " + path + " does not exist");
+  }
+  if (!fs::is_directory(status)) {
+    throw SystemError(std::errc::not_a_directory, "The data folder " + path + " is not a folder");
+  }
+}
+
+void StdFileSystem::MakeOwnFolder(const std::string& path) {
+  std::error_code ec;
+  const fs::path folder = ToPath(path);
+  fs::file_status status = fs::symlink_status(folder, ec);
+  if (!fs::exists(status)) {
+    fs::create_directory(folder, ec);
+    if (ec) throw ToError(ec, path);
+    status = fs::symlink_status(folder, ec);
+  }
+  if (!fs::is_directory(status)) {
+    throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + path + " is not a folder of Quarro's own");
+  }
+#if !defined(_WIN32)
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+#endif
+}
+
+std::vector<OwnEntry> StdFileSystem::ListOwnFolder(const std::string& path) {
+  std::vector<OwnEntry> entries;
+  std::error_code ec;
+  const fs::path folder = ToPath(path);
+  const fs::file_status status = fs::symlink_status(folder, ec);
+  if (!fs::exists(status)) return entries;
+  if (!fs::is_directory(status)) {
+    throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + path + " is not a folder of Quarro's own");
+  }
+  fs::directory_iterator it(folder, ec);
+  if (ec) throw ToError(ec, path);
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code entryError;
+    const fs::file_status entryStatus = it->symlink_status(entryError);
+    if (entryError) continue;  // gone since the folder was read
+    OwnEntry entry{ToUtf8(it->path().filename()), fs::is_regular_file(entryStatus), 0, 0};
+    if (entry.regular) {
+      entry.size = static_cast<std::uint64_t>(it->file_size(entryError));
+      const auto written = it->last_write_time(entryError);
+      if (!entryError) entry.mtime = ToEpochSeconds(written);
+    }
+    entries.push_back(std::move(entry));
+  }
+  if (ec) throw ToError(ec, path);
+  return entries;
+}
+
 void StdFileSystem::Remove(const std::string& path) noexcept {
   std::error_code ignored;
   fs::remove(ToPath(path), ignored);

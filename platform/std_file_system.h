@@ -25,6 +25,9 @@ class StdFileSystem final : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void FlushFolder(const std::string& path) override;
   void Remove(const std::string& path) noexcept override;
+  void CheckDataFolder(const std::string& path) override;
+  void MakeOwnFolder(const std::string& path) override;
+  std::vector<OwnEntry> ListOwnFolder(const std::string& path) override;
 };
 
 }  // namespace quarro

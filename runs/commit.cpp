@@ -1,8 +1,50 @@
 #include "runs/commit.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "engine/drive_names.h"
 
 namespace quarro {
+namespace {
+
+// Closes a stream when it goes; Close() reports what closing finds.
+class Stream {
+ public:
+  Stream(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {}
+  ~Stream() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  std::FILE* Get() const { return file_; }
+  void Close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) throw ErrnoError(errno != 0 ? errno : EIO, path_);
+  }
+
+ private:
+  std::FILE* file_;
+  std::string path_;
+};
+
+void CopyOwnFile(FileSystem& fs, const std::string& from, const std::string& to) {
+  Stream in(fs.OpenFile(from, FileUse::ReadOwn), from);
+  Stream out(fs.OpenFile(to, FileUse::CreateOwn), to);
+  std::string buffer(std::size_t{1} << 20, '\0');
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in.Get());
+    if (n == 0) break;
+    if (std::fwrite(buffer.data(), 1, n, out.Get()) != n) throw ErrnoError(errno != 0 ? errno : EIO, to);
+  }
+  if (std::ferror(in.Get()) != 0) throw ErrnoError(errno != 0 ? errno : EIO, from);
+  out.Close();
+  fs.FlushToDisk(to);
+}
+
+}  // namespace
 
 void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot) {
   const std::string part = snapshot + kSnapshotPartSuffix;
@@ -11,13 +53,33 @@ void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::
   fs.Remove(part);
   try {
     fs.FlushToDisk(tempSnapshot);
-    fs.Link(tempSnapshot, part);
-    fs.Rename(part, snapshot);
+    bool linked = true;
+    try {
+      fs.Link(tempSnapshot, part);
+    } catch (const SystemError& e) {
+      if (!IsLinkRefused(e.Code())) throw;
+      linked = false;  // the temporary name goes with the rename
+    }
+    fs.Rename(linked ? part : tempSnapshot, snapshot);
   } catch (...) {
     fs.Remove(part);
     throw;
   }
-  fs.FlushFolder(snapshot);
+  try {
+    fs.FlushFolder(snapshot);
+  } catch (const SystemError& e) {
+    throw CommitIncomplete(e);
+  }
+}
+
+void KeepCopyOf(FileSystem& fs, const std::string& from, const std::string& to) {
+  fs.Remove(to);
+  try {
+    fs.Link(from, to);
+  } catch (const SystemError& e) {
+    if (!IsLinkRefused(e.Code())) throw;
+    CopyOwnFile(fs, from, to);
+  }
 }
 
 }  // namespace quarro

@@ -4,17 +4,32 @@
 // snapshot, so that whenever the system stops, the drive has its old snapshot
 // or its new one, never a part of one. The temporary name stays on the file:
 // the next run takes it away before it writes (never emptying the file).
+// On a file system that gives no file a second name (FAT, exFAT) the
+// temporary snapshot itself is renamed over the snapshot, as safely.
 #pragma once
 
 #include <string>
 
+#include "platform/api/error.h"
 #include "platform/api/file_system.h"
 
 namespace quarro {
 
-// Called under the run's lock. Throws SystemError; the snapshot is then the
-// old one, or the new one when only the last step, making the rename lasting,
-// failed.
+// A failure once the new snapshot was renamed into place: the drive has its
+// new snapshot, but a step after it (making the rename lasting, keeping the
+// run's history) did not finish.
+class CommitIncomplete : public SystemError {
+ public:
+  explicit CommitIncomplete(const SystemError& cause) : SystemError(cause.Code(), cause.Description()) {}
+};
+
+// Called under the run's lock. Throws SystemError when it fails before the
+// rename (the drive keeps its old snapshot), CommitIncomplete after it.
 void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot);
+
+// Keeps a second name of the drive's snapshot as it is now, `to` (replacing
+// one there); a copy where the file system gives no file two names. Throws
+// SystemError.
+void KeepCopyOf(FileSystem& fs, const std::string& from, const std::string& to);
 
 }  // namespace quarro

@@ -16,6 +16,7 @@
 
 #include "changes/history.h"
 #include "engine/k_figures.h"
+#include "engine/own_files.h"
 #include "engine/walk.h"
 #include "platform/api/error.h"
 #include "runs/commit.h"
@@ -36,56 +37,20 @@ std::string FolderBusyText(std::string_view homePath, long holder) {
   return text + "; try again when it has finished.";
 }
 
-namespace {
-
-// The path with its links followed and ".." removed, as far as it exists; a
-// link to a file not made yet is followed too, to the name it would create.
-std::filesystem::path Resolved(std::filesystem::path path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (int hops = 0; hops < 40; ++hops) {
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    if (!ec) path = resolved;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) break;
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) break;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  return path;
+std::string BaselineDamagedText(std::string_view driveText, std::int64_t record, RunKind kind) {
+  std::string text = "The old snapshot of " + std::string(driveText.substr(0, 2)) + " was damaged at record " +
+                     std::to_string(record) + "; this run's changes are not trustworthy";
+  return text + (kind == RunKind::InfoOnly ? " and View Info Only left it as it was." : " and it made a new snapshot.");
 }
 
-}  // namespace
+std::string EmptyRootText(std::string_view driveText, std::string_view root) {
+  return std::string(driveText.substr(0, 2)) + " (" + std::string(root) +
+         ") has no files now; if the disk is not mounted, mount it and run again.";
+}
 
-void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path report = fs::absolute(fs::path(reportPath), ec);
-  report = Resolved(ec ? fs::path(reportPath) : report);
-  const auto refuse = [&reportPath] {
-    throw SystemError(ProgramErrc::kFileAccess,
-                      "Path/File access error: a report cannot replace Quarro's own file " + reportPath);
-  };
-
-  const fs::file_status status = fs::status(report, ec);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
-    throw SystemError(ProgramErrc::kFileAccess,
-                      "Path/File access error: a report must be a regular file, and this is not: " + reportPath);
-  }
-  // By name: a file of the program's that is not there yet.
-  // "/." names the folder on every system; a bare closing separator makes
-  // the comparison fail on Windows.
-  if (fs::equivalent(report.parent_path(), fs::path(homePath) / ".", ec) && !ec &&
-      IsProgramFileName(report.filename().string())) {
-    refuse();
-  }
-  if (!fs::exists(status)) return;
-  // By identity: any name of the same file, through any link.
-  for (fs::directory_iterator it(fs::path(homePath), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!IsProgramFileName(name) && !IsShippedFileName(name)) continue;
-    std::error_code same;
-    if (fs::equivalent(it->path(), report, same) && !same) refuse();
-  }
+std::string UnmountedRootText(std::string_view driveText, std::string_view root) {
+  return std::string(driveText.substr(0, 2)) + " (" + std::string(root) +
+         ") is not mounted now; mount it and run again.";
 }
 
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs) {
@@ -137,10 +102,18 @@ RunOutcome ScanRun::Execute() {
     const RunOutcome outcome = request_.kind == RunKind::Initialize ? Initialize() : Update();
     lock_.reset();
     return outcome;
+  } catch (const CommitIncomplete&) {
+    // Committed: nothing of the run may go now.
+    CloseFilesQuietly();
+    lock_.reset();
+    s_.host.SetClockTimer(false);
+    throw;
   } catch (...) {
     // A failed run closes its files, so that nothing half-written is kept
     // open, and commits nothing.
+    WriteReportEnd("Incomplete report: the run failed before its end.");
     CloseFilesQuietly();
+    if (history_) history_->Discard(parts_, pending_);
     lock_.reset();
     s_.host.SetClockTimer(false);
     throw;
@@ -155,10 +128,11 @@ int DefaultWalkThreads() {
   return cores == 0 ? 1 : static_cast<int>(std::min<unsigned>(cores, kMostWalkThreads));
 }
 
-void ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
+std::int64_t ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
   const int threads = request_.threads > 0 ? request_.threads : DefaultWalkThreads();
   quarro::Walk walk(s_.fs, s_.regional, s_.host, s_.cancel, *tempSnapshot_, merge, verb, threads);
   walk.ScanDir(WalkFolder{DriveRootPath(request_.drive.text), request_.drive.root});
+  return walk.FilesRecorded();
 }
 
 bool ScanRun::TakeLock() {
@@ -177,19 +151,59 @@ bool ScanRun::TakeLock() {
   }
 }
 
+bool ScanRun::Prepare() {
+  // Before anything is read or written: a data folder that others could
+  // change would let them forge what the run compares with.
+  s_.fs.CheckDataFolder(s_.homePath);
+  s_.fs.RequireFolder(request_.drive.root);
+  if (s_.fs.IsUnmountedMountPoint(request_.drive.root)) {
+    if (!s_.host.AllowEmptySnapshot(UnmountedRootText(request_.drive.text, request_.drive.root))) return false;
+    emptyAllowed_ = true;
+  }
+  return true;
+}
+
+void ScanRun::SettleHistory() {
+  // A run killed between keeping its changes and finishing its commit left
+  // them pending: they stay when the drive's snapshot is the one they name.
+  HistoryStore history(s_.fs, s_.homePath, request_.drive.letter);
+  history.SettlePending([this] { return FingerprintOf(s_.fs, request_.names.DDFName); });
+}
+
+void ScanRun::OpenTempSnapshot() {
+  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
+  tempSnapshot_->TakeFingerprint();
+}
+
+bool ScanRun::MayCommitEmpty(bool oldHadRecords) {
+  if (!oldHadRecords || emptyAllowed_) return true;
+  // An unmounted disk, a share not up: walked, the drive would look as if
+  // every file on it had been deleted.
+  return s_.host.AllowEmptySnapshot(EmptyRootText(request_.drive.text, request_.drive.root));
+}
+
 RunOutcome ScanRun::Initialize() {
   RunHost& host = s_.host;
-  s_.fs.RequireFolder(request_.drive.root);
+  if (!Prepare()) return RunOutcome::LeftEmpty;
   if (!TakeLock()) return RunOutcome::Cancelled;
-  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
+  SettleHistory();
+  OpenTempSnapshot();
   host.PlayCue(kCueStart);
   host.ShowClock();
   host.SetClockTimer(true);
-  Walk(nullptr, kVerbInitializing);
+  const std::int64_t files = Walk(nullptr, kVerbInitializing);
   if (s_.cancel.IsCancelled()) {
     CloseFilesQuietly();
     host.SetClockTimer(false);
     return RunOutcome::Cancelled;
+  }
+  if (files == 0) {
+    const std::optional<FileFingerprint> old = FingerprintOf(s_.fs, request_.names.DDFName);
+    if (!MayCommitEmpty(old && old->size > 0)) {
+      CloseFilesQuietly();
+      host.SetClockTimer(false);
+      return RunOutcome::LeftEmpty;
+    }
   }
   CloseFiles();
   host.SetClockTimer(false);
@@ -203,13 +217,36 @@ RunOutcome ScanRun::Initialize() {
   return RunOutcome::Finished;
 }
 
+void ScanRun::CheckOutputs() {
+  // Every output is checked before any is opened, so that a bad one leaves
+  // the others as they were.
+  if (!request_.automaticReport) RefuseOwnFileAsOutput(request_.reportPath, s_.homePath, "a report");
+  const std::string& changes = request_.changesPath;
+  if (changes.empty() || changes == "-") return;
+  RefuseOwnFileAsOutput(changes, s_.homePath, "the changes file");
+  std::error_code ec;
+  if (!request_.automaticReport && std::filesystem::equivalent(request_.reportPath, changes, ec) && !ec) {
+    throw SystemError(ProgramErrc::kFileAccess,
+                      "Path/File access error: the changes file cannot be the report too: " + changes);
+  }
+}
+
 RunOutcome ScanRun::Update() {
   RunHost& host = s_.host;
-  s_.fs.RequireFolder(request_.drive.root);
+  if (!Prepare()) return RunOutcome::LeftEmpty;
   if (!TakeLock()) return RunOutcome::Cancelled;
-  RefuseProgramFileAsReport(request_.reportPath, s_.homePath);
-  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
+  SettleHistory();
+  CheckOutputs();
+  // Opened and dated under the lock: a run that waited compares with the
+  // snapshot the run before it committed, and names its time.
   oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.DDFName, FileUse::ReadOwn), request_.names.DDFName);
+  const std::optional<std::int64_t> since = s_.fs.ModifiedTime(request_.names.DDFName);
+  if (!since) throw SystemError(std::errc::no_such_file_or_directory, NoDataFileText(request_.drive.text));
+  request_.snapshotTime = *since;
+  if (request_.automaticReport) {
+    request_.reportPath = MakeAutomaticReport(s_.fs, s_.homePath, request_.drive.letter, NowUtc());
+  }
+  OpenTempSnapshot();
   report_.emplace(s_.fs.OpenFile(request_.reportPath, FileUse::WriteReport), request_.reportPath);
   OpenChanges();
 
@@ -224,12 +261,22 @@ RunOutcome ScanRun::Update() {
   host.SetClockTimer(true);
   Merge merge(*oldSnapshot_, *report_, s_.regional, host, request_.options);
   merge.NoteChangesTo(changes_ ? &*changes_ : nullptr);
-  Walk(&merge, kVerbChecking);
+  const std::int64_t files = Walk(&merge, kVerbChecking);
+  if (!s_.cancel.IsCancelled() && files == 0 && !MayCommitEmpty(!oldSnapshot_->AtEnd())) {
+    host.SetClockTimer(false);
+    WriteReportEnd("Not committed: " + EmptyRootText(request_.drive.text, request_.drive.root));
+    CloseFilesQuietly();
+    if (history_) history_->Discard(parts_, pending_);
+    return RunOutcome::LeftEmpty;
+  }
   if (!s_.cancel.IsCancelled()) merge.ReportRemainingDeleted(s_.cancel);
   bytes_ = merge.Totals();
+  damagedAt_ = merge.DamagedAt();
   if (s_.cancel.IsCancelled()) {
-    KeepChanges(false);
+    WriteReportEnd("Incomplete report: the run was stopped before its end.");
+    FinishChanges(false);
     CloseFilesQuietly();
+    if (history_) history_->Discard(parts_, pending_);
     return RunOutcome::Cancelled;
   }
 
@@ -237,75 +284,91 @@ RunOutcome ScanRun::Update() {
   host.SetClockTimer(false);
   WriteTotals();
   host.EnableCurrentReport();
+  host.FinishPreview();
   CloseFiles();
+  FinishChanges(request_.kind == RunKind::Update);
   if (request_.kind == RunKind::InfoOnly) {
     host.EndInfoOnly();
+    if (history_) {
+      history_->KeepLast(parts_.last);
+      changesFile_ = history_->LastRunFile();
+    }
   } else {
-    CommitSnapshot(s_.fs, request_.names.TempName, request_.names.DDFName);
+    Commit();
   }
-  KeepChanges(request_.kind == RunKind::Update);
   host.SetOutcome("Finished");
-  host.SetStatus("Finished Updating");
+  host.SetStatus(damagedAt_ ? BaselineDamagedText(request_.drive.text, *damagedAt_, request_.kind)
+                            : std::string("Finished Updating"));
   host.ShowOutcome();
   return RunOutcome::Finished;
 }
 
+void ScanRun::Commit() {
+  // The changes are on the disk before the snapshot's rename, as a pending
+  // entry of the history; the rename commits both.
+  if (!parts_.run.empty()) pending_ = history_->MakePending(parts_, started_, newSnapshot_);
+  if (damagedAt_) {
+    // The evidence stays: the damaged file beside the new snapshot.
+    KeepCopyOf(s_.fs, request_.names.DDFName, request_.names.DDFName + kDamagedSnapshotSuffix);
+  }
+  CommitSnapshot(s_.fs, request_.names.TempName, request_.names.DDFName);
+  if (pending_.empty()) return;
+  try {
+    changesFile_ = history_->KeepPending(pending_, parts_.last);
+  } catch (const SystemError& e) {
+    // The next run settles the pending entry against this snapshot.
+    throw CommitIncomplete(e);
+  }
+  pending_.clear();
+}
+
 void ScanRun::OpenChanges() {
   if (request_.keepHistory) {
-    const std::string part = MakeHistoryFolder(s_.homePath, request_.drive.letter) + "last.part";
-    changesPart_.emplace(s_.fs.OpenFile(part, FileUse::CreateOwn), part);
+    history_.emplace(s_.fs, s_.homePath, request_.drive.letter);
+    parts_ = history_->BeginRun();
+    // A View Info Only run commits nothing: it leaves last.jsonl alone.
+    if (request_.kind == RunKind::InfoOnly) parts_.run.clear();
+    if (!parts_.run.empty()) runPart_.emplace(s_.fs.OpenFile(parts_.run, FileUse::CreateOwn), parts_.run);
+    lastPart_.emplace(s_.fs.OpenFile(parts_.last, FileUse::CreateOwn), parts_.last);
   }
   if (request_.changesPath == "-") {
     changesOut_.emplace(StandardOutputCopy(), "standard output");
+    changesOut_->LetReaderLeave();
   } else if (!request_.changesPath.empty()) {
-    RefuseProgramFileAsReport(request_.changesPath, s_.homePath);
     changesOut_.emplace(s_.fs.OpenFile(request_.changesPath, FileUse::WriteReport), request_.changesPath);
   }
-  if (!changesPart_ && !changesOut_) return;
+  if (!lastPart_ && !changesOut_) return;
   changes_.emplace(request_.drive.root, s_.regional);
-  if (changesPart_) changes_->AddOutput(*changesPart_);
-  if (changesOut_) changes_->AddOutput(*changesOut_);
+  for (std::optional<TextWriter>* out : {&runPart_, &lastPart_, &changesOut_}) {
+    if (*out) changes_->AddOutput(**out);
+  }
 }
 
-void ScanRun::KeepChanges(bool committed) {
+void ScanRun::FinishChanges(bool committing) {
   if (!changes_) return;
   RunSummary summary;
   summary.drive = request_.drive.text.substr(0, 2);
   summary.root = request_.drive.root;
   summary.runKind = request_.kind == RunKind::InfoOnly ? "info-only" : "update";
   summary.snapshotBefore = request_.snapshotTime;
-  if (committed) summary.snapshotAfter = NowUtc();
+  if (committing) summary.snapshotAfter = NowUtc();
   summary.started = started_;
   summary.durationSeconds = std::round((SteadySeconds() - startedSteady_) * 1000) / 1000;  // to the millisecond
   summary.complete = !s_.cancel.IsCancelled();
+  summary.baselineDamagedAt = damagedAt_;
   changes_->Finish(summary);
+  // The user's copy is whole before anything is committed: a failure here
+  // commits nothing. A reader of the standard output that went away takes
+  // nothing more, and is no failure.
   if (changesOut_) {
     changesOut_->Close();
     changesOut_.reset();
   }
-  if (!changesPart_) return;
-  const std::string part = changesPart_->Path();
-  changesPart_->Close();
-  changesPart_.reset();
-  if (!summary.complete) {
-    // A stopped run leaves no history: its changes end where it stopped.
-    s_.fs.Remove(part);
-    return;
+  for (std::optional<TextWriter>* part : {&runPart_, &lastPart_}) {
+    if (!*part) continue;
+    (*part)->Close();
+    part->reset();
   }
-  const std::string folder = HistoryFolder(s_.homePath, request_.drive.letter);
-  s_.fs.FlushToDisk(part);
-  changesFile_ = folder + std::string(kLastRunFileName);
-  s_.fs.Rename(part, changesFile_);
-  if (!committed) return;
-  // The history's file is a second name of the last run's.
-  const std::string stem = HistoryFileName(started_);
-  std::string kept = folder + stem;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(kept)); ++n) {
-    kept = folder + stem.substr(0, stem.size() - 6) + "-" + std::to_string(n) + ".jsonl";
-  }
-  s_.fs.Link(changesFile_, kept);
-  s_.fs.FlushFolder(kept);
-  PruneHistory(s_.homePath, request_.drive.letter);
 }
 
 void ScanRun::CloseFiles() {
@@ -318,6 +381,7 @@ void ScanRun::CloseFiles() {
     } catch (...) {
       if (!first) first = std::current_exception();
     }
+    if (writer == &tempSnapshot_) newSnapshot_ = (*writer)->Fingerprint();
     writer->reset();
   }
   oldSnapshot_.reset();
@@ -330,17 +394,24 @@ void ScanRun::CloseFilesQuietly() noexcept {
   } catch (...) {
     // The run is failing or cancelled already; this failure adds nothing.
   }
-  // A failed run's changes are not kept.
-  for (std::optional<TextWriter>* writer : {&changesPart_, &changesOut_}) {
+  for (std::optional<TextWriter>* writer : {&runPart_, &lastPart_, &changesOut_}) {
     if (!*writer) continue;
-    const std::string path = (*writer)->Path();
     try {
       (*writer)->Close();
     } catch (...) {
       // As above.
     }
     writer->reset();
-    if (writer == &changesPart_) s_.fs.Remove(path);
+  }
+}
+
+void ScanRun::WriteReportEnd(std::string_view text) noexcept {
+  if (!report_) return;
+  try {
+    report_->WriteLine(" ");
+    report_->WriteLine(text);
+  } catch (...) {
+    // The report itself may be what failed; the run's outcome says why.
   }
 }
 

@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "changes/changes_file.h"
+#include "changes/history.h"
 #include "engine/cancel_token.h"
 #include "engine/drive_names.h"
 #include "engine/merge.h"
@@ -46,6 +47,16 @@ class RunHost : public EngineHost {
   virtual void EndInfoOnly() {}                          // "View Info Only" held for this one run
   virtual void SetOutcome(std::string_view /*word*/) {}  // the action label's text, in the title-bar colour
   virtual void ShowOutcome() {}                          // the action label returns, the clock goes
+
+  // The drive's root shows no file while its snapshot lists files (or it is
+  // a mount point with nothing mounted): `situation` says so. True makes
+  // what the walk finds the new snapshot all the same; false commits
+  // nothing. A host that cannot ask answers false.
+  virtual bool AllowEmptySnapshot(std::string_view /*situation*/) { return false; }
+  // Before anything is committed: the preview lines are all where they go.
+  // Throws SystemError when they could not be written (a full disk), which
+  // fails the run; a reader that went away is no failure.
+  virtual void FinishPreview() {}
 };
 
 enum class RunKind {
@@ -54,7 +65,11 @@ enum class RunKind {
   InfoOnly,    // reports the changes and leaves the snapshot as it was
 };
 
-enum class RunOutcome { Finished, Cancelled };
+enum class RunOutcome {
+  Finished,
+  Cancelled,
+  LeftEmpty,  // the root showed no file (or was not mounted) and the host would not commit that
+};
 
 inline constexpr std::string_view kCueStart = "start.wav";
 inline constexpr std::string_view kCueDone = "done.wav";
@@ -66,9 +81,14 @@ struct ScanRequest {
   Drive drive;
   DriveNames names;
   CompareOptions options;
-  std::string reportPath;         // update runs: the report the user named
-  std::int64_t snapshotTime = 0;  // update runs: the old snapshot's modified time, for the header line
-  bool waitForLock = false;       // while another run holds the program folder: wait for it instead of failing
+  std::string reportPath;  // update runs: the report the user named
+  // Update runs: the report is a new one in the data folder's reports
+  // folder, made once the run holds the folder (reportPath is then unused).
+  bool automaticReport = false;
+  // Update runs: the old snapshot's modified time as the drive was chosen;
+  // the run reads it again once it holds the folder, for the header line.
+  std::int64_t snapshotTime = 0;
+  bool waitForLock = false;  // while another run holds the program folder: wait for it instead of failing
   // Update runs: where the changes go as data besides the history, "-" for
   // the standard output; empty for nowhere else.
   std::string changesPath;
@@ -129,24 +149,42 @@ class ScanRun {
 
   // Runs once. Throws FolderBusy when another run holds the program folder,
   // SystemError when a step fails; by then every file of the run is closed,
-  // the lock is released and nothing is committed.
+  // the lock is released and nothing is committed. CommitIncomplete (a
+  // SystemError) when a step after the snapshot's commit failed.
   RunOutcome Execute();
 
   // After an update run: the byte totals and their closing texts.
   const MergeTotals& Bytes() const { return bytes_; }
   const UpdateTotals& Totals() const { return totals_; }
-  // After an update run: its changes file in the data folder (the drive's
-  // history keeps it too when the run committed).
+  // After an update run: its changes file in the data folder: the run in
+  // the drive's history, or last.jsonl of a View Info Only run.
   const std::string& ChangesFile() const { return changesFile_; }
+  // After an update run: the report it wrote (the one made for it when
+  // automatic).
+  const std::string& ReportPath() const { return request_.reportPath; }
+  // After an update run: the record at which the old snapshot was found
+  // damaged; nullopt when it read whole.
+  std::optional<std::int64_t> BaselineDamagedAt() const { return damagedAt_; }
 
  private:
   bool TakeLock();  // false when cancelled while waiting for it
+  // Checks the data folder and the drive; false when the host would not
+  // walk a drive whose mount point has nothing mounted.
+  bool Prepare();
+  void SettleHistory();
   RunOutcome Initialize();
   RunOutcome Update();
-  void Walk(FileStepSink* merge, std::string_view verb);
+  void OpenTempSnapshot();
+  void CheckOutputs();
+  // Returns the number of files the walk recorded.
+  std::int64_t Walk(FileStepSink* merge, std::string_view verb);
+  // After a walk that found no file: may it become the snapshot?
+  bool MayCommitEmpty(bool oldHadRecords);
   void WriteTotals();
+  void WriteReportEnd(std::string_view text) noexcept;
   void OpenChanges();
-  void KeepChanges(bool committed);
+  void FinishChanges(bool committing);
+  void Commit();
   void CloseFiles();
   void CloseFilesQuietly() noexcept;
 
@@ -156,10 +194,17 @@ class ScanRun {
   std::optional<TextWriter> tempSnapshot_;
   std::optional<TextReader> oldSnapshot_;
   std::optional<TextWriter> report_;
-  std::optional<TextWriter> changesPart_;  // the data folder's copy, renamed when the run is done
-  std::optional<TextWriter> changesOut_;   // the user's own copy
+  std::optional<TextWriter> runPart_;     // the history's copy, kept with the commit
+  std::optional<TextWriter> lastPart_;    // last.jsonl's copy
+  std::optional<TextWriter> changesOut_;  // the user's own copy
   std::optional<ChangesWriter> changes_;
+  std::optional<HistoryStore> history_;
+  HistoryStore::Parts parts_;
+  std::string pending_;  // the history's entry while the snapshot is committed
   std::string changesFile_;
+  FileFingerprint newSnapshot_;
+  std::optional<std::int64_t> damagedAt_;
+  bool emptyAllowed_ = false;  // the host let an empty or unmounted drive become the snapshot
   std::int64_t started_ = 0;
   double startedSteady_ = 0;
   MergeTotals bytes_;
@@ -179,14 +224,18 @@ struct SnapshotLookup {
 // GetDrvName", and the drive counts as having a snapshot.
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs);
 
-// A report is never written over one of the program's own files in its
-// folder (snapshots, the temporary snapshot, a snapshot being committed, the
-// settings, the lock, the drive map) nor over a file shipped with it
-// (pictures, sounds, help), whatever links lead there: the report's path,
-// with links followed and ".." removed, is compared by name, and an existing
-// report by identity (device and inode) with every such file. A report that
-// is a FIFO, a device or a folder is refused too. Throws SystemError.
-void RefuseProgramFileAsReport(const std::string& reportPath, const std::string& homePath);
+// The refusals of an update run's outputs, and what an unattended run says
+// of a damaged old snapshot or an empty drive.
+//
+// "The old snapshot of c: was damaged at record 12; this run's changes are
+// not trustworthy and it made a new snapshot." (View Info Only runs make
+// none, and say so.)
+std::string BaselineDamagedText(std::string_view driveText, std::int64_t record, RunKind kind);
+// "c: (/media/usb) has no files now; if the disk is not mounted, mount it and
+// run again."
+std::string EmptyRootText(std::string_view driveText, std::string_view root);
+// "c: (/srv/disk) is not mounted now; mount it and run again."
+std::string UnmountedRootText(std::string_view driveText, std::string_view root);
 
 // "Quarro Has No Data File for " + drive text + " yet."
 std::string NoDataFileText(std::string_view driveText);

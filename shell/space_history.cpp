@@ -1,7 +1,6 @@
 #include "shell/space_history.h"
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +8,7 @@
 #include "engine/k_figures.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_order.h"
+#include "platform/api/error.h"
 
 namespace quarro {
 namespace {
@@ -16,25 +16,21 @@ namespace {
 constexpr std::string_view kPreviewIndent = "     ";
 constexpr std::int64_t kDay = std::int64_t{24} * 60 * 60;
 
-std::string LastRunFile(const std::string& homePath, char driveLetter) {
-  return HistoryFolder(homePath, driveLetter) + std::string(kLastRunFileName);
-}
-
-bool IsFile(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
-}
-
-// When the last run's changes were written, for a file that holds no summary.
-std::int64_t WrittenAt(const std::string& path) {
-  std::error_code ec;
-  const auto written = std::filesystem::last_write_time(path, ec);
-  if (ec) return 0;
-  const auto system = std::chrono::file_clock::to_sys(written);
-  return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
-}
-
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The summary of the last run's changes; nullopt when there are none.
+std::optional<RunSummary> LastRunSummary(FileSystem& fs, const HistoryStore& history, bool& present) {
+  present = false;
+  for (const OwnEntry& entry : fs.ListOwnFolder(history.Folder())) {
+    if (entry.regular && entry.name == kLastRunFileName) present = true;
+  }
+  if (!present) return std::nullopt;
+  try {
+    return ReadSummary(ChangesSource(fs, history.LastRunFile()));
+  } catch (const SystemError&) {
+    return std::nullopt;  // its figures say why, when they are read
+  }
+}
 
 }  // namespace
 
@@ -48,28 +44,31 @@ std::string_view PeriodName(SpacePeriod period) {
   return {};
 }
 
-bool HasSpaceHistory(const std::string& homePath, char driveLetter) {
-  return IsFile(LastRunFile(homePath, driveLetter)) || !ListHistory(homePath, driveLetter).empty();
+bool HasSpaceHistory(FileSystem& fs, const std::string& homePath, char driveLetter) {
+  const HistoryStore history(fs, homePath, driveLetter);
+  bool last = false;
+  LastRunSummary(fs, history, last);
+  return last || !history.Runs().empty();
 }
 
-std::vector<std::string> PeriodFiles(const std::string& homePath, char driveLetter, SpacePeriod period,
+std::vector<std::string> PeriodFiles(FileSystem& fs, const std::string& homePath, char driveLetter, SpacePeriod period,
                                      std::int64_t now) {
+  const HistoryStore history(fs, homePath, driveLetter);
   std::vector<HistoryRun> runs;
   switch (period) {
     case SpacePeriod::LastRun: {
-      runs = ListHistory(homePath, driveLetter);
-      const std::string last = LastRunFile(homePath, driveLetter);
-      if (IsFile(last)) {
-        const std::optional<RunSummary> summary = ReadSummary(last);
-        const std::int64_t started = summary ? summary->started : WrittenAt(last);
-        if (runs.empty() || started >= runs.back().time) return {last};
+      runs = history.Runs();
+      bool present = false;
+      const std::optional<RunSummary> summary = LastRunSummary(fs, history, present);
+      if (present && (runs.empty() || (summary && summary->started >= runs.back().time))) {
+        return {history.LastRunFile()};
       }
       if (runs.empty()) return {};
       return {runs.back().path};
     }
-    case SpacePeriod::Last7Days: runs = HistorySince(homePath, driveLetter, now - 7 * kDay); break;
-    case SpacePeriod::Last30Days: runs = HistorySince(homePath, driveLetter, now - 30 * kDay); break;
-    case SpacePeriod::AllHistory: runs = ListHistory(homePath, driveLetter); break;
+    case SpacePeriod::Last7Days: runs = history.RunsSince(now - 7 * kDay); break;
+    case SpacePeriod::Last30Days: runs = history.RunsSince(now - 30 * kDay); break;
+    case SpacePeriod::AllHistory: runs = history.Runs(); break;
   }
   std::vector<std::string> files;
   files.reserve(runs.size());
@@ -77,18 +76,12 @@ std::vector<std::string> PeriodFiles(const std::string& homePath, char driveLett
   return files;
 }
 
-SpaceFigures AddUpRuns(const std::vector<std::string>& files) {
+SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files) {
   SpaceFigures figures;
   for (const std::string& file : files) {
-    const std::int64_t netBefore = figures.tree.Root().figures.NetBytes();
-    const std::optional<RunSummary> summary = figures.tree.AddFile(file);
-    if (summary) {
+    if (const std::optional<RunSummary> summary = AddRun(figures.tree, ChangesSource(fs, file), figures.leftOut)) {
       figures.runs.push_back(RunNet{summary->started, summary->netBytes});
-      continue;
     }
-    const std::int64_t net = figures.tree.Root().figures.NetBytes() - netBefore;
-    const std::optional<std::int64_t> started = HistoryFileTime(FileName(file));
-    figures.runs.push_back(RunNet{started ? *started : WrittenAt(file), net});
   }
   return figures;
 }
@@ -123,14 +116,17 @@ void AppendChangeLines(const ChangeRecord& change, const NumberSigns& signs, std
   }
 }
 
-std::vector<ChangeLine> FolderChangeLines(const std::vector<std::string>& files, std::string_view folder,
-                                          const RegionalSettings& regional) {
+std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std::string>& files,
+                                          std::string_view folder, const RegionalSettings& regional) {
   std::vector<ChangeLine> lines;
   std::vector<ChangeLine> run;
   for (const std::string& file : files) {
     run.clear();
+    const ChangesSource source(fs, file);
+    const std::optional<RunSummary> last = ReadSummary(source);
+    if (!last || last->baselineDamagedAt) continue;  // left out of the sums too
     std::string lastHeader;
-    const std::optional<RunSummary> summary = ReadChangesFile(file, [&](const ChangeRecord& change) {
+    const std::optional<RunSummary> summary = ReadChangesFile(source, [&](const ChangeRecord& change) {
       if (!change.folder.starts_with(folder)) return;
       if (run.empty() || !TextEqual(change.folder, lastHeader)) {
         lastHeader = change.folder;

@@ -13,6 +13,7 @@
 
 #include "changes/growth.h"
 #include "engine/engine_host.h"
+#include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
 
 namespace quarro {
@@ -25,14 +26,14 @@ std::string_view PeriodName(SpacePeriod period);  // "Last Run", "Last 7 Days", 
 
 // Whether the drive has anything to show: a run in its history, or the
 // changes of its last run.
-bool HasSpaceHistory(const std::string& homePath, char driveLetter);
+bool HasSpaceHistory(FileSystem& fs, const std::string& homePath, char driveLetter);
 
 // The changes files of a period, oldest first. The last run is the later of
 // the last run's changes (View Info Only runs leave only these) and the
 // newest run in the history; the other periods are the history's runs that
 // started at `now` less the period or later, since a run that did not commit
 // was compared with a snapshot the next run compares with again.
-std::vector<std::string> PeriodFiles(const std::string& homePath, char driveLetter, SpacePeriod period,
+std::vector<std::string> PeriodFiles(FileSystem& fs, const std::string& homePath, char driveLetter, SpacePeriod period,
                                      std::int64_t now);
 
 // One run's net change, for the chart.
@@ -44,12 +45,12 @@ struct RunNet {
 struct SpaceFigures {
   GrowthTree tree;
   std::vector<RunNet> runs;  // oldest first
+  LeftOutRuns leftOut;       // runs whose old snapshot was damaged, files that could not be read
 };
 
-// Adds up the files; a file without a summary (a run that broke off) counts
-// with the net change of its records, at the moment its history name gives.
-// Throws SystemError when a file cannot be read.
-SpaceFigures AddUpRuns(const std::vector<std::string>& files);
+// Adds up the runs that can be trusted; the others are counted or named in
+// `leftOut`.
+SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files);
 
 struct ChangeLine {
   std::string text;
@@ -59,9 +60,10 @@ struct ChangeLine {
 // The change lines of `folder` and of every folder below it, from each of
 // the files, worded and coloured as the preview words and colours them:
 // each run's lines begin with a line saying when it ran, each folder's with
-// "In " and the folder, after a blank line. Throws SystemError.
-std::vector<ChangeLine> FolderChangeLines(const std::vector<std::string>& files, std::string_view folder,
-                                          const RegionalSettings& regional);
+// "In " and the folder, after a blank line. Runs whose old snapshot was
+// damaged are left out, as they are of the sums. Throws SystemError.
+std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std::string>& files,
+                                          std::string_view folder, const RegionalSettings& regional);
 
 // The one or two preview lines of a change ("Added NAME (nK)", "NAME Grew
 // from ...K to ...K", "NAME Time changed from ... to ...").

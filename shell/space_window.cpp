@@ -219,8 +219,9 @@ void SpaceWindow::Reload() {
   lines_->Clear();
   SpaceFigures figures;
   try {
-    files_ = PeriodFiles(services_.homePath, drive_.letter, Period(), QDateTime::currentSecsSinceEpoch());
-    figures = AddUpRuns(files_);
+    files_ = PeriodFiles(*services_.fs, services_.homePath, drive_.letter, Period(),
+                         QDateTime::currentSecsSinceEpoch());
+    figures = AddUpRuns(*services_.fs, files_);
   } catch (const SystemError& e) {
     files_.clear();
     figures = SpaceFigures{};
@@ -242,6 +243,13 @@ void SpaceWindow::ShowFigures(SpaceFigures figures) {
                           .arg(QString::fromStdString(SignedK(total.NetBytes(), services_.regional->Numbers())))
                           .arg(files.empty() ? QString() : QStringLiteral(", files ") + Text(files)));
   }
+  // What the figures leave out, and why: runs that cannot be trusted, files
+  // that could not be read.
+  QStringList leftOut;
+  if (figures.leftOut.damaged > 0) leftOut << Text(DamagedLeftOutText(figures.leftOut.damaged));
+  for (const std::string& why : figures.leftOut.unreadable) leftOut << Text(why + "; left out");
+  if (!leftOut.isEmpty())
+    summary_->setText(summary_->text() + QStringLiteral("\n") + leftOut.join(QStringLiteral("\n")));
   FillChart(figures.runs);
   folders_->SetTree(std::move(figures.tree), Text(drive_.text));
   const QModelIndex root = folders_->index(0, 0);
@@ -322,7 +330,7 @@ void SpaceWindow::ShowChangesOfCurrent() {
   const std::string folder = CurrentFolder();
   if (folder.empty()) return;
   const WaitPointer wait(*this);
-  const std::vector<ChangeLine> lines = FolderChangeLines(files_, folder, *services_.regional);
+  const std::vector<ChangeLine> lines = FolderChangeLines(*services_.fs, files_, folder, *services_.regional);
   lines_->Clear();
   int widest = 0;
   const QFontMetrics metrics(lineList_->font());

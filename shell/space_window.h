@@ -12,6 +12,7 @@
 
 #include "platform/api/dialogs.h"
 #include "platform/api/drive.h"
+#include "platform/api/file_system.h"
 #include "platform/api/help_viewer.h"
 #include "platform/api/program_launcher.h"
 #include "platform/api/regional_settings.h"
@@ -38,6 +39,7 @@ inline constexpr int kSpaceHelpContext = 2;  // F1 in the window
 
 struct SpaceWindowServices {
   std::string homePath;  // the data folder, with its closing separator
+  FileSystem* fs = nullptr;
   const RegionalSettings* regional = nullptr;
   Dialogs* dialogs = nullptr;
   ProgramLauncher* launcher = nullptr;

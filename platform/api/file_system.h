@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace quarro {
@@ -139,6 +140,15 @@ class HeldLock {
   virtual ~HeldLock() = default;
 };
 
+// An entry of one of the program's own folders as it stands there: a link
+// is an entry of its own, never followed.
+struct OwnEntry {
+  std::string name;
+  bool regular = false;  // a regular file: not a link, a folder, a FIFO, a device
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // last modified, seconds since 1970-01-01 UTC
+};
+
 struct LockAttempt {
   std::unique_ptr<HeldLock> lock;  // null when another process holds it
   long holder = 0;                 // then: that process's id, 0 when unknown
@@ -197,6 +207,31 @@ class FileSystem {
   // to the disk, so that the commit's FlushToDisk has little left to wait for.
   virtual std::FILE* OpenFile(const std::string& path, FileUse use) = 0;
 
+  // The data folder, before anything in it is read or written: throws
+  // SystemError unless it is a folder (reached through a link or not) that
+  // belongs to the user and that no other user may write to; a folder
+  // another user could write to would let them forge a snapshot, or plant a
+  // link where the program writes. A file system that can tell remembers the
+  // folder: from then on every folder below it that one of the program's
+  // files lies in is opened without following links.
+  virtual void CheckDataFolder(const std::string& path) = 0;
+
+  // Makes one of the program's folders inside the data folder (its history,
+  // its reports) when it is missing, private to the user (0700). One that is
+  // there must be a folder of the user's own, not reached through a link;
+  // a wider mode is narrowed. Throws SystemError.
+  virtual void MakeOwnFolder(const std::string& path) = 0;
+
+  // The entries of one of the program's own folders, in no particular
+  // order; a folder that is not there has none. Throws SystemError, also
+  // when a link or a file stands in the folder's place.
+  virtual std::vector<OwnEntry> ListOwnFolder(const std::string& path) = 0;
+
+  // Whether the system's table of file systems to mount names `native` as a
+  // mount point while nothing is mounted there now: its folder then holds
+  // what lies below the disk, not the drive.
+  virtual bool IsUnmountedMountPoint(const std::string& /*native*/) { return false; }
+
   // Takes the lock of `path` (created private when missing) without waiting,
   // and writes this process's id into it. When another process holds it,
   // returns no lock and that process's id as it wrote it. Throws SystemError.
@@ -208,7 +243,9 @@ class FileSystem {
   virtual void FlushToDisk(const std::string& path) = 0;
   // Gives the regular file `from` the second name `to`; `to` must not exist
   // (a name taken, by a file or a link, is a failure). A file system that
-  // cannot give a file two names makes `to` a private copy instead.
+  // cannot give a file two names (FAT, exFAT) may refuse with EPERM,
+  // ENOTSUP, EOPNOTSUPP or EXDEV (see IsLinkRefused), or make `to` a private
+  // copy instead.
   virtual void Link(const std::string& from, const std::string& to) = 0;
   // Gives `from` the name `to` in one step, replacing the file of that name.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
@@ -218,5 +255,12 @@ class FileSystem {
   // Removes the file if it is there; never fails.
   virtual void Remove(const std::string& path) noexcept = 0;
 };
+
+// Whether an error of FileSystem::Link says the file system gives no file a
+// second name, rather than that something went wrong.
+inline bool IsLinkRefused(const std::error_code& error) {
+  return error == std::errc::operation_not_permitted || error == std::errc::not_supported ||
+         error == std::errc::operation_not_supported || error == std::errc::cross_device_link;
+}
 
 }  // namespace quarro

@@ -16,6 +16,7 @@
 #include "platform/api/error.h"
 #include "platform/date_time_pattern.h"
 #include "platform/fixed_us_settings.h"
+#include "platform/system_file_system.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/temp_tree.h"
 
@@ -36,6 +37,12 @@ std::string Native(std::string path) {
   for (char& c : path) c = c == '/' ? '\\' : c;
 #endif
   return path;
+}
+
+// The drive's runs as the data folder keeps them.
+std::vector<HistoryRun> ListHistory(const std::string& homePath, char letter) {
+  SystemFileSystem fs;
+  return HistoryStore(fs, homePath, letter).Runs();
 }
 
 std::vector<ChangeRecord> ReadAll(const std::string& path, std::optional<RunSummary>* summary = nullptr) {
@@ -309,35 +316,42 @@ TEST(GrowthPeriod, ReadsSpansDatesAndTimes) {
 TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   TempTree home;
   const std::string homePath = home.Root() + "/";
-  EXPECT_TRUE(ListHistory(homePath, 'c').empty());
-  const std::string folder = MakeHistoryFolder(homePath, 'C');
+  SystemFileSystem fs;
+  HistoryStore history(fs, homePath, 'C');
+  EXPECT_TRUE(history.Runs().empty());
+  history.BeginRun();
+  const std::string folder = history.Folder();
   EXPECT_EQ(folder, HistoryFolder(homePath, 'c'));
   EXPECT_EQ(HistoryFileName(kTime1998), "19980105T150405Z.jsonl");
+  EXPECT_EQ(HistoryFileName(kTime1998, 3), "19980105T150405Z-3.jsonl");
   EXPECT_EQ(HistoryFileTime("19980105T150405Z-2.jsonl"), kTime1998);
-  for (const char* other :
-       {"last.jsonl", "19980105T150405Z.json", "19980105T150405Z-.jsonl", "x9980105T150405Z.jsonl"}) {
+  for (const char* other : {"last.jsonl", "19980105T150405Z.json", "19980105T150405Z-.jsonl", "x9980105T150405Z.jsonl",
+                            "19980105T150405Z-1.jsonl", "19981305T150405Z.jsonl"}) {
     EXPECT_FALSE(HistoryFileTime(other).has_value()) << other;
   }
 
   for (int i = 0; i < 5; ++i) {
     test::WriteFileBytes(folder + HistoryFileName(kTime1998 + i * kDay), std::string(100, 'x'));
   }
-  test::WriteFileBytes(folder + "19980105T150405Z-2.jsonl", std::string(100, 'y'));
+  // Runs of one second sort by their number, -10 after -9.
+  test::WriteFileBytes(folder + "19980105T150405Z-10.jsonl", std::string(100, 'y'));
+  test::WriteFileBytes(folder + "19980105T150405Z-9.jsonl", std::string(100, 'y'));
   test::WriteFileBytes(folder + "last.jsonl", "z");
-  std::vector<HistoryRun> runs = ListHistory(homePath, 'c');
-  ASSERT_EQ(runs.size(), 6u);
-  EXPECT_EQ(std::filesystem::path(runs[1].path).filename(), "19980105T150405Z-2.jsonl");
-  EXPECT_EQ(runs[5].time, kTime1998 + 4 * kDay);
-  EXPECT_EQ(HistorySince(homePath, 'c', kTime1998 + 3 * kDay).size(), 2u);
+  std::vector<HistoryRun> runs = history.Runs();
+  ASSERT_EQ(runs.size(), 7u);
+  EXPECT_EQ(std::filesystem::path(runs[1].path).filename(), "19980105T150405Z-9.jsonl");
+  EXPECT_EQ(std::filesystem::path(runs[2].path).filename(), "19980105T150405Z-10.jsonl");
+  EXPECT_EQ(runs[6].time, kTime1998 + 4 * kDay);
+  EXPECT_EQ(history.RunsSince(kTime1998 + 3 * kDay).size(), 2u);
 
-  PruneHistory(homePath, 'c', 4, 1 << 20);  // by count
-  runs = ListHistory(homePath, 'c');
+  history.Prune(4, 1 << 20);  // by count
+  runs = history.Runs();
   ASSERT_EQ(runs.size(), 4u);
   EXPECT_EQ(runs[0].time, kTime1998 + 86400);
-  PruneHistory(homePath, 'c', 100, 250);  // by size
-  EXPECT_EQ(ListHistory(homePath, 'c').size(), 2u);
-  PruneHistory(homePath, 'c', 100, 10);  // the newest run always stays
-  runs = ListHistory(homePath, 'c');
+  history.Prune(100, 250);  // by size
+  EXPECT_EQ(history.Runs().size(), 2u);
+  history.Prune(100, 10);  // the newest run always stays
+  runs = history.Runs();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].time, kTime1998 + 4 * kDay);
   EXPECT_TRUE(std::filesystem::exists(folder + "last.jsonl"));
@@ -346,26 +360,37 @@ TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
 TEST(History, AutomaticReportsAreNamedByLocalTimeAndTheOldestGo) {
   TempTree home;
   const std::string homePath = home.Root() + "/";
+  SystemFileSystem fs;
   const CivilTime t = ToLocalTime(kTime2001);
   char expected[40];
   std::snprintf(expected, sizeof expected, "c-%04d-%02d-%02d-%02d%02d%02d.rpt", t.year, t.month, t.day, t.hour,
                 t.minute, t.second);
-  const std::string first = AutomaticReportPath(homePath, 'C', kTime2001, 3);
+  const std::string first = MakeAutomaticReport(fs, homePath, 'C', kTime2001, 3);
   EXPECT_EQ(std::filesystem::path(first).filename(), expected);
-  test::WriteFileBytes(first, "r");
-  const std::string second = AutomaticReportPath(homePath, 'c', kTime2001, 3);  // the same second
+  EXPECT_TRUE(std::filesystem::is_regular_file(first));
+  const std::string second = MakeAutomaticReport(fs, homePath, 'c', kTime2001, 3);  // the same second
   EXPECT_EQ(std::filesystem::path(second).filename().string(), std::string(expected, 19) + "-2.rpt");
+  const std::string third = MakeAutomaticReport(fs, homePath, 'c', kTime2001, 3);
+  EXPECT_EQ(std::filesystem::path(third).filename().string(), std::string(expected, 19) + "-3.rpt");
   test::WriteFileBytes(home.Path("reports/d-2001-01-01-000000.rpt"), "another drive");
-  for (int day = 0; day < 4; ++day)
-    test::WriteFileBytes(AutomaticReportPath(homePath, 'c', kTime2001 + (day + 1) * kDay, 3), "r");
+  // The oldest go by the time of their names, the runs of one second in
+  // their order: the first of them goes first, "-2" and "-3" after it.
+  std::vector<std::string> names;
+  for (int day = 0; day < 2; ++day) {
+    names.push_back(std::filesystem::path(MakeAutomaticReport(fs, homePath, 'c', kTime2001 + (day + 1) * kDay, 3))
+                        .filename()
+                        .string());
+  }
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(home.Path("reports"))) {
     left.push_back(entry.path().filename().string());
   }
   std::sort(left.begin(), left.end());
-  ASSERT_EQ(left.size(), 4u);  // three of drive c, the newest, and drive d's own
-  EXPECT_EQ(left.back(), "d-2001-01-01-000000.rpt");
-  EXPECT_EQ(std::count_if(left.begin(), left.end(), [&](const std::string& n) { return n.starts_with(expected); }), 0);
+  const std::vector<std::string> kept = {std::string(expected, 19) + "-3.rpt", names[0], names[1],
+                                         "d-2001-01-01-000000.rpt"};
+  std::vector<std::string> want = kept;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
 }
 
 // Init, then three updates with known changes: each committed run leaves its

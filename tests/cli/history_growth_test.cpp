@@ -225,7 +225,7 @@ TEST_F(HistoryAndGrowth, AChangesFileThatIsAFifoIsRefusedNotWaitedOn) {
   bool waited = false;
   const CliResult r = test::RunCliBesideFifo(Args({"growth", "c:", "--file", fifo}), fifo, waited);
   EXPECT_FALSE(waited) << "quarro-cli waited on the FIFO given as its changes file";
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);  // no changes file: a wrong argument
   EXPECT_NE(r.err.find(fifo + ": it is not a regular file"), std::string::npos) << r.err;
 }
 

@@ -89,6 +89,8 @@ TEST(CliOnATerminal, ShowsEveryByteATerminalCouldObeyAsAQuestionMark) {
   // elsewhere may still hold one in a folder's name.
   test::WriteFileBytes(home.Path("changes.jsonl"),
                        R"({"kind":"added","folder":"c:\\e\u001b[2Jf\\","name":"x","new_size":1})"
+                       "\n"
+                       R"({"summary":{"drive":"c:","started":"2026-12-17T13:16:21Z","complete":true}})"
                        "\n");
   const TerminalRun growth = RunOnTerminal(
       with({"--quiet", "--color", "never", "growth", "c:", "--file", home.Path("changes.jsonl")}));

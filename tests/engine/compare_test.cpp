@@ -173,6 +173,7 @@ TEST(Compare, MergesTheWalkWithTheOldSnapshot) {
     RunHarness h;
     h.WriteSnapshot(c.oldSnapshot);
     h.tree.Folder("");
+    h.host.allowEmpty = true;  // "a drive with no file left" is meant
     for (const auto& [rel, size] : c.files) h.tree.File(rel, size);
     ASSERT_EQ(h.Update(), RunOutcome::Finished) << c.what;
     EXPECT_EQ(ChangeLines(h.host), c.lines) << c.what;

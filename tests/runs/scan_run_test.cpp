@@ -327,122 +327,7 @@ TEST(InitializeRun, IgnoresTheOldSnapshotAndReplacesIt) {
 namespace quarro {
 namespace {
 
-// Records the commit's steps, and fails at one of them or stops the process
-// there as a kill would.
-class RecordingCommits final : public test::ForwardingFileSystem {
- public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  void FlushToDisk(const std::string& path) override {
-    Step("flush " + Name(path));
-    real_.FlushToDisk(path);
-  }
-  void Link(const std::string& from, const std::string& to) override {
-    Step("link " + Name(from) + " " + Name(to));
-    real_.Link(from, to);
-  }
-  void Rename(const std::string& from, const std::string& to) override {
-    Step("rename " + Name(from) + " " + Name(to));
-    real_.Rename(from, to);
-  }
-  void FlushFolder(const std::string& path) override {
-    Step("folder " + Name(path));
-    real_.FlushFolder(path);
-  }
-  void Remove(const std::string& path) noexcept override {
-    steps.push_back("remove " + Name(path));
-    real_.Remove(path);
-  }
-
-  std::vector<std::string> steps;
-  std::string failAt;  // the step's first word
-  bool killThere = false;
-
- private:
-  static std::string Name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-  void Step(const std::string& step) {
-    steps.push_back(step);
-    if (failAt.empty() || step.rfind(failAt, 0) != 0) return;
-    if (killThere) std::_Exit(9);
-    throw ErrnoError(EIO, "disk");
-  }
-};
-
 using test::SameFile;
-
-TEST(Commit, TheRunsFileIsOnTheDiskBeforeItTakesTheSnapshotsNameAndKeepsBothNames) {
-  RunHarness h;
-  h.tree.File("a", 1);
-  RecordingCommits recording(h.systemFs);
-  h.fs = &recording;
-  ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  // A part left by a killed run goes first, under the run's lock.
-  EXPECT_EQ(recording.steps,
-            (std::vector<std::string>{"remove DdfcXDir.ddf.new", "flush ddf.tmp", "link ddf.tmp DdfcXDir.ddf.new",
-                                      "rename DdfcXDir.ddf.new DdfcXDir.ddf", "folder DdfcXDir.ddf"}));
-  EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
-  EXPECT_TRUE(SameFile(h.Names().TempName, h.Names().DDFName));
-  EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new"));
-}
-
-#if defined(_WIN32)
-// Windows has no fork: there each step fails, and the kill is not tried.
-constexpr bool kKills[] = {false};
-#else
-constexpr bool kKills[] = {false, true};
-#endif
-
-TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWhole) {
-  const struct {
-    const char* step;
-    bool newSnapshot;  // whether the snapshot is the new one after it
-  } steps[] = {{"flush", false}, {"link", false}, {"rename", false}, {"folder", true}};
-  for (const auto& at : steps) {
-    for (const bool kill : kKills) {
-      const std::string what = std::string(at.step) + (kill ? " killed" : " failed");
-      RunHarness h;
-      for (int i = 0; i < 40; ++i) h.tree.File("d/f" + std::to_string(i), i);
-      ASSERT_EQ(h.Init(), RunOutcome::Finished);
-      const std::string before = h.Snapshot();
-      h.tree.File("b", 2);
-      h.tree.File("d/f7", 3000, kTime2001);
-      RecordingCommits recording(h.systemFs);
-      recording.failAt = at.step;
-      recording.killThere = kill;
-      if (kill) {
-#if !defined(_WIN32)
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-          h.fs = &recording;
-          try {
-            h.Update();
-          } catch (...) {
-          }
-          std::_Exit(1);  // the kill never came
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << what;
-#endif
-      } else {
-        h.fs = &recording;
-        EXPECT_THROW(h.Update(), SystemError) << what;
-        EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new")) << what;
-        h.fs = &h.systemFs;
-      }
-      const std::string after = h.Snapshot();
-
-      // The next run starts from what was left and commits the new snapshot.
-      h.ClearDisplay();
-      ASSERT_EQ(h.Update(), RunOutcome::Finished) << what;
-      const std::string newSnapshot = h.Snapshot();
-      ASSERT_NE(newSnapshot, before);
-      EXPECT_EQ(after, at.newSnapshot ? newSnapshot : before) << what;
-      EXPECT_EQ(h.Report().find("Added b") != std::string::npos, !at.newSnapshot) << what;
-    }
-  }
-}
 
 // After a commit the run's file is a second name of the snapshot: the next
 // run, whatever it is and however it ends, must never empty it.
@@ -511,10 +396,12 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   h.fs = &watch;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
-  EXPECT_EQ(watch.seen, (std::vector<std::string>{"ddf.tmp held", "committed held", "ddf.tmp held", "DdfcXDir.ddf held",
-                                                  "report.rpt held", "last.part held", "committed held",
-                                                  "committed held"}));  // the snapshot, then the changes kept
-  EXPECT_FALSE(LockIsHeld(LockPath(h)));                                // released as the run ends
+  // The changes pending, the snapshot, then the run and last.jsonl kept.
+  EXPECT_EQ(watch.seen,
+            (std::vector<std::string>{"ddf.tmp held", "committed held", "DdfcXDir.ddf held", "ddf.tmp held",
+                                      "report.rpt held", "run.part held", "last.part held", "committed held",
+                                      "committed held", "committed held", "committed held"}));
+  EXPECT_FALSE(LockIsHeld(LockPath(h)));  // released as the run ends
 }
 
 TEST(RunLock, EveryKindOfRunIsRefusedWhileAnotherRunHoldsTheFolder) {

@@ -325,8 +325,11 @@ TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
 
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_EQ(fs::last_write_time(Snapshot()), stamp);
+  // No totals: the report ends with the lines written before the click, and
+  // says that it is incomplete.
   EXPECT_EQ(Report(), CrLf({Header(), " ", "In d:\\beta\\gamma\\", ".   Added f.txt (2.9K)", " ", "In d:\\beta\\",
-                            ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)"}));
+                            ".     e.txt Grew from 2.000K to 3.000K", ".   Added d.txt (.0K)", " ",
+                            "Incomplete report: the run was stopped before its end."}));
   EXPECT_FALSE(Action("mnuCurRep").isEnabled());
 
   EXPECT_EQ(ActionLabel().text(), "Canceled");

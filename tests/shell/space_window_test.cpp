@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "changes/history.h"
+#include "platform/system_file_system.h"
 #include "shell/space_model.h"
 #include "shell/space_window.h"
 #include "tests/shell/window_fixture.h"
@@ -74,8 +75,14 @@ void WriteRun(const std::string& path, const std::vector<Change>& changes, std::
 
 class SpaceWindowTest : public WindowTest {
  protected:
-  std::string HistoryFile(std::int64_t started) { return MakeHistoryFolder(Home(), 'd') + HistoryFileName(started); }
-  std::string LastRunFile() { return MakeHistoryFolder(Home(), 'd') + std::string(kLastRunFileName); }
+  std::string HistoryFolderMade() {
+    SystemFileSystem files;
+    HistoryStore history(files, Home(), 'd');
+    history.BeginRun();
+    return history.Folder();
+  }
+  std::string HistoryFile(std::int64_t started) { return HistoryFolderMade() + HistoryFileName(started); }
+  std::string LastRunFile() { return HistoryFolderMade() + std::string(kLastRunFileName); }
 
   // Options, "Where Did the Space Go?" for d:.
   SpaceWindow& OpenSpaceWindow() {

@@ -23,6 +23,10 @@ class ForwardingFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override { real_.Rename(from, to); }
   void FlushFolder(const std::string& path) override { real_.FlushFolder(path); }
   void Remove(const std::string& path) noexcept override { real_.Remove(path); }
+  void CheckDataFolder(const std::string& path) override { real_.CheckDataFolder(path); }
+  void MakeOwnFolder(const std::string& path) override { real_.MakeOwnFolder(path); }
+  std::vector<OwnEntry> ListOwnFolder(const std::string& path) override { return real_.ListOwnFolder(path); }
+  bool IsUnmountedMountPoint(const std::string& native) override { return real_.IsUnmountedMountPoint(native); }
 
  protected:
   FileSystem& real_;

@@ -34,9 +34,16 @@ class RecordingHost final : public RunHost {
   void EnableCurrentReport() override { currentReportEnabled = true; }
   void EndInfoOnly() override { infoOnlyEnded = true; }
   void SetOutcome(std::string_view word) override { outcome = word; }
+  bool AllowEmptySnapshot(std::string_view situation) override {
+    emptyQuestions.emplace_back(situation);
+    return allowEmpty;
+  }
 
   // The Exit click happens at this pause (counting from 1); 0 for never.
   int cancelAtPause = 0;
+  // The answer when a drive shows no file (or is not mounted).
+  bool allowEmpty = false;
+  std::vector<std::string> emptyQuestions;
 
   std::vector<std::string> statuses;
   std::vector<PreviewLine> preview;
