@@ -6,6 +6,7 @@
 
 #include "cli/cli.h"
 #include "cli/terminal_text.h"
+#include "engine/own_files.h"
 #include "engine/text_file.h"
 #include "platform/api/error.h"
 #include "report/margin_text.h"
@@ -71,6 +72,7 @@ int RunPrint(Context& ctx, const std::vector<std::string>& args) {
     if (p.top) settings.TopMarg = *p.top;
     if (p.left) settings.LeftMarg = *p.left;
     const std::string title = p.title.value_or(std::filesystem::path(p.report).filename().string());
+    RefuseOwnFileAsOutput(p.pdf, ctx.homePath, "a PDF");
     TextReader report(p.report);
     const auto job = OpenPdfJob(p.pdf);
     PrintRep(report, title, settings, *job, [&ctx](std::string_view status) {

@@ -42,10 +42,10 @@ void QtDialogs::Message(std::string_view text) {
   box.exec();
 }
 
-Answer QtDialogs::AskYesNo(std::string_view text) {
+Answer QtDialogs::AskYesNo(std::string_view text, Answer preferred) {
   QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageTitle), Text(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(preferred == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
   return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

@@ -20,7 +20,7 @@ class QtDialogs final : public Dialogs {
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
   void Message(std::string_view text) override;
-  Answer AskYesNo(std::string_view text) override;
+  Answer AskYesNo(std::string_view text, Answer preferred = Answer::Yes) override;
   std::optional<FileChoice> SaveFile(const FileDialogRequest& request) override;
   std::optional<FileChoice> OpenFile(const FileDialogRequest& request) override;
   std::optional<std::string> ChooseFolder(const std::string& title, const std::string& initialFolder) override;

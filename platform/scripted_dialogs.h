@@ -15,8 +15,9 @@ class ScriptedDialogs final : public Dialogs {
  public:
   void Message(std::string_view text) override { messages.emplace_back(text); }
 
-  Answer AskYesNo(std::string_view text) override {
+  Answer AskYesNo(std::string_view text, Answer preferred = Answer::Yes) override {
     questions.emplace_back(text);
+    preferredAnswers.push_back(preferred);
     if (yesNoAnswers.empty()) {
       unexpected.push_back("question: " + std::string(text));
       return Answer::No;
@@ -51,6 +52,7 @@ class ScriptedDialogs final : public Dialogs {
 
   std::vector<std::string> messages;
   std::vector<std::string> questions;
+  std::vector<Answer> preferredAnswers;  // what Enter would have answered, question by question
   std::vector<FileDialogRequest> saveRequests;
   std::vector<FileDialogRequest> openRequests;
   std::vector<std::string> folderRequests;

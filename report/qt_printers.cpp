@@ -1,5 +1,7 @@
 #include "report/qt_printers.h"
 
+#include "engine/own_files.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -299,6 +301,9 @@ std::unique_ptr<Printer> QtPrinters::OpenJob(std::string_view reportTitle) {
     return std::make_unique<PdfJob>([this, title = std::string(reportTitle)]() -> std::optional<std::string> {
       const std::optional<FileChoice> choice = dialogs_.SaveFile(PdfFileRequest(pdfFolder_, title));
       if (!choice) return std::nullopt;
+      // The dialog starts in the data folder: a PDF never replaces one of
+      // the files kept there.
+      RefuseOwnFileAsOutput(choice->path, pdfFolder_, "a PDF");
       return choice->path;
     });
   }

@@ -182,9 +182,18 @@ bool ScanRun::MayCommitEmpty(bool oldHadRecords) {
   return s_.host.AllowEmptySnapshot(EmptyRootText(request_.drive.text, request_.drive.root));
 }
 
+RunOutcome ScanRun::LeaveAsItWas(std::string_view situation) {
+  RunHost& host = s_.host;
+  host.SetClockTimer(false);
+  host.SetOutcome("Canceled");
+  host.ShowOutcome();
+  host.SetStatus("Not committed: " + std::string(situation));
+  return RunOutcome::LeftEmpty;
+}
+
 RunOutcome ScanRun::Initialize() {
   RunHost& host = s_.host;
-  if (!Prepare()) return RunOutcome::LeftEmpty;
+  if (!Prepare()) return LeaveAsItWas(UnmountedRootText(request_.drive.text, request_.drive.root));
   if (!TakeLock()) return RunOutcome::Cancelled;
   SettleHistory();
   OpenTempSnapshot();
@@ -201,8 +210,7 @@ RunOutcome ScanRun::Initialize() {
     const std::optional<FileFingerprint> old = FingerprintOf(s_.fs, request_.names.DDFName);
     if (!MayCommitEmpty(old && old->size > 0)) {
       CloseFilesQuietly();
-      host.SetClockTimer(false);
-      return RunOutcome::LeftEmpty;
+      return LeaveAsItWas(EmptyRootText(request_.drive.text, request_.drive.root));
     }
   }
   CloseFiles();
@@ -233,7 +241,7 @@ void ScanRun::CheckOutputs() {
 
 RunOutcome ScanRun::Update() {
   RunHost& host = s_.host;
-  if (!Prepare()) return RunOutcome::LeftEmpty;
+  if (!Prepare()) return LeaveAsItWas(UnmountedRootText(request_.drive.text, request_.drive.root));
   if (!TakeLock()) return RunOutcome::Cancelled;
   SettleHistory();
   CheckOutputs();
@@ -263,11 +271,11 @@ RunOutcome ScanRun::Update() {
   merge.NoteChangesTo(changes_ ? &*changes_ : nullptr);
   const std::int64_t files = Walk(&merge, kVerbChecking);
   if (!s_.cancel.IsCancelled() && files == 0 && !MayCommitEmpty(!oldSnapshot_->AtEnd())) {
-    host.SetClockTimer(false);
-    WriteReportEnd("Not committed: " + EmptyRootText(request_.drive.text, request_.drive.root));
+    const std::string situation = EmptyRootText(request_.drive.text, request_.drive.root);
+    WriteReportEnd("Not committed: " + situation);
     CloseFilesQuietly();
     if (history_) history_->Discard(parts_, pending_);
-    return RunOutcome::LeftEmpty;
+    return LeaveAsItWas(situation);
   }
   if (!s_.cancel.IsCancelled()) merge.ReportRemainingDeleted(s_.cancel);
   bytes_ = merge.Totals();

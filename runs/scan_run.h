@@ -180,6 +180,8 @@ class ScanRun {
   std::int64_t Walk(FileStepSink* merge, std::string_view verb);
   // After a walk that found no file: may it become the snapshot?
   bool MayCommitEmpty(bool oldHadRecords);
+  // The drive's snapshot stays as it was: the outcome says why.
+  RunOutcome LeaveAsItWas(std::string_view situation);
   void WriteTotals();
   void WriteReportEnd(std::string_view text) noexcept;
   void OpenChanges();

@@ -4,6 +4,7 @@
 
 #include "engine/drive_names.h"
 #include "platform/api/error.h"
+#include "runs/commit.h"
 
 namespace quarro {
 namespace {
@@ -98,6 +99,8 @@ void ScanStart::Run(const ScanRequest& request) {
     run.Execute();
   } catch (const FolderBusy& e) {
     s_.dialogs.Message(e.what());  // nothing was shown of the run yet
+  } catch (const CommitIncomplete& e) {
+    host_.ShowRunFailed(request.drive.text.substr(0, 2) + " committed; but " + e.Message());
   } catch (const SystemError& e) {
     host_.ShowRunFailed(e.Message());
   } catch (const std::exception& e) {

@@ -33,6 +33,8 @@ ServiceSet::ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles) 
   v.HomePath = folders.dataPath;
   v.AssetPath = folders.assetPath;
   v.fs = DoubleOrReal(doubles.fs, fs_, [] { return MakeSystemFileSystem(); });
+  // Nothing in a data folder that others may change is read or written.
+  v.fs->CheckDataFolder(v.HomePath);
   v.regional = DoubleOrReal(doubles.regional, regional_, [] { return std::make_unique<QtRegionalSettings>(); });
   v.dialogs = DoubleOrReal(doubles.dialogs, dialogs_, [] { return std::make_unique<QtDialogs>(); });
   v.sound = DoubleOrReal(doubles.sound, sound_, [] { return std::make_unique<QtSoundPlayer>(); });

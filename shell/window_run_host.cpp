@@ -53,4 +53,12 @@ void frmDriveInfo::RunDisplay::SetOutcome(std::string_view word) { w_.SetOutcome
 
 void frmDriveInfo::RunDisplay::ShowOutcome() { w_.ShowOutcome(); }
 
+bool frmDriveInfo::RunDisplay::AllowEmptySnapshot(std::string_view situation) {
+  w_.PublishPreview(true);
+  // No by default: a disk that is not mounted must not wipe what the
+  // snapshot knew at a press of Enter.
+  return w_.services_.dialogs->AskYesNo(std::string(situation) + " Make this the new snapshot?", Answer::No) ==
+         Answer::Yes;
+}
+
 }  // namespace quarro

@@ -28,6 +28,7 @@ class frmDriveInfo::RunDisplay final : public RunHost {
   void EndInfoOnly() override;
   void SetOutcome(std::string_view word) override;
   void ShowOutcome() override;
+  bool AllowEmptySnapshot(std::string_view situation) override;
 
  private:
   frmDriveInfo& w_;

@@ -34,8 +34,8 @@ class Dialogs {
   // every message tells of something that went wrong.
   virtual void Message(std::string_view text) = 0;
   // A message box titled "Quarro" with the buttons Yes and No and the
-  // question icon.
-  virtual Answer AskYesNo(std::string_view text) = 0;
+  // question icon; Enter answers `preferred`.
+  virtual Answer AskYesNo(std::string_view text, Answer preferred = Answer::Yes) = 0;
   // nullopt when the user cancels. The save dialog does not ask before an
   // existing file is replaced.
   virtual std::optional<FileChoice> SaveFile(const FileDialogRequest& request) = 0;

@@ -34,7 +34,7 @@ class MessagesOnStderr final : public Dialogs {
   void Message(std::string_view text) override {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   }
-  Answer AskYesNo(std::string_view text) override {
+  Answer AskYesNo(std::string_view text, Answer /*preferred*/) override {
     Message(text);
     return Answer::No;
   }
