@@ -73,13 +73,10 @@ void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::
 }
 
 void KeepCopyOf(FileSystem& fs, const std::string& from, const std::string& to) {
+  // A copy, not a second name: it is private whatever the file's mode was,
+  // and every file system can make one.
   fs.Remove(to);
-  try {
-    fs.Link(from, to);
-  } catch (const SystemError& e) {
-    if (!IsLinkRefused(e.Code())) throw;
-    CopyOwnFile(fs, from, to);
-  }
+  CopyOwnFile(fs, from, to);
 }
 
 }  // namespace quarro

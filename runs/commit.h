@@ -27,9 +27,8 @@ class CommitIncomplete : public SystemError {
 // rename (the drive keeps its old snapshot), CommitIncomplete after it.
 void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot);
 
-// Keeps a second name of the drive's snapshot as it is now, `to` (replacing
-// one there); a copy where the file system gives no file two names. Throws
-// SystemError.
+// Keeps a private copy of one of the program's files as `to`, replacing one
+// there, on the disk when this returns. Throws SystemError.
 void KeepCopyOf(FileSystem& fs, const std::string& from, const std::string& to);
 
 }  // namespace quarro

@@ -4,7 +4,8 @@
 # runtimes), the Windows build of the core (mingw-w64, its tests under wine),
 # benchmarking and packaging Quarro 95 (dpkg-shlibdeps, lintian and the
 # validators of the desktop entry and the metadata) needs, skipping those
-# already installed.
+# already installed. fusefat and dosfstools give the commit's test a real FAT
+# file system where FUSE is at hand.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,7 @@ packages=(
   xvfb xauth imagemagick
   ncdu mtree-netbsd hyperfine time
   xdg-utils
+  fusefat dosfstools
   dpkg-dev file lintian desktop-file-utils appstream bash-completion
   g++-mingw-w64-x86-64-posix wine wine64
 )

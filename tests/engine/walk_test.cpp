@@ -559,9 +559,9 @@ TEST(WalkAhead, EveryThreadCountWritesAndShowsTheSameAsOne) {
     h.ClearDisplay();
     inits.push_back(Seen(h, h.Init()));
     h.WriteSnapshot(before);
+    test::SetModifiedTime(h.Names().DDFName, test::kTime1998);  // the same header line each time
     h.ClearDisplay();
     ScanRequest request = h.UpdateRequest();
-    request.snapshotTime = test::kTime1998;
     h.state.StartScan();
     updates.push_back(Seen(h, ScanRun(h.Services(), request).Execute(), true));
   }

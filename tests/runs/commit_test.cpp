@@ -233,7 +233,7 @@ TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWithItsHistor
 }
 
 // FAT and exFAT give no file a second name: the commit renames the run's
-// file itself, and keeps a damaged snapshot as a copy.
+// file itself.
 TEST(Commit, WhereLinksAreRefusedTheRunsFileIsRenamedIntoPlace) {
   RunHarness h;
   RecordingCommits refusing(h.systemFs);
@@ -260,21 +260,19 @@ TEST(Commit, WhereLinksAreRefusedTheRunsFileIsRenamedIntoPlace) {
   EXPECT_EQ(h.Snapshot(), Rec(2, "c:\\", "b") + Rec(1, "c:\\", "a"));
 }
 
-// A second name where the file system gives one, a copy where it refuses;
-// either replaces what had the name before.
-TEST(Commit, KeepCopyOfGivesASecondNameOrACopy) {
+TEST(Commit, KeepCopyOfMakesAPrivateCopyInPlaceOfAnOlderOne) {
   RunHarness h;
   test::WriteFileBytes(h.home.Path("from"), "new");
   test::WriteFileBytes(h.home.Path("to"), "old");
-  KeepCopyOf(h.systemFs, h.home.Path("from"), h.home.Path("to"));
-  EXPECT_TRUE(SameFile(h.home.Path("from"), h.home.Path("to")));
   RecordingCommits refusing(h.systemFs);
   refusing.refuseLinks = true;
-  test::WriteFileBytes(h.home.Path("other"), "other");
-  KeepCopyOf(refusing, h.home.Path("other"), h.home.Path("to"));
-  EXPECT_FALSE(SameFile(h.home.Path("other"), h.home.Path("to")));
-  EXPECT_EQ(test::ReadFileBytes(h.home.Path("to")), "other");
-  EXPECT_EQ(test::ReadFileBytes(h.home.Path("from")), "new");
+  KeepCopyOf(refusing, h.home.Path("from"), h.home.Path("to"));
+  EXPECT_FALSE(SameFile(h.home.Path("from"), h.home.Path("to")));
+  EXPECT_EQ(test::ReadFileBytes(h.home.Path("to")), "new");
+#if !defined(_WIN32)
+  EXPECT_EQ(fs::status(h.home.Path("to")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 }  // namespace
