@@ -214,6 +214,50 @@ TEST_F(ScanInWindow, ASecondUpdateRunDoesNotSeeTheFirstRunsOldRecord) {
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A disk that is not mounted leaves its folder empty: the window asks before
+// that becomes the snapshot, and Enter answers No.
+TEST_F(ScanInWindow, AnEmptyDriveIsCommittedOnlyWhenTheUserSaysSo) {
+  drive.File("a.txt", 1);
+  Open();
+  InitializeDriveD();
+  const std::string before = ReadFileBytes(Snapshot());
+  drive.Remove("a.txt");
+  NameReport(Home() + "empty.rpt");
+  dialogs.yesNoAnswers.push_back(Answer::No);
+  ScanDriveD();
+  const std::string situation =
+      "d: (" + drive.Root() + ") has no files now; if the disk is not mounted, mount it and run again.";
+  ASSERT_EQ(dialogs.questions.size(), 2u);  // the first made the snapshot
+  EXPECT_EQ(dialogs.questions[1], situation + " Make this the new snapshot?");
+  EXPECT_EQ(dialogs.preferredAnswers[1], Answer::No);
+  EXPECT_EQ(ReadFileBytes(Snapshot()), before);
+  EXPECT_EQ(ActionLabel().text(), "Canceled");
+  EXPECT_EQ(StatusText(), "Not committed: " + situation);
+  EXPECT_TRUE(dialogs.messages.empty());
+
+  NameReport(Home() + "empty.rpt");
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  EXPECT_EQ(ReadFileBytes(Snapshot()), "");
+  EXPECT_EQ(ActionLabel().text(), "Finished");
+}
+
+// The outcome says what the message box said during the run.
+TEST_F(ScanInWindow, ADamagedSnapshotsOutcomeSaysTheChangesAreNotTrustworthy) {
+  drive.File("a.txt", 1);
+  drive.File("b.txt", 2);
+  Open();
+  InitializeDriveD();
+  const std::string whole = ReadFileBytes(Snapshot());
+  WriteFileBytes(Snapshot(), whole.substr(0, whole.size() - 4));
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"oops, read past end"});
+  EXPECT_EQ(StatusText(), "The old snapshot of d: was damaged at record 2; this run's changes are not trustworthy "
+                          "and it made a new snapshot.");
+  EXPECT_EQ(ReadFileBytes(Snapshot()), whole);
+}
+
 TEST_F(ScanInWindow, ANegativeNetChangeIsRed) {
   FillDrive();
   Open();
