@@ -48,13 +48,17 @@ constexpr const char* kUsage =
     "  drives                       one line per drive: drive text, a tab, root folder\n"
     "  where                        the data folder in use and the folder of the program's\n"
     "                               own files\n"
-    "  init L:                      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
+    "  init L: [--allow-empty]      initialize run of drive L; writes DIR/DdfLXDir.ddf\n"
     "  update L: --report FILE|auto [--changes FILE|-] [--info-only] [--no-size-date]\n"
-    "         [--no-adds-deletes]   update run; writes FILE as the report (auto: DIR/reports/\n"
+    "         [--no-adds-deletes] [--no-history] [--allow-empty]\n"
+    "                               update run; writes FILE as the report (auto: DIR/reports/\n"
     "                               L-<local time>.rpt) and prints the preview lines to\n"
     "                               stdout; --changes writes every change as JSON Lines to\n"
     "                               FILE (-: to stdout, and the preview to stderr);\n"
     "                               --no-history keeps no copy in DIR/history\n"
+    "  --allow-empty                a drive that shows no file while its snapshot lists\n"
+    "                               files, or whose mount point has nothing mounted, becomes\n"
+    "                               the snapshot all the same (without it: exit status 5)\n"
     "  print REPORT --pdf OUT [--title T] [--top IN] [--left IN]\n"
     "                               prints the report file to the PDF file OUT; margins in\n"
     "                               inches (default: the settings file's)\n"
@@ -67,7 +71,11 @@ constexpr const char* kUsage =
     "                               the folders whose size changed most, as a tree with a bar\n"
     "                               each, from the last run, every run since a time, or one\n"
     "                               changes file; N levels (3), the N largest per folder (10)\n"
-    "  --quiet, --wait, --threads and --color may also follow the command.\n";
+    "  --quiet, --wait, --threads and --color may also follow the command.\n"
+    "exit status: 0 done, 1 failed (nothing committed), 2 usage, 3 no snapshot yet, 4 the old\n"
+    "snapshot was damaged (the changes are not trustworthy; a new one was made), 5 the drive\n"
+    "shows no file or is not mounted (nothing committed), 6 committed, but a later step\n"
+    "failed, 130/143/129 cancelled by Ctrl-C/SIGTERM/SIGHUP\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
