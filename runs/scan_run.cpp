@@ -245,6 +245,9 @@ RunOutcome ScanRun::Update() {
   if (!TakeLock()) return RunOutcome::Cancelled;
   SettleHistory();
   CheckOutputs();
+  // The temporary name goes first: after a commit it is a second name of the
+  // snapshot, which Windows will not take away while the file is open.
+  OpenTempSnapshot();
   // Opened and dated under the lock: a run that waited compares with the
   // snapshot the run before it committed, and names its time.
   oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.DDFName, FileUse::ReadOwn), request_.names.DDFName);
@@ -254,7 +257,6 @@ RunOutcome ScanRun::Update() {
   if (request_.automaticReport) {
     request_.reportPath = MakeAutomaticReport(s_.fs, s_.homePath, request_.drive.letter, NowUtc());
   }
-  OpenTempSnapshot();
   report_.emplace(s_.fs.OpenFile(request_.reportPath, FileUse::WriteReport), request_.reportPath);
   OpenChanges();
 

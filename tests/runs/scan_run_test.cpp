@@ -398,7 +398,7 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
   // The changes pending, the snapshot, then the run and last.jsonl kept.
   EXPECT_EQ(watch.seen,
-            (std::vector<std::string>{"ddf.tmp held", "committed held", "DdfcXDir.ddf held", "ddf.tmp held",
+            (std::vector<std::string>{"ddf.tmp held", "committed held", "ddf.tmp held", "DdfcXDir.ddf held",
                                       "report.rpt held", "run.part held", "last.part held", "committed held",
                                       "committed held", "committed held", "committed held"}));
   EXPECT_FALSE(LockIsHeld(LockPath(h)));  // released as the run ends
