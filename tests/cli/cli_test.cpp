@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <linux/securebits.h>
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +181,48 @@ TEST_F(Cli, AFolderGoneBelowTheLastWalkedFileIsReportedDeleted) {
       << r.out;
   EXPECT_EQ(Snapshot().find("aold"), std::string::npos);
 }
+
+#if defined(__linux__)
+// Root may search every folder. While one lives, the programs this thread
+// starts run without root's capabilities, so they meet a folder's mode as
+// any other user would.
+class WithoutRootsCapabilities {
+ public:
+  WithoutRootsCapabilities() {
+    if (::geteuid() != 0) return;
+    saved_ = ::prctl(PR_GET_SECUREBITS);
+    set_ = saved_ >= 0 && ::prctl(PR_SET_SECUREBITS, saved_ | SECBIT_NOROOT) == 0;
+  }
+  ~WithoutRootsCapabilities() {
+    if (set_) ::prctl(PR_SET_SECUREBITS, saved_);
+  }
+  WithoutRootsCapabilities(const WithoutRootsCapabilities&) = delete;
+  WithoutRootsCapabilities& operator=(const WithoutRootsCapabilities&) = delete;
+  bool Works() const { return ::geteuid() != 0 || set_; }
+
+ private:
+  int saved_ = -1;
+  bool set_ = false;
+};
+
+// A folder that may be read but not searched: the run records the rest of
+// the drive and names on stderr, --quiet as it is, the file it left out.
+TEST_F(Cli, AFileThatCannotBeMeasuredIsNamedOnStderrUnderQuietToo) {
+  drive.File("keep.txt", 1);
+  drive.File("locked/l.txt", 2);
+  std::filesystem::permissions(drive.Path("locked"), std::filesystem::perms::owner_read);
+  CliResult r;
+  {
+    const WithoutRootsCapabilities user;
+    if (!user.Works()) GTEST_SKIP() << "cannot start a program without root's capabilities here";
+    r = RunCli(Args({"init", "c:"}));
+  }
+  std::filesystem::permissions(drive.Path("locked"), std::filesystem::perms::owner_all);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Cannot measure " + drive.Path("locked/l.txt") + ": Permission denied; it is left out\n");
+  EXPECT_EQ(Snapshot(), Rec(1, "c:\\", "keep.txt"));
+}
+#endif
 
 // Whatever fails, even outside a run's own error handling, the command says
 // so and ends with a status instead of aborting.
