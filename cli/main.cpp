@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -190,9 +191,11 @@ int Main(int argc, char** argv) {
     } else if (arg == "--drive") {
       const char* v = value("--drive");
       if (v == nullptr) return kExitUsage;
-      const auto mapping = ParseDriveMapping(v);
+      auto mapping = ParseDriveMapping(v);
       if (!mapping) return UsageError(std::string("--drive takes L=DIR, not ") + v);
-      mappings.push_back(*mapping);
+      // Typed here, a relative folder means this working folder, now.
+      mapping->folder = FullPathFromHere(mapping->folder);
+      mappings.push_back(std::move(*mapping));
     } else if (arg == "--version") {
       std::printf("quarro-cli %s\n", kVersion);
       return kExitOk;
@@ -215,7 +218,9 @@ int Main(int argc, char** argv) {
 
   ctx.folders = FindProgramFolders(home);
   ctx.homePath = ctx.folders.dataPath;
-  ctx.drives = DiscoverDrives(ctx.homePath, mappings);
+  DiscoveredDrives found = DiscoverDrives(ctx.homePath, mappings);
+  ctx.drives = std::move(found.drives);
+  for (const std::string& problem : found.problems) PutLine(stderr, "quarro-cli: " + problem);
 
   rest.erase(rest.begin());
   return command->second(ctx, rest);

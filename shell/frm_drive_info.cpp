@@ -83,6 +83,12 @@ void frmDriveInfo::LoadStartUpState() {
                                "). Sounds stay off, and changed settings will not be kept.");
   }
 
+  if (!services_.driveProblems.empty()) {
+    std::string text = "Quarro leaves out these lines of its drive list:";
+    for (const std::string& problem : services_.driveProblems) text += "\n" + problem;
+    services_.dialogs->Message(text);
+  }
+
   soundOn_ = settings_.SoundFlag == 1;
   soundAction_->setText(QString::fromLatin1(soundOn_ ? kCaptionSoundOff : kCaptionSoundOn));
   helpFile_ = services_.AssetPath + kHelpFileName;
@@ -280,7 +286,7 @@ void frmDriveInfo::CancelDrivePanel() {
 void frmDriveInfo::ShowChosenDriveFolder() {
   const Drive* drive = ChosenScanDrive();
   driveFolder_->SetFullText(drive ? Text(drive->root) : QString());
-  const auto mapped = ReadDriveMap(services_.HomePath);
+  const auto mapped = ReadDriveMap(services_.HomePath).mappings;
   const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
                           return m.letter == drive->letter && m.folder == drive->root;
                         });

@@ -90,6 +90,23 @@ TEST_F(Cli, ListsTheDrivesWithTheirRoots) {
   EXPECT_NE(r.out.find("c: [" + name + "]\t" + drive.Root() + "\n"), std::string::npos) << r.out;
 }
 
+// A relative folder means the working folder of the moment: typed after
+// --drive it is made full there; in the drive list, read from wherever the
+// program starts, it is refused and said, and the other drives still come.
+TEST_F(Cli, ARelativeDriveFolderIsTakenFromHereOnTheLineAndRefusedInTheList) {
+  drive.Folder("sub");
+  test::WriteFileBytes(home.Path("drives.txt"), "# mine\nq=sub\nr=" + drive.Root() + "\n");
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(drive.Root());
+  const CliResult r = RunCli({"--home", home.Root(), "--drive", "d=sub", "--quiet", "drives"});
+  std::filesystem::current_path(here);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quarro-cli: " + home.Path("drives.txt") + " line 2: the folder must be a full path: sub\n");
+  EXPECT_NE(r.out.find("d: [sub]\t" + drive.Path("sub") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\t" + drive.Root() + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("q: "), std::string::npos) << r.out;
+}
+
 // A FIFO standing as the drive list is refused at once: were it opened as a
 // plain file, the program would wait at every start for a writer.
 TEST_F(Cli, ADriveListThatIsAFifoIsRefusedNotWaitedOn) {

@@ -73,8 +73,10 @@ TEST(Drives, LettersAndMappingsAreRead) {
 
 TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
   test::TempTree home;
-  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=/srv/queue\nc = /home/me\nnonsense\n");
-  const auto drives = DiscoverDrives(home.Root() + "/", {DriveMapping{'q', "/tmp/elsewhere"}});
+  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=/srv/queue\nc = /home/me\n");
+  const DiscoveredDrives found = DiscoverDrives(home.Root() + "/", {DriveMapping{'q', "/tmp/elsewhere"}});
+  EXPECT_EQ(found.problems, std::vector<std::string>{});
+  const std::vector<Drive>& drives = found.drives;
   const Drive* c = FindDrive(drives, 'C');
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->root, "/home/me");
@@ -85,10 +87,41 @@ TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
   for (size_t i = 1; i < drives.size(); ++i) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
 }
 
+// A line of the map file that cannot be taken is said, with its number and
+// why, and the lines around it still count. A relative folder would follow
+// whatever folder the program starts in, so it is refused too.
+TEST(Drives, LinesOfTheMapFileThatCannotBeTakenAreSaidNotDropped) {
+#if defined(_WIN32)
+  const std::string full = "C:\\data\\full";
+#else
+  const std::string full = "/srv/full";
+#endif
+  test::TempTree home;
+  const std::string file = home.Path("drives.txt");
+  test::WriteFileBytes(file, "# comment\n\n   \nd=data/x\nnonsense\n1=/srv/one\nf=" + full +
+                                 "\ng=\n  # indented comment\ny = ./here\r\n");
+  const DriveMap map = ReadDriveMap(home.Root() + "/");
+  ASSERT_EQ(map.mappings.size(), 1u);
+  EXPECT_EQ(map.mappings[0].letter, 'f');
+  EXPECT_EQ(map.mappings[0].folder, full);
+  EXPECT_EQ(map.problems, (std::vector<std::string>{
+                              file + " line 4: the folder must be a full path: data/x",
+                              file + " line 5: not L=DIR: nonsense",
+                              file + " line 6: not a drive letter from a to z: 1",
+                              file + " line 8: no folder after the =: g=",
+                              file + " line 10: the folder must be a full path: ./here",
+                          }));
+  const DiscoveredDrives found = DiscoverDrives(home.Root() + "/", {});
+  EXPECT_EQ(found.problems, map.problems);
+  EXPECT_EQ(FindDrive(found.drives, 'y'), nullptr);
+  ASSERT_NE(FindDrive(found.drives, 'f'), nullptr);
+  EXPECT_EQ(FindDrive(found.drives, 'f')->root, full);
+}
+
 #if defined(_WIN32)
 TEST(Drives, AreTheSystemsDriveLettersWithTheirRoots) {
   test::TempTree home;
-  const auto drives = DiscoverDrives(home.Root() + "/", {});
+  const auto drives = DiscoverDrives(home.Root() + "/", {}).drives;
   const Drive* c = FindDrive(drives, 'c');
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->root, "C:\\");

@@ -208,6 +208,18 @@ TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenGivesAMessage) {
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
 }
 
+// The drive list's lines that cannot be taken are said once, in one box, as
+// the window starts; the drives of its other lines are offered.
+TEST_F(WindowTest, TheDriveListsLinesThatCannotBeTakenAreSaidOnceAtStartUp) {
+  WriteFileBytes(Home() + "drives.txt", "q=data/x\nr=" + drive.Root() + "\n");
+  otherDoubles = [](ServiceOverrides& d) { d.drives.reset(); };
+  Open();
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Quarro leaves out these lines of its drive list:\n" + Home() +
+                                                       "drives.txt line 1: the folder must be a full path: data/x"});
+  EXPECT_GE(DriveList().findData(QChar('r')), 0);
+  EXPECT_LT(DriveList().findData(QChar('q')), 0);
+}
+
 TEST_F(WindowTest, InitializeInfoOnlyHidesTheOtherBoxesAndTheyUncheckIt) {
   Open();
   QCheckBox& addDel = Box("chkAddDel");
