@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
@@ -118,6 +119,19 @@ int PassToPrint(char** argv) {
   PutLine(stderr, "quarro-cli: cannot start " + program + ": " + std::strerror(errno));
   return kExitFailed;
 }
+
+// A QUARRO_THREADS the walk cannot use is said, not silently passed over:
+// the one who set it expects it to count. Only the commands that walk ask,
+// and only when --threads does not say.
+void SayUnusableThreadsVariable(const Context& ctx, const std::string& command) {
+  if (ctx.threads != 0 || (command != "init" && command != "update")) return;
+  const char* given = std::getenv("QUARRO_THREADS");
+  if (given == nullptr || *given == '\0' || ParseWalkThreads(given) != 0) return;
+  const int threads = DefaultWalkThreads();
+  PutLine(stderr, std::string("quarro-cli: QUARRO_THREADS=") + given + " is not a number from 1 to " +
+                      std::to_string(kMostWalkThreads) + "; the walk uses " + std::to_string(threads) +
+                      (threads == 1 ? " thread" : " threads"));
+}
 #endif
 
 }  // namespace
@@ -214,6 +228,7 @@ int Main(int argc, char** argv) {
   const auto app = MakeApplication(argc, argv);
 #if !defined(QUARRO_CLI_PRINT)
   if (command->second == nullptr) return PassToPrint(argv);
+  SayUnusableThreadsVariable(ctx, rest.front());
 #endif
 
   ctx.folders = FindProgramFolders(home);

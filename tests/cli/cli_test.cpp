@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -105,6 +107,59 @@ TEST_F(Cli, ARelativeDriveFolderIsTakenFromHereOnTheLineAndRefusedInTheList) {
   EXPECT_NE(r.out.find("d: [sub]\t" + drive.Path("sub") + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\t" + drive.Root() + "\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("q: "), std::string::npos) << r.out;
+}
+
+// Sets an environment variable for the programs a test starts, and puts
+// back what it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A QUARRO_THREADS the walk cannot use is said on one line, and the run goes
+// on with the machine's cores; one it can use, or --threads, says nothing.
+TEST_F(Cli, AThreadCountInTheEnvironmentThatCannotBeUsedIsSaid) {
+  drive.File("a.txt", 1);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int threads = cores == 0 ? 1 : static_cast<int>(std::min(cores, 8u));
+  const std::string uses = "; the walk uses " + std::to_string(threads) + (threads == 1 ? " thread\n" : " threads\n");
+  const struct {
+    const char* value;
+    std::vector<std::string> options;
+    std::string said;
+  } cases[] = {
+      {"abc", {}, "quarro-cli: QUARRO_THREADS=abc is not a number from 1 to 8" + uses},
+      {"0", {}, "quarro-cli: QUARRO_THREADS=0 is not a number from 1 to 8" + uses},
+      {"99", {}, "quarro-cli: QUARRO_THREADS=99 is not a number from 1 to 8" + uses},
+      {"2", {}, ""},
+      {"abc", {"--threads", "1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ScopedVariable variable("QUARRO_THREADS", c.value);
+    std::vector<std::string> command{"init", "c:"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    const CliResult r = RunCli(Args(command));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(Snapshot(), Rec(1, "c:\\", "a.txt"));
+  }
 }
 
 // A FIFO standing as the drive list is refused at once: were it opened as a
