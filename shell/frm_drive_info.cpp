@@ -75,7 +75,9 @@ frmDriveInfo::~frmDriveInfo() = default;
 void frmDriveInfo::LoadStartUpState() {
   settingsPath_ = services_.HomePath + kSettingsFileName;
   try {
-    settings_ = LoadSettings(settingsPath_);
+    std::string problem;
+    settings_ = LoadSettings(settingsPath_, &problem);
+    if (!problem.empty()) services_.dialogs->Message(problem);
   } catch (const SystemError& e) {
     // Quarro can run without its settings: sounds stay off, margins 0.
     settings_ = SettingsRec{};
