@@ -217,6 +217,8 @@ TEST_F(HistoryAndGrowth, WrongWordsAreUsageErrors) {
       {{"history"}, "history takes one drive"},
       {{"history", "c:", "d:"}, "history takes one drive"},
       {{"history", "q:"}, ""},
+      {{"history", "l:", "--since", "1d"}, "history has no option --since"},
+      {{"history", "--depth", "2", "c:"}, "history has no option --depth"},
   };
   for (const auto& c : cases) {
     const CliResult r = RunCli(Args(c.command));
