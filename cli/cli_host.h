@@ -31,8 +31,7 @@ class CliHost final : public RunHost {
   void ScrollPreviewToLast() override {}
   void LetEventsRun() override;
   void ShowMessage(std::string_view text) override;
-  // On stderr, under --quiet too: a file left out of the snapshot matters.
-  void Warn(std::string_view text) override { ShowMessage(text); }
+  void Warn(std::string_view text) override;
 
   // The preview's stream: stdout unless something else (the changes as
   // data) takes stdout; then stderr.
