@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "platform/api/error.h"
 
@@ -299,7 +301,12 @@ DriveMap ReadDriveMap(const std::string& homePath) {
     const std::string_view text = Trim(line);
     if (text.empty() || text.front() == '#') continue;
     const auto refuse = [&](const std::string& why) {
-      map.problems.push_back(path + " line " + std::to_string(number) + ": " + why);
+      std::string problem = path;
+      problem += " line ";
+      problem += std::to_string(number);
+      problem += ": ";
+      problem += why;
+      map.problems.push_back(std::move(problem));
     };
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) {
