@@ -387,6 +387,16 @@ std::string IsoUtc(std::int64_t epochSeconds) {
   return text;
 }
 
+namespace {
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
 std::optional<std::int64_t> ReadIsoTime(std::string_view text) {
   const auto digits = [&text](std::size_t at, std::size_t count, int& value) {
     if (at + count > text.size()) return false;
@@ -402,7 +412,8 @@ std::optional<std::int64_t> ReadIsoTime(std::string_view text) {
       !digits(8, 2, t.day)) {
     return std::nullopt;
   }
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31) return std::nullopt;
+  // A day the month does not have is refused, never rolled into the next.
+  if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysInMonth(t.year, t.month)) return std::nullopt;
   if (text.size() == 10) return FromUtcTime(t);
   if (text.size() < 20 || (text[10] != 'T' && text[10] != ' ') || !digits(11, 2, t.hour) || text[13] != ':' ||
       !digits(14, 2, t.minute) || text[16] != ':' || !digits(17, 2, t.second)) {

@@ -56,7 +56,8 @@ struct RunSummary {
 // "2026-12-17T13:16:21Z"
 std::string IsoUtc(std::int64_t epochSeconds);
 // Reads "2026-12-17T13:16:21Z", "2026-12-17T13:16:21+01:00" or "2026-12-17"
-// (midnight UTC); nullopt for anything else.
+// (midnight UTC); nullopt for anything else, a day the month does not have
+// (2026-02-29, 2026-04-31) too.
 std::optional<std::int64_t> ReadIsoTime(std::string_view text);
 
 // Writes a changes file line by line to any number of open files (the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "engine/snapshot_record.h"
 #include "platform/api/error.h"
@@ -142,13 +143,14 @@ std::optional<std::int64_t> ParseSince(std::string_view text, std::int64_t now) 
       return now - std::stoll(std::string(count)) * seconds;
     }
   }
-  if (text.size() == 10) {
-    // A date alone is the start of that day where the user is.
-    const std::optional<std::int64_t> utc = ReadIsoTime(text);
+  if (text.size() == 10 || text.size() == 19) {
+    // A date alone is the start of that day where the user is, and a time
+    // that names no zone is that time there: read as UTC, then taken as
+    // local.
+    const std::optional<std::int64_t> utc = ReadIsoTime(text.size() == 10 ? std::string(text)
+                                                                          : std::string(text) + "Z");
     if (!utc) return std::nullopt;
-    CivilTime day = ToUtcTime(*utc);
-    day.hour = day.minute = day.second = 0;
-    return FromLocalTime(day);
+    return FromLocalTime(ToUtcTime(*utc));
   }
   return ReadIsoTime(text);
 }

@@ -81,8 +81,9 @@ std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, Le
 std::string DamagedLeftOutText(std::size_t damaged);
 
 // The start of a period: "7d" (days), "12h" (hours), "2w" (weeks) before
-// `now`, or a date "2026-12-01" (local midnight) or an ISO time; nullopt for
-// anything else.
+// `now`, a date "2026-12-01" (local midnight), an ISO time without a zone
+// "2026-12-01T10:00:00" (local time) or with one ("...Z", "...+01:00");
+// nullopt for anything else, an impossible date too.
 std::optional<std::int64_t> ParseSince(std::string_view text, std::int64_t now);
 
 }  // namespace quarro

@@ -121,4 +121,11 @@ void CliHost::ShowMessage(std::string_view text) {
   PutLine(stderr, text);
 }
 
+// On stderr, under --quiet too: a file left out of the snapshot matters.
+void CliHost::Warn(std::string_view text) {
+  EndProgress();
+  std::fflush(stdout);
+  PutLine(stderr, text);
+}
+
 }  // namespace quarro::cli

@@ -43,6 +43,7 @@ class CliHost final : public RunHost {
   // The old snapshot's damage was shown already ("oops, read past end"
   // stays out of --quiet runs, whose one line says it all).
   void Quiet(bool quiet) { quiet_ = quiet; }
+  void Warn(std::string_view text) override;
 
   // The preview's stream: stdout unless something else (the changes as
   // data) takes stdout; then stderr.

@@ -66,6 +66,11 @@ void PrintTable(const std::vector<Row>& rows) {
 }  // namespace
 
 int RunHistory(Context& ctx, const std::vector<std::string>& args) {
+  // An option meant for another command (growth's --since) is named as
+  // such, not miscounted as a second drive.
+  for (const std::string& a : args) {
+    if (!a.empty() && a[0] == '-') return UsageError("history has no option " + a);
+  }
   if (args.size() != 1) return UsageError("history takes one drive");
   const Drive* drive = DriveArgument(ctx, args[0]);
   if (drive == nullptr) return kExitUsage;

@@ -30,11 +30,15 @@ struct PrintArgs {
 std::optional<std::int64_t> InchesArgument(const std::string& text) { return ParseMargin(text, NumberSigns{",", "."}); }
 
 // The margins of the settings file; a missing file gives 0 and is not created.
+// Margins off the page are said, and the defaults printed with.
 SettingsRec StoredSettings(const Context& ctx) {
   const std::string path = ctx.homePath + kSettingsFileName;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return SettingsRec{};
-  return LoadSettings(path);
+  std::string problem;
+  const SettingsRec settings = LoadSettings(path, &problem);
+  if (!problem.empty()) PutLine(stderr, "quarro-cli: " + problem);
+  return settings;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/cli.h"
@@ -127,6 +129,19 @@ int PassToPrint(char** argv) {
   PutLine(stderr, "quarro-cli: cannot start " + program + ": " + std::strerror(errno));
   return kExitFailed;
 }
+
+// A QUARRO_THREADS the walk cannot use is said, not silently passed over:
+// the one who set it expects it to count. Only the commands that walk ask,
+// and only when --threads does not say.
+void SayUnusableThreadsVariable(const Context& ctx, const std::string& command) {
+  if (ctx.threads != 0 || (command != "init" && command != "update")) return;
+  const char* given = std::getenv("QUARRO_THREADS");
+  if (given == nullptr || *given == '\0' || ParseWalkThreads(given) != 0) return;
+  const int threads = DefaultWalkThreads();
+  PutLine(stderr, std::string("quarro-cli: QUARRO_THREADS=") + given + " is not a number from 1 to " +
+                      std::to_string(kMostWalkThreads) + "; the walk uses " + std::to_string(threads) +
+                      (threads == 1 ? " thread" : " threads"));
+}
 #endif
 
 // The standard output is whole when a command ends: a full disk is a
@@ -212,9 +227,11 @@ int Main(int argc, char** argv) {
     } else if (arg == "--drive") {
       const char* v = value("--drive");
       if (v == nullptr) return kExitUsage;
-      const auto mapping = ParseDriveMapping(v);
+      auto mapping = ParseDriveMapping(v);
       if (!mapping) return UsageError(std::string("--drive takes L=DIR, not ") + v);
-      mappings.push_back(*mapping);
+      // Typed here, a relative folder means this working folder, now.
+      mapping->folder = FullPathFromHere(mapping->folder);
+      mappings.push_back(std::move(*mapping));
     } else if (arg == "--version") {
       std::printf("quarro-cli %s\n", kVersion);
       return kExitOk;
@@ -233,6 +250,7 @@ int Main(int argc, char** argv) {
   const auto app = MakeApplication(argc, argv);
 #if !defined(QUARRO_CLI_PRINT)
   if (command->second == nullptr) return PassToPrint(argv);
+  SayUnusableThreadsVariable(ctx, rest.front());
 #endif
 
   ctx.folders = FindProgramFolders(home);
@@ -246,7 +264,9 @@ int Main(int argc, char** argv) {
       return kExitFailed;
     }
   }
-  ctx.drives = DiscoverDrives(ctx.homePath, mappings);
+  DiscoveredDrives found = DiscoverDrives(ctx.homePath, mappings);
+  ctx.drives = std::move(found.drives);
+  for (const std::string& problem : found.problems) PutLine(stderr, "quarro-cli: " + problem);
 
   rest.erase(rest.begin());
   return EndOutput(command->second(ctx, rest));

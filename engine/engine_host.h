@@ -41,6 +41,10 @@ class EngineHost {
 
   // A message box with an OK button.
   virtual void ShowMessage(std::string_view text) = 0;
+
+  // Something the user should know that does not stop the run (a file the
+  // walk had to leave out): no box to click, the run goes on.
+  virtual void Warn(std::string_view /*text*/) {}
 };
 
 }  // namespace quarro

@@ -4,6 +4,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -14,6 +16,13 @@
 
 namespace quarro {
 namespace {
+
+// How the system's own paths, shown in messages, join their names.
+#if defined(_WIN32)
+constexpr char kNativeSeparator = '\\';
+#else
+constexpr char kNativeSeparator = '/';
+#endif
 
 // The folder text of a walked folder: its path with a closing backslash (a
 // drive root keeps its one backslash).
@@ -112,6 +121,7 @@ void PrepareListing(FolderListing& listing) {
 }
 
 void Walk::ScanDir(const WalkFolder& folder) {
+  nativeWay_.assign(1, folder.native);
   host_.LetEventsRun();
   std::unique_ptr<OpenFolder> root = fs_.Open(nullptr, folder.native);
   if (threads_ > 1 && root != nullptr && fs_.CanListAhead()) {
@@ -128,6 +138,7 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   // subfolder count is taken once, here.
   FolderListing listing;
   if (open != nullptr) fs_.List(*open, listing);
+  WarnLeftOut(listing);
   PrepareListing(listing);
   ScanSubfolders(path, listing, open, caseTwin);
   ScanFiles(path, listing, caseTwin);
@@ -141,12 +152,15 @@ void Walk::ScanSubfolders(const std::string& path, const FolderListing& listing,
     host_.LetEventsRun();
     const std::unique_ptr<OpenFolder> child = open != nullptr ? fs_.Open(open, std::string(listing.Native(sub)))
                                                               : nullptr;
+    nativeWay_.push_back(listing.Native(sub));
     ScanOpen(SubfolderPath(path, listing.Name(sub)), child.get(), caseTwin || sub.caseTwin);
+    nativeWay_.pop_back();
   }
 }
 
 void Walk::ScanAhead(ListingAhead& ahead, const std::string& path, AheadFolder& folder, bool caseTwin) {
   const FolderListing& listing = folder.listing;
+  WarnLeftOut(listing);
   if (folder.walkOpensSubfolders) {
     ScanSubfolders(path, listing, folder.open.get(), caseTwin);
   } else {
@@ -156,7 +170,9 @@ void Walk::ScanAhead(ListingAhead& ahead, const std::string& path, AheadFolder& 
       const SubfolderInfo& sub = listing.folders[count - 1 - n];
       host_.LetEventsRun();
       AheadFolder& child = ahead.Take(folder, n);
+      nativeWay_.push_back(listing.Native(sub));
       ScanAhead(ahead, SubfolderPath(path, listing.Name(sub)), child, caseTwin || sub.caseTwin);
+      nativeWay_.pop_back();
       // Cancelled, the walk may have left folders below it to the workers:
       // they are let go of with the rest, once the workers have stopped.
       if (cancel_.IsCancelled()) break;
@@ -196,6 +212,40 @@ void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool
     if (!repeat) --k;
   }
   if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
+}
+
+void Walk::WarnLeftOut(const FolderListing& listing) {
+  if (listing.leftOut.empty() || cancel_.IsCancelled()) return;
+  // In the order of their bytes, so that every run names the same ones.
+  std::vector<std::pair<std::string_view, const std::error_code*>> left;
+  left.reserve(listing.leftOut.size());
+  for (const LeftOutEntry& entry : listing.leftOut) left.emplace_back(listing.Text(entry.name), &entry.error);
+  std::sort(left.begin(), left.end());
+  const std::string folder = NativePath();
+  std::string text;
+  for (size_t i = 0; i < left.size() && i < kLeftOutNamedPerFolder; ++i) {
+    text = "Cannot measure ";
+    text += folder;
+    if (text.back() != kNativeSeparator) text += kNativeSeparator;
+    text += left[i].first;
+    text += ": ";
+    text += left[i].second->message();
+    text += "; it is left out";
+    host_.Warn(text);
+  }
+  if (left.size() > kLeftOutNamedPerFolder) {
+    host_.Warn("... and " + std::to_string(left.size() - kLeftOutNamedPerFolder) + " more files in " + folder +
+               " that cannot be measured");
+  }
+}
+
+std::string Walk::NativePath() const {
+  std::string path;
+  for (const std::string_view name : nativeWay_) {
+    if (!path.empty() && path.back() != kNativeSeparator) path += kNativeSeparator;
+    path += name;
+  }
+  return path;
 }
 
 const std::string& Walk::StampText(std::int64_t mtime) {

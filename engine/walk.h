@@ -6,9 +6,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/cancel_token.h"
 #include "engine/engine_host.h"
@@ -24,6 +26,10 @@ inline constexpr std::string_view kVerbInitializing = "Initializing For: ";
 
 // Events run on entry to every folder and after every 151st file step.
 inline constexpr int kFilesPerPause = 151;
+
+// Of the files of one folder that cannot be measured, this many are named
+// one by one; the rest are counted on one more line.
+inline constexpr std::size_t kLeftOutNamedPerFolder = 10;
 
 // The file the walk stands on.
 struct CurrentFile {
@@ -93,6 +99,10 @@ class Walk {
   void ScanSubfolders(const std::string& path, const FolderListing& listing, OpenFolder* open, bool caseTwin);
   // The folder's own files, after all below it.
   void ScanFiles(const std::string& path, const FolderListing& listing, bool caseTwin);
+  // Names to the host the files the listing had to leave out.
+  void WarnLeftOut(const FolderListing& listing);
+  // The system's path of the folder the walk stands in, from nativeWay_.
+  std::string NativePath() const;
   const std::string& StampText(std::int64_t mtime);
 
   FileSystem& fs_;
@@ -104,6 +114,10 @@ class Walk {
   std::string verb_;
   int threads_;
   std::int64_t filesRecorded_ = 0;
+  // The system's names of the folders from the root (its whole path) down
+  // to the one the walk stands in, each held by its parent's listing; only
+  // joined into a path when a message needs one.
+  std::vector<std::string_view> nativeWay_;
 
   // Many files share a modified time; their 20-character texts are kept.
   struct StampEntry {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "platform/api/error.h"
 
@@ -149,7 +151,21 @@ std::string DriveText(char letter, std::string_view folder) {
   return text;
 }
 
-std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra) {
+bool IsFullPath(std::string_view folder) {
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(folder.data()), folder.size()))
+      .is_absolute();
+}
+
+std::string FullPathFromHere(std::string_view folder) {
+  if (IsFullPath(folder)) return std::string(folder);
+  const std::u8string full = std::filesystem::absolute(
+                                 std::u8string(reinterpret_cast<const char8_t*>(folder.data()), folder.size()))
+                                 .lexically_normal()
+                                 .u8string();
+  return std::string(reinterpret_cast<const char*>(full.data()), full.size());
+}
+
+DiscoveredDrives DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra) {
   std::map<char, Drive> drives;
 #if defined(_WIN32)
   for (Drive& d : WindowsDrives()) drives[d.letter] = std::move(d);
@@ -164,15 +180,17 @@ std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector
     ++letter;
   }
 #endif
+  DriveMap map = ReadDriveMap(homePath);
   std::map<char, std::string> mapped;
-  for (DriveMapping& m : ReadDriveMap(homePath)) mapped[m.letter] = std::move(m.folder);
+  for (DriveMapping& m : map.mappings) mapped[m.letter] = std::move(m.folder);
   for (const DriveMapping& m : extra) mapped[m.letter] = m.folder;
   for (const auto& [l, folder] : mapped) drives[l] = Drive{l, DriveText(l, folder), folder};
 
-  std::vector<Drive> sorted;
-  sorted.reserve(drives.size());
-  for (auto& [l, d] : drives) sorted.push_back(std::move(d));
-  return sorted;
+  DiscoveredDrives found;
+  found.drives.reserve(drives.size());
+  for (auto& [l, d] : drives) found.drives.push_back(std::move(d));
+  found.problems = std::move(map.problems);
+  return found;
 }
 
 const Drive* FindDrive(const std::vector<Drive>& drives, char letter) {
@@ -268,23 +286,44 @@ void ReplaceDriveMap(const std::string& path, const std::vector<std::string>& li
 
 // A list that a link leads to is read (only writing refuses links), but a
 // FIFO or a device in its place is refused, never waited on.
-std::vector<DriveMapping> ReadDriveMap(const std::string& homePath) {
-  std::vector<DriveMapping> mappings;
+DriveMap ReadDriveMap(const std::string& homePath) {
+  DriveMap map;
   const std::string path = homePath + kDriveMapFileName;
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return mappings;
+  if (ec || status.type() == std::filesystem::file_type::not_found) return map;
   if (status.type() != std::filesystem::file_type::regular) {
     throw SystemError(std::errc::invalid_argument, path + " is not a plain file");
   }
   std::ifstream file(path, std::ios::binary);
   std::string line;
-  while (std::getline(file, line)) {
+  for (int number = 1; std::getline(file, line); ++number) {
     const std::string_view text = Trim(line);
     if (text.empty() || text.front() == '#') continue;
-    if (auto mapping = ParseDriveMapping(text)) mappings.push_back(std::move(*mapping));
+    const auto refuse = [&](const std::string& why) {
+      std::string problem = path;
+      problem += " line ";
+      problem += std::to_string(number);
+      problem += ": ";
+      problem += why;
+      map.problems.push_back(std::move(problem));
+    };
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+      refuse("not L=DIR: " + std::string(text));
+    } else if (!ParseDriveLetter(text.substr(0, eq))) {
+      refuse("not a drive letter from a to z: " + std::string(Trim(text.substr(0, eq))));
+    } else if (const auto mapping = ParseDriveMapping(text); !mapping) {
+      refuse("no folder after the =: " + std::string(text));
+    } else if (!IsFullPath(mapping->folder)) {
+      // Taken from the working folder, the drive would be another folder
+      // whenever the program starts elsewhere.
+      refuse("the folder must be a full path: " + mapping->folder);
+    } else {
+      map.mappings.push_back(*mapping);
+    }
   }
-  return mappings;
+  return map;
 }
 
 void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping) {

@@ -30,18 +30,42 @@ std::optional<char> ParseDriveLetter(std::string_view text);
 // The drive text of a letter whose root is `folder`.
 std::string DriveText(char letter, std::string_view folder);
 
+// Whether a folder is named from the root of its file system ("/srv/data",
+// on Windows "D:\\data" or "\\\\server\\share"), not from a working folder.
+bool IsFullPath(std::string_view folder);
+
+// The folder made a full path from the working folder now; a full path
+// stays as it is.
+std::string FullPathFromHere(std::string_view folder);
+
+struct DiscoveredDrives {
+  std::vector<Drive> drives;
+  // One text for each line of the drive map file that was not taken, e.g.
+  // "/home/me/.local/share/quarro95/drives.txt line 3: the folder must be a
+  // full path: data/x".
+  std::vector<std::string> problems;
+};
+
 // Every drive, sorted by letter: the system's own, then those of the drive
 // map file in `homePath`, then `extra`.
-std::vector<Drive> DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra);
+DiscoveredDrives DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra);
 
 const Drive* FindDrive(const std::vector<Drive>& drives, char letter);
 
 // The lowest letter from d: to z: that no drive in `drives` uses.
 std::optional<char> NextFreeLetter(const std::vector<Drive>& drives);
 
-// The mappings of the drive map file in `homePath`, in the file's order; a
-// missing file holds none.
-std::vector<DriveMapping> ReadDriveMap(const std::string& homePath);
+struct DriveMap {
+  std::vector<DriveMapping> mappings;  // in the file's order
+  std::vector<std::string> problems;   // the lines not taken, each with its number and why
+};
+
+// The mappings of the drive map file in `homePath`; a missing file holds
+// none. Blank lines and lines that start with # say nothing. A line that is
+// not L=DIR, names no letter from a to z, or a folder that is not a full path
+// (which would follow whatever folder the program runs in) is not taken, and
+// said in `problems`.
+DriveMap ReadDriveMap(const std::string& homePath);
 
 // Adds a mapping to, or removes every mapping of a letter from, the drive
 // map file in `homePath`; its other lines stay as they were. The file is

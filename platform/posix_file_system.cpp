@@ -303,7 +303,12 @@ class EntryReader {
   // 1 with the next entry, 0 at the end, -1 on failure (errno says why).
   int Next(const char*& name, unsigned char& type) {
     if (pos_ >= end_) {
-      const long n = ::syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
+      long n = 0;
+      // A signal that arrives while the entries are read is no failure of
+      // the folder: the same read is made again.
+      do {
+        n = ::syscall(SYS_getdents64, fd_, buffer_.data(), buffer_.size());
+      } while (n < 0 && errno == EINTR);
       if (n < 0) return -1;
       if (n == 0) return 0;
       pos_ = 0;
@@ -491,10 +496,8 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
   out.files.reserve(types.size() - subfolders);
 
   std::size_t index = 0;
-  bool unmeasurable = false;
   out.names.ForEach([&](ListedName kept) {
     const unsigned char type = static_cast<unsigned char>(types[index++]);
-    if (unmeasurable) return;
     if (type == DT_DIR) {  // a folder needs no measuring: it is listed on entry
       out.folders.push_back(SubfolderInfo{kept, kept, false});
       return;
@@ -504,9 +507,10 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
     if (::fstatat(folder.fd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return;  // gone since the folder was read
       if (errno == EACCES || errno == EPERM) {
-        // A folder we may read but not enter: its files cannot be measured,
-        // so it is walked as empty, like a folder we may not read at all.
-        unmeasurable = true;
+        // Refused for this entry alone (every entry, in a folder we may read
+        // but not search): the rest of the folder is still recorded, and the
+        // walk names what is missing rather than report it deleted unseen.
+        out.LeaveOut(kept, std::error_code(errno, std::generic_category()));
         return;
       }
       throw ErrnoError(errno, JoinNative(native, name));
@@ -518,7 +522,6 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
     out.files.push_back(
         FileInfo{kept, false, static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)});
   });
-  if (unmeasurable) out.Clear();
 }
 
 void PosixFileSystem::RequireFolder(const std::string& native) {

@@ -131,10 +131,18 @@ void StdFileSystem::List(OpenFolder& folder, FolderListing& out) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
-    std::error_code entryError;
-    const fs::file_status status = entry.symlink_status(entryError);
-    if (entryError) continue;  // gone since the folder was read
     const std::string name = ToUtf8(entry.path().filename());
+    // A file gone since the folder was read is simply absent; one that
+    // cannot be measured is left out alone and named, never dropped unseen.
+    std::error_code entryError;
+    const auto leaveOut = [&] {
+      if (entryError != std::errc::no_such_file_or_directory) out.LeaveOut(out.Keep(name), entryError);
+    };
+    const fs::file_status status = entry.symlink_status(entryError);
+    if (entryError) {
+      leaveOut();
+      continue;
+    }
     if (fs::is_directory(status)) {
       out.AddFolder(name);
       continue;
@@ -142,10 +150,16 @@ void StdFileSystem::List(OpenFolder& folder, FolderListing& out) {
     std::int64_t size = 0;
     if (fs::is_regular_file(status)) {
       size = static_cast<std::int64_t>(entry.file_size(entryError));
-      if (entryError) continue;
+      if (entryError) {
+        leaveOut();
+        continue;
+      }
     }
     const auto written = entry.last_write_time(entryError);
-    if (entryError) continue;
+    if (entryError) {
+      leaveOut();
+      continue;
+    }
     out.AddFile(name, size, ToEpochSeconds(written));
   }
   if (ec && !IsUnlistable(ec)) throw ToError(ec, native);

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/api/error.h"
 
@@ -25,6 +27,27 @@ std::int64_t GetInt64(const std::uint8_t* in) {
 }
 
 namespace fs = std::filesystem;
+
+// A margin in inches with its four decimals, whatever its size.
+std::string Inches(std::int64_t margin) {
+  const std::uint64_t magnitude = margin < 0 ? 0 - static_cast<std::uint64_t>(margin)
+                                             : static_cast<std::uint64_t>(margin);
+  const auto scale = static_cast<std::uint64_t>(kMarginScale);
+  std::string fraction = std::to_string(magnitude % scale);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  return (margin < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction + " in";
+}
+
+// Margins off the page would print a document with nothing on it: the record
+// gets the defaults instead, and the text why.
+std::string KeepMarginsOnThePage(SettingsRec& rec, const std::string& path) {
+  if (MarginsOnThePage(rec.TopMarg, rec.LeftMarg)) return {};
+  std::string problem = "The margins in " + path + " are outside the page (top " + Inches(rec.TopMarg) + ", left " +
+                        Inches(rec.LeftMarg) + "); the defaults are used.";
+  rec.TopMarg = 0;
+  rec.LeftMarg = 0;
+  return problem;
+}
 
 // Throws unless the name is missing or names a regular file itself (not a
 // link to one): a FIFO opened here would wait for a writer for ever.
@@ -97,6 +120,12 @@ class RecordFile {
 
 }  // namespace
 
+bool MarginsOnThePage(std::int64_t topMarg, std::int64_t leftMarg) {
+  // Compared as negatives, so that the most negative value needs no sign change.
+  const auto within = [](std::int64_t margin, std::int64_t bound) { return (margin < 0 ? margin : -margin) > -bound; };
+  return within(topMarg, kTallestPage) && within(leftMarg, kWidestPage);
+}
+
 std::array<std::uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRec& rec) {
   std::array<std::uint8_t, kSettingsRecordSize> b{};
   b[0] = rec.SoundFlag;
@@ -117,29 +146,37 @@ SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count) {
   return rec;
 }
 
-SettingsRec LoadSettings(const std::string& settingsPath) {
+SettingsRec LoadSettings(const std::string& settingsPath, std::string* problem) {
   // A settings file that may be read but not written still gives its
   // settings; only the sound toggle and the margins need to write it.
   RequireOwnRegularFile(settingsPath);
+  SettingsRec rec;
+  bool read = false;
   if (std::FILE* readOnly = std::fopen(settingsPath.c_str(), "rb")) {
     std::uint8_t bytes[kSettingsRecordSize] = {};
     const std::size_t n = std::fread(bytes, 1, sizeof bytes, readOnly);
-    const bool failed = std::ferror(readOnly) != 0;
+    read = std::ferror(readOnly) == 0;
     std::fclose(readOnly);
-    if (!failed) return DecodeSettings(bytes, n);
+    if (read) rec = DecodeSettings(bytes, n);
   }
-  RecordFile file(settingsPath);
-  SettingsRec rec = file.Read();
-  file.Close();
+  if (!read) {
+    RecordFile file(settingsPath);
+    rec = file.Read();
+    file.Close();
+  }
+  std::string why = KeepMarginsOnThePage(rec, settingsPath);
+  if (problem != nullptr) *problem = std::move(why);
   return rec;
 }
 
 void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec) {
   RecordFile file(settingsPath);
-  rec = file.Read();
-  rec.SoundFlag = on ? 1 : 0;
-  file.Write(rec);
+  SettingsRec stored = file.Read();
+  stored.SoundFlag = on ? 1 : 0;
+  file.Write(stored);
   file.Close();
+  rec = stored;
+  KeepMarginsOnThePage(rec, settingsPath);
 }
 
 void StoreMargins(const std::string& settingsPath, SettingsRec& rec) {

@@ -29,18 +29,40 @@ struct SettingsRec {
   friend bool operator==(const SettingsRec&, const SettingsRec&) = default;
 };
 
+// A margin moves every printed line by as much, from the top or the left of
+// the page's printable area. One as large as the page's height (top) or
+// width (left) in either direction leaves nothing on the page to print. The
+// pages printed on are Letter (8.5 x 11 inches) and A4 (8.27 x 11.69): the
+// bounds are the widest and the tallest of them, so that no margin the
+// printer options dialog takes for either page is refused on reading. A
+// negative margin within them is kept, as the record has always taken it:
+// the lines begin above or left of the printable area, and what falls within
+// it is printed.
+inline constexpr std::int64_t kWidestPage = 85000;    // 8.5 inches, Letter
+inline constexpr std::int64_t kTallestPage = 116929;  // 297 mm, A4
+
+// Whether both margins lie within the page: |top| below kTallestPage and
+// |left| below kWidestPage.
+bool MarginsOnThePage(std::int64_t topMarg, std::int64_t leftMarg);
+
 std::array<std::uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRec& rec);
 // Reads as many bytes as there are (up to 25); fields past them read as zero.
 SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count);
 
 // Reads the record from the file, creating the file empty when it does not
-// exist. A missing or short file gives zeros for what it lacks. Throws
-// SystemError when the file can be neither read nor created.
-SettingsRec LoadSettings(const std::string& settingsPath);
+// exist. A missing or short file gives zeros for what it lacks. Margins off
+// the page (a damaged or foreign file) are not taken: the record gets the
+// defaults, 0 as a missing file gives, the file stays as it is, and
+// `problem`, when given, says so ("The margins in FILE are outside the page
+// (top 123456.0000 in, left 0.5000 in); the defaults are used."); it is
+// emptied otherwise. Throws SystemError when the file can be neither read
+// nor created.
+SettingsRec LoadSettings(const std::string& settingsPath, std::string* problem = nullptr);
 
-// Reloads the record from the file into `rec` (all four fields), sets its
-// sound flag to 1 or 0 and writes the 25 bytes back over the first 25 bytes
-// of the file; the rest of a longer file stays as it was. Throws SystemError.
+// Reloads the record from the file into `rec` (all four fields, margins off
+// the page as the defaults, as LoadSettings reads them), sets its sound flag
+// to 1 or 0 and writes the flag back; every other byte of the file stays as
+// it was. Throws SystemError.
 void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec);
 
 // Writes the margins of `rec` into the file, keeping the stored sound flag

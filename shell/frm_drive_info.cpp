@@ -75,12 +75,20 @@ frmDriveInfo::~frmDriveInfo() = default;
 void frmDriveInfo::LoadStartUpState() {
   settingsPath_ = services_.HomePath + kSettingsFileName;
   try {
-    settings_ = LoadSettings(settingsPath_);
+    std::string problem;
+    settings_ = LoadSettings(settingsPath_, &problem);
+    if (!problem.empty()) services_.dialogs->Message(problem);
   } catch (const SystemError& e) {
     // Quarro can run without its settings: sounds stay off, margins 0.
     settings_ = SettingsRec{};
     services_.dialogs->Message("Quarro cannot read or create its settings file " + settingsPath_ + " (" + e.Message() +
                                "). Sounds stay off, and changed settings will not be kept.");
+  }
+
+  if (!services_.driveProblems.empty()) {
+    std::string text = "Quarro leaves out these lines of its drive list:";
+    for (const std::string& problem : services_.driveProblems) text += "\n" + problem;
+    services_.dialogs->Message(text);
   }
 
   soundOn_ = settings_.SoundFlag == 1;
@@ -280,7 +288,7 @@ void frmDriveInfo::CancelDrivePanel() {
 void frmDriveInfo::ShowChosenDriveFolder() {
   const Drive* drive = ChosenScanDrive();
   driveFolder_->SetFullText(drive ? Text(drive->root) : QString());
-  const auto mapped = ReadDriveMap(services_.HomePath);
+  const auto mapped = ReadDriveMap(services_.HomePath).mappings;
   const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
                           return m.letter == drive->letter && m.folder == drive->root;
                         });

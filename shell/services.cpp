@@ -49,7 +49,13 @@ ServiceSet::ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles) 
   // The PDF entry asks for its file through whichever dialogs the window has.
   v.printers = DoubleOrReal(doubles.printers, printers_,
                             [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.HomePath); });
-  v.drives = doubles.drives ? std::move(*doubles.drives) : DiscoverDrives(v.HomePath, {});
+  if (doubles.drives) {
+    v.drives = std::move(*doubles.drives);
+  } else {
+    DiscoveredDrives found = DiscoverDrives(v.HomePath, {});
+    v.drives = std::move(found.drives);
+    v.driveProblems = std::move(found.problems);
+  }
   v.windowPlaceFile = std::move(doubles.windowPlaceFile);
   v.endProgram = doubles.endProgram ? std::move(doubles.endProgram) : [] { QCoreApplication::exit(0); };
 }

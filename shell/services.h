@@ -35,11 +35,12 @@ struct ShellServices {
   SoundPlayer* sound = nullptr;
   HelpViewer* help = nullptr;
   EventPump* pump = nullptr;
-  ProgramLauncher* launcher = nullptr;  // opens a folder of the space tree
-  Printers* printers = nullptr;         // the printers and the current one
-  std::vector<Drive> drives;            // what the drive lists offer, in this order
-  std::function<void()> endProgram;     // ends the program (every file is closed by then)
-  std::string windowPlaceFile;          // where the window's place is kept; empty: the user's store
+  ProgramLauncher* launcher = nullptr;     // opens a folder of the space tree
+  Printers* printers = nullptr;            // the printers and the current one
+  std::vector<Drive> drives;               // what the drive lists offer, in this order
+  std::vector<std::string> driveProblems;  // the drive list's lines not taken, shown once at start-up
+  std::function<void()> endProgram;        // ends the program (every file is closed by then)
+  std::string windowPlaceFile;             // where the window's place is kept; empty: the user's store
 };
 
 // Doubles that stand in for real services; whatever is left unset is built

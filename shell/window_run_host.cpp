@@ -28,6 +28,10 @@ void frmDriveInfo::RunDisplay::ShowMessage(std::string_view text) {
   w_.services_.dialogs->Message(text);
 }
 
+// Shown at once in the status line; the walk's next folder text replaces it
+// no sooner than the status line's interval later.
+void frmDriveInfo::RunDisplay::Warn(std::string_view text) { w_.status_->Show(text); }
+
 void frmDriveInfo::RunDisplay::PlayCue(std::string_view wavName) { w_.PlayCue(wavName); }
 
 void frmDriveInfo::RunDisplay::ShowClock() { w_.ShowClock(); }

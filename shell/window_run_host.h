@@ -18,6 +18,7 @@ class frmDriveInfo::RunDisplay final : public RunHost {
   void ScrollPreviewToLast() override;
   void LetEventsRun() override;
   void ShowMessage(std::string_view text) override;
+  void Warn(std::string_view text) override;
 
   void PlayCue(std::string_view wavName) override;
   void ShowClock() override;

@@ -90,6 +90,12 @@ struct SubfolderInfo {
   bool caseTwin = false;  // set by the walk: another subfolder differs from it in letter case only
 };
 
+// An entry of a folder that could not be measured, and why.
+struct LeftOutEntry {
+  ListedName name;  // exactly as the system gives it
+  std::error_code error;
+};
+
 // One folder's direct contents, in whatever order the system gives them: the
 // walk sorts them by its own text order, so no file system has to. Every name
 // lives in `names`.
@@ -97,11 +103,16 @@ struct FolderListing {
   std::vector<SubfolderInfo> folders;
   std::vector<FileInfo> files;
   NameStore names;
+  // The entries left out of `files` because they could not be measured (a
+  // folder that may be read but not searched has nothing else): the walk
+  // names them to the user. Empty for nearly every folder.
+  std::vector<LeftOutEntry> leftOut;
 
   void Clear() {
     folders.clear();
     files.clear();
     names.Clear();
+    leftOut.clear();
   }
   ListedName Keep(std::string_view name) { return names.Keep(name); }
   void AddFolder(std::string_view name) {
@@ -111,6 +122,7 @@ struct FolderListing {
   void AddFile(std::string_view name, std::int64_t size, std::int64_t mtime) {
     files.push_back(FileInfo{Keep(name), false, size, mtime});
   }
+  void LeaveOut(ListedName name, std::error_code why) { leftOut.push_back(LeftOutEntry{name, why}); }
   std::string_view Text(ListedName name) const { return names.Text(name); }
   std::string_view Name(const FileInfo& file) const { return Text(file.name); }
   std::string_view Name(const SubfolderInfo& folder) const { return Text(folder.name); }
@@ -181,7 +193,9 @@ class FileSystem {
   // modified time, measured now, and the subfolders. Links are listed as
   // files and never followed. A folder that cannot be listed, or a file that
   // vanishes while it is measured, is not a failure: the folder lists as
-  // empty, the file is absent. Other failures throw SystemError.
+  // empty, the file is absent. A file the system refuses to measure is left
+  // out alone, named in `leftOut`, and the rest of the folder is listed.
+  // Other failures throw SystemError.
   virtual void List(OpenFolder& folder, FolderListing& out) = 0;
 
   // Throws SystemError unless the folder can be listed. A drive's root must

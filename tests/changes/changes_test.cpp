@@ -112,7 +112,13 @@ TEST(IsoTime, ReadsTheFormsItWritesAndRefusesOthers) {
   EXPECT_EQ(ReadIsoTime("1998-01-05T16:04:05+01:00"), kTime1998);
   EXPECT_EQ(ReadIsoTime("1998-01-05T10:04:05-05:00"), kTime1998);
   EXPECT_EQ(ReadIsoTime("1998-01-05"), kTime1998 - (15 * 3600 + 4 * 60 + 5));
-  for (const char* bad : {"", "1998-1-5", "1998-13-05", "1998-01-05T15:04Z", "1998-01-05T15:04:05", "yesterday"}) {
+  // Leap days: every fourth year, but not a century's unless it is a fourth one.
+  EXPECT_EQ(ReadIsoTime("2024-02-29"), ReadIsoTime("2024-03-01").value() - kDay);
+  EXPECT_EQ(ReadIsoTime("2000-02-29T12:00:00Z"), ReadIsoTime("2000-03-01T12:00:00Z").value() - kDay);
+  EXPECT_EQ(ReadIsoTime("1998-12-31"), ReadIsoTime("1999-01-01").value() - kDay);
+  for (const char* bad :
+       {"", "1998-1-5", "1998-13-05", "1998-01-05T15:04Z", "1998-01-05T15:04:05", "yesterday", "1998-00-05",
+        "1998-01-00", "1998-01-32", "2026-02-29", "2026-02-30", "2100-02-29", "2026-04-31", "2026-11-31T10:00:00Z"}) {
     EXPECT_FALSE(ReadIsoTime(bad).has_value()) << bad;
   }
 }
@@ -308,10 +314,40 @@ TEST(GrowthPeriod, ReadsSpansDatesAndTimes) {
   ASSERT_TRUE(day.has_value());
   EXPECT_EQ(ToLocalTime(*day).hour, 0);
   EXPECT_EQ(ToLocalTime(*day).day, 3);
-  for (const char* bad : {"", "d", "7", "-7d", "7y", "1234567d", "2001-02-30x"}) {
+  // A time that names no zone is the user's local time, as a date is.
+  for (const char* local : {"2026-12-01T10:00:00", "2026-12-01 10:00:00"}) {
+    const std::optional<std::int64_t> at = ParseSince(local, now);
+    ASSERT_TRUE(at.has_value()) << local;
+    const CivilTime t = ToLocalTime(*at);
+    EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),
+              std::vector<int>({2026, 12, 1, 10, 0, 0}))
+        << local;
+  }
+  EXPECT_EQ(ParseSince("2024-02-29", now), FromLocalTime(CivilTime{2024, 2, 29}));
+  for (const char* bad : {"", "d", "7", "-7d", "7y", "1234567d", "2001-02-30x", "2026-02-30", "2026-02-29",
+                          "2026-02-30T10:00:00", "2026-12-01T10:00", "2026-12-01T25:00:00"}) {
     EXPECT_FALSE(ParseSince(bad, now).has_value()) << bad;
   }
 }
+
+#if !defined(_WIN32)
+// In a zone an hour east of UTC, ten o'clock without a zone is nine UTC.
+TEST(GrowthPeriod, ATimeWithoutAZoneIsTakenInTheUsersZone) {
+  const char* previous = std::getenv("TZ");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  EXPECT_EQ(ParseSince("2026-12-01T10:00:00", kTime2001), ReadIsoTime("2026-12-01T09:00:00Z"));
+  EXPECT_EQ(ParseSince("2026-07-01T10:00:00", kTime2001), ReadIsoTime("2026-07-01T08:00:00Z"));  // summer time
+  EXPECT_EQ(ParseSince("2026-12-01T10:00:00Z", kTime2001), ReadIsoTime("2026-12-01T10:00:00Z"));
+  if (previous != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+#endif
 
 TEST(History, NamesRunsByTimeAndPrunesTheOldestFirst) {
   TempTree home;

@@ -2,11 +2,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#if defined(__linux__)
+#include <linux/securebits.h>
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,6 +90,76 @@ TEST_F(Cli, ListsTheDrivesWithTheirRoots) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::string name = std::filesystem::path(drive.Root()).filename().string();
   EXPECT_NE(r.out.find("c: [" + name + "]\t" + drive.Root() + "\n"), std::string::npos) << r.out;
+}
+
+// A relative folder means the working folder of the moment: typed after
+// --drive it is made full there; in the drive list, read from wherever the
+// program starts, it is refused and said, and the other drives still come.
+TEST_F(Cli, ARelativeDriveFolderIsTakenFromHereOnTheLineAndRefusedInTheList) {
+  drive.Folder("sub");
+  test::WriteFileBytes(home.Path("drives.txt"), "# mine\nq=sub\nr=" + drive.Root() + "\n");
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(drive.Root());
+  const CliResult r = RunCli({"--home", home.Root(), "--drive", "d=sub", "--quiet", "drives"});
+  std::filesystem::current_path(here);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "quarro-cli: " + home.Path("drives.txt") + " line 2: the folder must be a full path: sub\n");
+  EXPECT_NE(r.out.find("d: [sub]\t" + drive.Path("sub") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\t" + drive.Root() + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("q: "), std::string::npos) << r.out;
+}
+
+// Sets an environment variable for the programs a test starts, and puts
+// back what it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A QUARRO_THREADS the walk cannot use is said on one line, and the run goes
+// on with the machine's cores; one it can use, or --threads, says nothing.
+TEST_F(Cli, AThreadCountInTheEnvironmentThatCannotBeUsedIsSaid) {
+  drive.File("a.txt", 1);
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int threads = cores == 0 ? 1 : static_cast<int>(std::min(cores, 8u));
+  const std::string uses = "; the walk uses " + std::to_string(threads) + (threads == 1 ? " thread\n" : " threads\n");
+  const struct {
+    const char* value;
+    std::vector<std::string> options;
+    std::string said;
+  } cases[] = {
+      {"abc", {}, "quarro-cli: QUARRO_THREADS=abc is not a number from 1 to 8" + uses},
+      {"0", {}, "quarro-cli: QUARRO_THREADS=0 is not a number from 1 to 8" + uses},
+      {"99", {}, "quarro-cli: QUARRO_THREADS=99 is not a number from 1 to 8" + uses},
+      {"2", {}, ""},
+      {"abc", {"--threads", "1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const ScopedVariable variable("QUARRO_THREADS", c.value);
+    std::vector<std::string> command{"init", "c:"};
+    command.insert(command.end(), c.options.begin(), c.options.end());
+    const CliResult r = RunCli(Args(command));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.said);
+    EXPECT_EQ(Snapshot(), Rec(1, "c:\\", "a.txt"));
+  }
 }
 
 // A FIFO standing as the drive list is refused at once: were it opened as a
@@ -177,6 +253,48 @@ TEST_F(Cli, AFolderGoneBelowTheLastWalkedFileIsReportedDeleted) {
       << r.out;
   EXPECT_EQ(Snapshot().find("aold"), std::string::npos);
 }
+
+#if defined(__linux__)
+// Root may search every folder. While one lives, the programs this thread
+// starts run without root's capabilities, so they meet a folder's mode as
+// any other user would.
+class WithoutRootsCapabilities {
+ public:
+  WithoutRootsCapabilities() {
+    if (::geteuid() != 0) return;
+    saved_ = ::prctl(PR_GET_SECUREBITS);
+    set_ = saved_ >= 0 && ::prctl(PR_SET_SECUREBITS, saved_ | SECBIT_NOROOT) == 0;
+  }
+  ~WithoutRootsCapabilities() {
+    if (set_) ::prctl(PR_SET_SECUREBITS, saved_);
+  }
+  WithoutRootsCapabilities(const WithoutRootsCapabilities&) = delete;
+  WithoutRootsCapabilities& operator=(const WithoutRootsCapabilities&) = delete;
+  bool Works() const { return ::geteuid() != 0 || set_; }
+
+ private:
+  int saved_ = -1;
+  bool set_ = false;
+};
+
+// A folder that may be read but not searched: the run records the rest of
+// the drive and names on stderr, --quiet as it is, the file it left out.
+TEST_F(Cli, AFileThatCannotBeMeasuredIsNamedOnStderrUnderQuietToo) {
+  drive.File("keep.txt", 1);
+  drive.File("locked/l.txt", 2);
+  std::filesystem::permissions(drive.Path("locked"), std::filesystem::perms::owner_read);
+  CliResult r;
+  {
+    const WithoutRootsCapabilities user;
+    if (!user.Works()) GTEST_SKIP() << "cannot start a program without root's capabilities here";
+    r = RunCli(Args({"init", "c:"}));
+  }
+  std::filesystem::permissions(drive.Path("locked"), std::filesystem::perms::owner_all);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Cannot measure " + drive.Path("locked/l.txt") + ": Permission denied; it is left out\n");
+  EXPECT_EQ(Snapshot(), Rec(1, "c:\\", "keep.txt"));
+}
+#endif
 
 // Whatever fails, even outside a run's own error handling, the command says
 // so and ends with a status instead of aborting.

@@ -196,27 +196,49 @@ TEST_F(HistoryAndGrowth, WithoutHistoryBothSaySoAndSucceed) {
 }
 
 TEST_F(HistoryAndGrowth, WrongWordsAreUsageErrors) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"growth", "c:", "--since", "yesterday"},
-      {"growth", "c:", "--since", "7x"},
-      {"growth", "c:", "--depth", "-1"},
-      {"growth", "c:", "--top", "0"},
-      {"growth", "c:", "--top", "2x"},
-      {"growth", "c:", "--since", "7d", "--file", "f.jsonl"},
-      {"growth", "c:", "--frobnicate"},
-      {"growth", "c:", "--depth"},
-      {"growth"},
-      {"growth", "c:", "d:"},
-      {"history"},
-      {"history", "c:", "d:"},
-      {"history", "q:"},
+  const std::string since =
+      "--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not ";
+  const struct {
+    std::vector<std::string> command;
+    std::string said;  // the first line on stderr, after "quarro-cli: "; empty: not checked
+  } cases[] = {
+      {{"growth", "c:", "--since", "yesterday"}, since + "yesterday"},
+      {{"growth", "c:", "--since", "7x"}, since + "7x"},
+      {{"growth", "c:", "--since", "2026-02-30"}, since + "2026-02-30"},  // never rolled over to March
+      {{"growth", "c:", "--since", "2025-02-29T10:00:00"}, since + "2025-02-29T10:00:00"},
+      {{"growth", "c:", "--depth", "-1"}, ""},
+      {{"growth", "c:", "--top", "0"}, ""},
+      {{"growth", "c:", "--top", "2x"}, ""},
+      {{"growth", "c:", "--since", "7d", "--file", "f.jsonl"}, ""},
+      {{"growth", "c:", "--frobnicate"}, "growth has no option --frobnicate"},
+      {{"growth", "c:", "--depth"}, ""},
+      {{"growth"}, ""},
+      {{"growth", "c:", "d:"}, ""},
+      {{"history"}, "history takes one drive"},
+      {{"history", "c:", "d:"}, "history takes one drive"},
+      {{"history", "q:"}, ""},
+      {{"history", "l:", "--since", "1d"}, "history has no option --since"},
+      {{"history", "--depth", "2", "c:"}, "history has no option --depth"},
   };
-  for (const auto& command : commands) {
-    const CliResult r = RunCli(Args(command));
-    EXPECT_EQ(r.status, 2) << command.back() << ": " << r.err;
+  for (const auto& c : cases) {
+    const CliResult r = RunCli(Args(c.command));
+    EXPECT_EQ(r.status, 2) << c.command.back() << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
+    if (!c.said.empty()) {
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "quarro-cli: " + c.said);
+    }
   }
-  EXPECT_NE(RunCli(Args({"growth", "c:", "--since", "yesterday"})).err.find("--since takes"), std::string::npos);
+}
+
+// The times --since takes: a time with no zone is the user's local time, as
+// the usage says; with a zone or Z it is that moment.
+TEST_F(HistoryAndGrowth, SinceTakesIsoTimesWithAndWithoutAZone) {
+  for (const char* when :
+       {"2026-12-01", "2026-12-01T10:00:00", "2026-12-01T10:00:00Z", "2026-12-01T10:00:00+01:00", "2024-02-29"}) {
+    const CliResult r = RunCli(Args({"growth", "c:", "--since", when}));
+    EXPECT_EQ(r.status, 0) << when << ": " << r.err;
+    EXPECT_EQ(r.out.rfind("No run of c: since ", 0), 0u) << when << ": " << r.out;
+  }
 }
 
 TEST_F(HistoryAndGrowth, AChangesFileThatIsAFifoIsRefusedNotWaitedOn) {

@@ -323,3 +323,51 @@ TEST(Compare, ASecondRunInTheSameProcessStartsWithoutTheFirstRunsOldRecord) {
 
 }  // namespace
 }  // namespace quarro
+
+#include "changes/history.h"
+
+namespace quarro {
+namespace {
+
+// The files gone at the end of the walk (old records ranking after its last
+// file) are reported with a pause every 151 records: a cancel at the first
+// of them stops the report there, and the run commits nothing.
+TEST(Compare, ACancelWhileTheFilesGoneAtTheEndAreReportedStopsThereAndCommitsNothing) {
+  test::RunHarness h;
+  h.tree.File("zz.txt", 1);  // the walk's one file, walked before every old record below
+  std::string old = test::Rec(1, "c:\\", "zz.txt");
+  for (int i = 399; i >= 0; --i) old += test::Rec(2, "c:\\", "a" + std::to_string(1000 + i));
+  h.WriteSnapshot(old);
+  // The walk pauses once, on entry to the root; the report of the files
+  // gone pauses next, after its 151st record.
+  h.host.cancelAtPause = 2;
+  ScanRequest request = h.UpdateRequest();
+  request.changesPath = h.home.Path("changes.jsonl");
+  h.state.StartScan();
+  ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Cancelled);
+
+  EXPECT_EQ(h.host.pauses, 2);
+  const std::string changes = test::ReadFileBytes(request.changesPath);
+  std::vector<std::string> deleted;
+  for (size_t at = changes.find(R"("kind":"deleted")"); at != std::string::npos;
+       at = changes.find(R"("kind":"deleted")", at + 1)) {
+    const size_t name = changes.find(R"("name":")", at) + 8;
+    deleted.push_back(changes.substr(name, changes.find('"', name) - name));
+  }
+  ASSERT_EQ(deleted.size(), 151u);
+  EXPECT_EQ(deleted.front(), "a1399");
+  EXPECT_EQ(deleted.back(), "a1249");
+  EXPECT_EQ(changes.find("a1248"), std::string::npos);
+  EXPECT_NE(changes.find(R"("complete":false)"), std::string::npos);
+  // The header line, the folder's two lines and the 151 Deleted lines, all
+  // blanked by the cancel; no closing lines.
+  EXPECT_EQ(h.host.preview.size(), 154u);
+  EXPECT_EQ(h.Report().find("Total of Files"), std::string::npos);
+  EXPECT_EQ(h.Report().find("a1248"), std::string::npos);
+  EXPECT_EQ(h.Snapshot(), old);
+  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + std::string(kLastRunFileName)));
+  EXPECT_EQ(h.host.cues, std::vector<std::string>{"start.wav"});
+}
+
+}  // namespace
+}  // namespace quarro

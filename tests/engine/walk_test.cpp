@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -186,6 +187,14 @@ TEST(Walk, AFolderItMayNotReadOrEnterIsWalkedAsEmpty) {
     ASSERT_TRUE(asAUser.Works());
     ASSERT_EQ(h.Init(), RunOutcome::Finished);
     EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\keep\\", "k.txt")) << static_cast<int>(mode);
+    // A folder it may read but not enter names its files, which cannot be
+    // measured; one it may not read at all has nothing to name.
+    const std::vector<std::string> named = mode == perms::none ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{
+                                                                     "Cannot measure " + h.tree.Path("locked/l.txt") +
+                                                                     ": Permission denied; it is left out"};
+    EXPECT_EQ(h.host.warnings, named) << static_cast<int>(mode);
+    std::filesystem::permissions(h.tree.Path("locked"), perms::owner_all);
   }
 }
 
@@ -478,6 +487,74 @@ TEST(Walk, NamesThatRecordTheSameKeepTheOrderOfTheirOriginalBytes) {
 
 namespace quarro {
 namespace {
+
+// Refuses to measure every file whose name begins with "secret", as a file
+// system may refuse some files of a folder and not others (a security
+// module, a network file system); it lists ahead as the real one does.
+class RefusingToMeasure final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  bool CanListAhead() const override { return real_.CanListAhead(); }
+  std::unique_ptr<OpenFolder> OpenAhead(OpenFolder& parent, const std::string& native) override {
+    return real_.OpenAhead(parent, native);
+  }
+  void List(OpenFolder& folder, FolderListing& out) override {
+    real_.List(folder, out);
+    std::vector<FileInfo> measured;
+    for (const FileInfo& file : out.files) {
+      if (out.Name(file).starts_with("secret")) {
+        out.LeaveOut(file.name, std::make_error_code(std::errc::permission_denied));
+      } else {
+        measured.push_back(file);
+      }
+    }
+    out.files.swap(measured);
+  }
+};
+
+// A file that cannot be measured is left out alone: the rest of its folder
+// is recorded and compared as ever, so only the refused files seem gone, and
+// each is named, ten at most a folder and a count of the rest. The walk on
+// eight threads names the same, in the same order.
+TEST(Walk, AFileThatCannotBeMeasuredIsLeftOutAloneAndNamed) {
+  test::RunHarness h;
+  h.tree.File("docs/keep1.txt", 1);
+  h.tree.File("docs/keep2.txt", 2);
+  for (int i = 0; i < 13; ++i) h.tree.File("docs/secret" + std::to_string(100 + i), 3);
+  h.tree.File("docs/inner/deep.txt", 4);
+  h.tree.File("top.txt", 5);
+  h.tree.File("secret.txt", 6);
+  h.threads = 1;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string before = h.Snapshot();
+
+  // The root is entered first, then docs.
+  std::vector<std::string> named{"Cannot measure " + h.tree.Path("secret.txt") + ": Permission denied; it is left out"};
+  for (int i = 0; i < 10; ++i) {
+    named.push_back("Cannot measure " + h.tree.Path("docs/secret" + std::to_string(100 + i)) +
+                    ": Permission denied; it is left out");
+  }
+  named.push_back("... and 3 more files in " + h.tree.Path("docs") + " that cannot be measured");
+
+  RefusingToMeasure refusing(h.systemFs);
+  h.fs = &refusing;
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(threads);
+    h.threads = threads;
+    h.WriteSnapshot(before);
+    h.ClearDisplay();
+    ASSERT_EQ(h.Update(), RunOutcome::Finished);
+    EXPECT_EQ(h.host.warnings, named);
+    EXPECT_EQ(h.Snapshot(), Rec(4, "c:\\docs\\inner\\", "deep.txt") + Rec(2, "c:\\docs\\", "keep2.txt") +
+                                Rec(1, "c:\\docs\\", "keep1.txt") + Rec(5, "c:\\", "top.txt"));
+    std::vector<std::string> deleted;
+    for (const std::string& line : h.host.PreviewTexts()) {
+      if (line.starts_with("     Deleted ")) deleted.push_back(line);
+    }
+    EXPECT_EQ(deleted.size(), 14u);
+    for (const std::string& line : deleted) EXPECT_TRUE(line.starts_with("     Deleted secret")) << line;
+  }
+}
 
 // A file system double that lets folders be listed ahead, as the real one
 // does, with a hook on every opening (the walk's own or ahead of it).

@@ -73,8 +73,10 @@ TEST(Drives, LettersAndMappingsAreRead) {
 
 TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
   test::TempTree home;
-  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=/srv/queue\nc = /home/me\nnonsense\n");
-  const auto drives = DiscoverDrives(home.Root() + "/", {DriveMapping{'q', "/tmp/elsewhere"}});
+  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=/srv/queue\nc = /home/me\n");
+  const DiscoveredDrives found = DiscoverDrives(home.Root() + "/", {DriveMapping{'q', "/tmp/elsewhere"}});
+  EXPECT_EQ(found.problems, std::vector<std::string>{});
+  const std::vector<Drive>& drives = found.drives;
   const Drive* c = FindDrive(drives, 'C');
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->root, "/home/me");
@@ -85,10 +87,41 @@ TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
   for (size_t i = 1; i < drives.size(); ++i) EXPECT_LT(drives[i - 1].letter, drives[i].letter);
 }
 
+// A line of the map file that cannot be taken is said, with its number and
+// why, and the lines around it still count. A relative folder would follow
+// whatever folder the program starts in, so it is refused too.
+TEST(Drives, LinesOfTheMapFileThatCannotBeTakenAreSaidNotDropped) {
+#if defined(_WIN32)
+  const std::string full = "C:\\data\\full";
+#else
+  const std::string full = "/srv/full";
+#endif
+  test::TempTree home;
+  const std::string file = home.Path("drives.txt");
+  test::WriteFileBytes(file, "# comment\n\n   \nd=data/x\nnonsense\n1=/srv/one\nf=" + full +
+                                 "\ng=\n  # indented comment\ny = ./here\r\n");
+  const DriveMap map = ReadDriveMap(home.Root() + "/");
+  ASSERT_EQ(map.mappings.size(), 1u);
+  EXPECT_EQ(map.mappings[0].letter, 'f');
+  EXPECT_EQ(map.mappings[0].folder, full);
+  EXPECT_EQ(map.problems, (std::vector<std::string>{
+                              file + " line 4: the folder must be a full path: data/x",
+                              file + " line 5: not L=DIR: nonsense",
+                              file + " line 6: not a drive letter from a to z: 1",
+                              file + " line 8: no folder after the =: g=",
+                              file + " line 10: the folder must be a full path: ./here",
+                          }));
+  const DiscoveredDrives found = DiscoverDrives(home.Root() + "/", {});
+  EXPECT_EQ(found.problems, map.problems);
+  EXPECT_EQ(FindDrive(found.drives, 'y'), nullptr);
+  ASSERT_NE(FindDrive(found.drives, 'f'), nullptr);
+  EXPECT_EQ(FindDrive(found.drives, 'f')->root, full);
+}
+
 #if defined(_WIN32)
 TEST(Drives, AreTheSystemsDriveLettersWithTheirRoots) {
   test::TempTree home;
-  const auto drives = DiscoverDrives(home.Root() + "/", {});
+  const auto drives = DiscoverDrives(home.Root() + "/", {}).drives;
   const Drive* c = FindDrive(drives, 'c');
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->root, "C:\\");
@@ -257,3 +290,156 @@ TEST(MountTable, FindsTheMountPointsBelowARootWithTheirEscapesUndone) {
 
 }  // namespace
 }  // namespace quarro
+
+#if defined(__linux__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <thread>
+
+#include "tests/support/as_a_user.h"
+
+namespace quarro {
+namespace {
+
+// Every name of a listing, files, subfolders and those left out alike, sorted.
+std::vector<std::string> EveryName(const FolderListing& l) {
+  std::vector<std::string> n;
+  for (const auto& f : l.folders) n.emplace_back(l.Name(f));
+  for (const auto& f : l.files) n.emplace_back(l.Name(f));
+  for (const auto& e : l.leftOut) n.emplace_back(l.Text(e.name));
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+// A folder that may be read but not searched lists its names, but none of
+// its files can be measured: each is left out alone and named with why,
+// nothing is lost unseen. Searchable, the same folder lists whole.
+TEST(FileSystems, AFileThatCannotBeMeasuredIsLeftOutAloneAndNamed) {
+  using std::filesystem::perms;
+  const perms readOnly = perms::owner_read;
+  const perms readAndSearch = perms::owner_read | perms::owner_exec;
+  for (const perms mode : {readOnly, readAndSearch}) {
+    test::TempTree t;
+    t.File("box/a.txt", 1);
+    t.File("box/b.txt", 2);
+    t.Folder("box/sub");
+    std::filesystem::permissions(t.Path("box"), mode);
+    PosixFileSystem posix;
+    StdFileSystem portable;
+    for (FileSystem* fs : {static_cast<FileSystem*>(&posix), static_cast<FileSystem*>(&portable)}) {
+      SCOPED_TRACE(fs == &posix ? "posix" : "standard library");
+      SCOPED_TRACE(mode == readOnly ? "read only" : "read and search");
+      FolderListing l;
+      {
+        test::AsAUser asAUser;
+        ASSERT_TRUE(asAUser.Works());
+        fs->List(*fs->Open(nullptr, t.Path("box")), l);
+      }
+      EXPECT_EQ(EveryName(l), (std::vector<std::string>{"a.txt", "b.txt", "sub"}));
+      if (mode == readAndSearch) {
+        EXPECT_EQ(l.files.size(), 2u);
+        EXPECT_TRUE(l.leftOut.empty());
+        continue;
+      }
+      EXPECT_TRUE(l.files.empty());
+      std::vector<std::string> refused;
+      for (const LeftOutEntry& e : l.leftOut) {
+        EXPECT_EQ(e.error, std::errc::permission_denied) << l.Text(e.name);
+        refused.emplace_back(l.Text(e.name));
+      }
+      std::sort(refused.begin(), refused.end());
+      // The subfolder is listed as a folder where the listing gives each
+      // name's type, and left out with the files where it does not.
+      if (refused.size() == 3) refused.pop_back();
+      EXPECT_EQ(refused, (std::vector<std::string>{"a.txt", "b.txt"}));
+    }
+    std::filesystem::permissions(t.Path("box"), perms::owner_all);
+  }
+}
+
+// How the child that lists under a seccomp filter ended.
+enum InterruptedEnd : int {
+  kListedWhole = 0,
+  kListedWrong = 1,
+  kListingFailed = 2,
+  kNeverInterrupted = 3,
+  kCannotFilter = 4,
+};
+
+// Lists `folder` while the system answers its first three reads of folder
+// entries with EINTR, as a signal arriving in the middle of one does: a
+// seccomp filter hands each such call to a thread of this process, which
+// answers it with EINTR or lets it through.
+InterruptedEnd ListInterrupted(const std::string& folder, std::size_t expectedEntries) {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return kCannotFilter;
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getdents64, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+  const long listener = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
+  if (listener < 0) return kCannotFilter;
+  std::atomic<int> interrupted{0};
+  std::thread answering([&] {
+    for (;;) {
+      seccomp_notif call{};
+      if (::ioctl(static_cast<int>(listener), SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      seccomp_notif_resp answer{};
+      answer.id = call.id;
+      if (interrupted.load() < 3) {
+        answer.error = -EINTR;
+        ++interrupted;
+      } else {
+        answer.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+      }
+      ::ioctl(static_cast<int>(listener), SECCOMP_IOCTL_NOTIF_SEND, &answer);
+    }
+  });
+  answering.detach();  // the child ends with _exit, the thread with it
+  InterruptedEnd end = kListedWhole;
+  try {
+    PosixFileSystem posix;
+    FolderListing l;
+    posix.List(*posix.Open(nullptr, folder), l);
+    if (l.files.size() + l.folders.size() != expectedEntries || !l.leftOut.empty()) end = kListedWrong;
+  } catch (...) {
+    end = kListingFailed;
+  }
+  if (end == kListedWhole && interrupted.load() == 0) end = kNeverInterrupted;
+  return end;
+}
+
+// A read of a folder's entries that a signal interrupts is made again: the
+// folder is neither a failure of the run nor walked as empty.
+TEST(PosixFileSystem, AReadOfEntriesInterruptedByASignalIsMadeAgain) {
+  test::TempTree t;
+  for (int i = 0; i < 20; ++i) t.File("f" + std::to_string(i), i);
+  t.Folder("sub");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) ::_exit(ListInterrupted(t.Root(), 21));  // no destructors: the folder stays the parent's
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  const int end = WEXITSTATUS(status);
+  if (end == kCannotFilter) GTEST_SKIP() << "no seccomp filter with a listener here";
+  EXPECT_EQ(end, kListedWhole);
+}
+
+}  // namespace
+}  // namespace quarro
+#endif

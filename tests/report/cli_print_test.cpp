@@ -167,6 +167,26 @@ TEST_F(CliPrintTest, MarginsComeFromTheSettingsFileUnlessGiven) {
   EXPECT_NEAR(y, (2 + 0.25) * 72, 0.1);
 }
 
+// A settings file of random bytes holds margins of billions of inches: they
+// are said, and the report printed with the defaults rather than off the page.
+TEST_F(CliPrintTest, MarginsOffThePageAreSaidAndTheDefaultsPrintedWith) {
+  WriteFileBytes(dir.Path("one.rpt"), "Disk Activity\r\n");
+  const std::string settings = Home() + "/bstr.bin";
+  WriteFileBytes(settings,
+                 "\x9e\x41\xd3\x07\x5c\xe2\x18\xb6\x7f\x33\xa0\x6d\x01\xc4\x92\x58\xee\x2b\x70\x0f"
+                 "\x8a\x4d\xf1\x16\x39");
+  const Result r = Cli({"print", dir.Path("one.rpt"), "--pdf", dir.Path("a.pdf")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("quarro-cli: The margins in " + settings + " are outside the page (top "), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("); the defaults are used.\n"), std::string::npos) << r.err;
+  ASSERT_EQ(PdfPages(dir.Path("a.pdf")),
+            (std::vector<std::vector<std::string>>{{"Disk Activity -- from: one.rpt -- Page 1"}}));
+  const auto [x, y] = FirstWordCorner(dir.Path("a.pdf"));
+  EXPECT_NEAR(x, 0.25 * 72, 0.1);
+  EXPECT_NEAR(y, 0.25 * 72, 0.1);
+}
+
 TEST_F(CliPrintTest, FailuresLeaveNoPdfAndAnOldOneUntouched) {
   const Result missing = Cli({"print", dir.Path("gone.rpt"), "--pdf", dir.Path("gone.pdf")});
   EXPECT_EQ(missing.status, 1);

@@ -10,6 +10,8 @@
 #endif
 
 #include <filesystem>
+#include <limits>
+#include <string>
 
 #include "platform/api/error.h"
 #if !defined(_WIN32)
@@ -139,6 +141,84 @@ TEST_F(SettingsFile, StoringMarginsKeepsTheStoredFlagAndReservedBytes) {
   EXPECT_EQ(stored.LeftMarg, 2500);
   EXPECT_EQ(ReadFileBytes(path).substr(17), kRecord.substr(17));
   EXPECT_EQ(rec.SoundFlag, 1);
+}
+
+// Margins off the page (random bytes, another program's file) would print
+// documents with nothing on them: the record read gets the default margins
+// and the reader is told, while the file keeps every byte. Within the page,
+// negative margins too, they are taken as they are.
+TEST_F(SettingsFile, MarginsOffThePageGiveTheDefaultsAndSaySo) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    std::int64_t top;
+    std::int64_t left;
+    bool kept;
+  } cases[] = {
+      {5000, 7500, true},
+      {-2500, -1, true},
+      {kTallestPage - 1, kWidestPage - 1, true},
+      {1 - kTallestPage, 1 - kWidestPage, true},
+      {kWidestPage, 0, true},  // 8.5 inches down a page is still on it
+      {kTallestPage, 0, false},
+      {0, kWidestPage, false},
+      {-kTallestPage, 0, false},
+      {0, -kWidestPage, false},
+      {kLeast, kMost, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + ", " + std::to_string(c.left));
+    SettingsRec stored = DecodeSettings(reinterpret_cast<const std::uint8_t*>(kRecord.data()), kRecord.size());
+    stored.TopMarg = c.top;
+    stored.LeftMarg = c.left;
+    const auto bytes = EncodeSettings(stored);
+    const std::string file(bytes.begin(), bytes.end());
+    WriteFileBytes(path, file);
+    std::string problem = "left from before";
+    const SettingsRec read = LoadSettings(path, &problem);
+    EXPECT_EQ(read.SoundFlag, 1);
+    EXPECT_EQ(read.Reserved, stored.Reserved);
+    EXPECT_EQ(read.TopMarg, c.kept ? c.top : 0);
+    EXPECT_EQ(read.LeftMarg, c.kept ? c.left : 0);
+    EXPECT_EQ(problem.empty(), c.kept) << problem;
+    EXPECT_EQ(ReadFileBytes(path), file);
+  }
+
+  std::string problem;
+  SettingsRec stored;
+  stored.TopMarg = 1234560000;  // 123,456 inches
+  stored.LeftMarg = 5000;
+  auto bytes = EncodeSettings(stored);
+  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+  LoadSettings(path, &problem);
+  EXPECT_EQ(problem, "The margins in " + path +
+                         " are outside the page (top 123456.0000 in, left 0.5000 in); the defaults are used.");
+  stored.TopMarg = kLeast;
+  stored.LeftMarg = -1;
+  bytes = EncodeSettings(stored);
+  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+  LoadSettings(path, &problem);
+  EXPECT_EQ(problem, "The margins in " + path +
+                         " are outside the page (top -922337203685477.5808 in, left -0.0001 in); the defaults are"
+                         " used.");
+}
+
+// The sound toggle writes its flag alone: margins off the page stay in the
+// file as they were, and the record in memory keeps the defaults.
+TEST_F(SettingsFile, TheSoundToggleLeavesMarginsOffThePageInTheFileAndTheDefaultsInMemory) {
+  SettingsRec stored;
+  stored.TopMarg = -kTallestPage;
+  stored.LeftMarg = 7500;
+  const auto bytes = EncodeSettings(stored);
+  WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
+  SettingsRec rec = LoadSettings(path);
+  StoreSoundFlag(path, true, rec);
+  std::string expected(bytes.begin(), bytes.end());
+  expected[0] = '\x01';
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(rec.SoundFlag, 1);
+  EXPECT_EQ(rec.TopMarg, 0);
+  EXPECT_EQ(rec.LeftMarg, 0);
 }
 
 #if !defined(_WIN32)

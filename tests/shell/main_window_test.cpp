@@ -208,6 +208,38 @@ TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenGivesAMessage) {
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
 }
 
+// Margins off the page are said as the window starts, and the window prints
+// with the defaults; the file keeps its bytes.
+TEST_F(WindowTest, MarginsOffThePageAreSaidAtStartUpAndTheDefaultsUsed) {
+  SettingsRec stored;
+  stored.SoundFlag = 1;
+  stored.TopMarg = 10000;
+  stored.LeftMarg = std::int64_t{3} << 60;
+  const auto bytes = EncodeSettings(stored);
+  const std::string file(bytes.begin(), bytes.end());
+  WriteFileBytes(Home() + "bstr.bin", file);
+  frmDriveInfo& w = Open();
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The margins in " + Home() +
+                                                       "bstr.bin are outside the page (top 1.0000 in, left "
+                                                       "345876451382054.0928 in); the defaults are used."});
+  EXPECT_EQ(w.Settings().SoundFlag, 1);
+  EXPECT_EQ(w.Settings().TopMarg, 0);
+  EXPECT_EQ(w.Settings().LeftMarg, 0);
+  EXPECT_EQ(ReadFileBytes(Home() + "bstr.bin"), file);
+}
+
+// The drive list's lines that cannot be taken are said once, in one box, as
+// the window starts; the drives of its other lines are offered.
+TEST_F(WindowTest, TheDriveListsLinesThatCannotBeTakenAreSaidOnceAtStartUp) {
+  WriteFileBytes(Home() + "drives.txt", "q=data/x\nr=" + drive.Root() + "\n");
+  otherDoubles = [](ServiceOverrides& d) { d.drives.reset(); };
+  Open();
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Quarro leaves out these lines of its drive list:\n" + Home() +
+                                                       "drives.txt line 1: the folder must be a full path: data/x"});
+  EXPECT_GE(DriveList().findData(QChar('r')), 0);
+  EXPECT_LT(DriveList().findData(QChar('q')), 0);
+}
+
 TEST_F(WindowTest, InitializeInfoOnlyHidesTheOtherBoxesAndTheyUncheckIt) {
   Open();
   QCheckBox& addDel = Box("chkAddDel");

@@ -9,12 +9,15 @@
 #include <QFrame>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <system_error>
 
 #include "shell/quit_signals.h"
 #include "tests/shell/window_fixture.h"
+#include "tests/support/forwarding_file_system.h"
 
 namespace quarro::test {
 namespace {
@@ -431,6 +434,39 @@ TEST_F(ScanInWindow, LongFolderPathsInTheStatusLineLeaveTheWindowsWidthAlone) {
   QApplication::processEvents();
   EXPECT_GE(w.width(), Button("QuitBut").geometry().right());
   EXPECT_GE(Child<QWidget>("client").height(), Child<QFrame>("DrvSelBox").geometry().bottom());
+}
+
+// A file the walk had to leave out is named in the status line at once,
+// before the walk goes on to the next folder.
+TEST_F(ScanInWindow, AFileThatCannotBeMeasuredIsNamedInTheStatusLine) {
+  class RefusingOneFile final : public ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    void List(OpenFolder& folder, FolderListing& out) override {
+      real_.List(folder, out);
+      std::erase_if(out.files, [&out](const FileInfo& f) {
+        if (out.Name(f) != "secret.txt") return false;
+        out.LeaveOut(f.name, std::make_error_code(std::errc::permission_denied));
+        return true;
+      });
+    }
+  };
+  RefusingOneFile refusing(fs);
+  otherDoubles = [&refusing](ServiceOverrides& d) { d.fs = &refusing; };
+  drive.File("secret.txt", 1);
+  drive.File("sub/x.txt", 2);
+  Open();
+  std::vector<std::string> shown;
+  pump.action = [&] {
+    ++pump.actAtPause;
+    shown.push_back(StatusText());
+  };
+  pump.actAtPause = 1;
+  dialogs.yesNoAnswers.push_back(Answer::Yes);
+  ScanDriveD();
+  const std::string named = "Cannot measure " + drive.Path("secret.txt") + ": Permission denied; it is left out";
+  EXPECT_NE(std::find(shown.begin(), shown.end(), named), shown.end()) << ::testing::PrintToString(shown);
+  EXPECT_EQ(ReadFileBytes(Snapshot()).find("secret.txt"), std::string::npos);
 }
 
 TEST_F(ScanInWindow, ACancelledInitializeRunCommitsNothingAndShowsNoPreview) {

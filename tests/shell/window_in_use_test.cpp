@@ -121,7 +121,7 @@ TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
   EXPECT_EQ(Child<QLabel>("DriveFolder").text().toStdString(), mapped.Root());
   EXPECT_TRUE(Button("RemoveDriveBut").isEnabled());
   // The terminal program reads the same list.
-  const std::vector<Drive> cliDrives = DiscoverDrives(Home(), {});
+  const std::vector<Drive> cliDrives = DiscoverDrives(Home(), {}).drives;
   const Drive* e = FindDrive(cliDrives, 'e');
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->root, mapped.Root());

@@ -29,6 +29,7 @@ class RecordingHost final : public RunHost {
   void ScrollPreviewToLast() override { ++scrolls; }
   void LetEventsRun() override;
   void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
+  void Warn(std::string_view text) override { warnings.emplace_back(text); }
 
   void PlayCue(std::string_view wav) override { cues.emplace_back(wav); }
   void EnableCurrentReport() override { currentReportEnabled = true; }
@@ -48,6 +49,7 @@ class RecordingHost final : public RunHost {
   std::vector<std::string> statuses;
   std::vector<PreviewLine> preview;
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;
   std::vector<std::string> cues;
   std::string outcome;
   int pauses = 0;

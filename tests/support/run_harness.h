@@ -68,6 +68,7 @@ struct RunHarness {
     host.preview.clear();
     host.statuses.clear();
     host.messages.clear();
+    host.warnings.clear();
     host.pauses = 0;
   }
 
