@@ -9,6 +9,7 @@
 #include "engine/own_files.h"
 #include "engine/text_file.h"
 #include "platform/api/error.h"
+#include "platform/system_file_system.h"
 #include "report/margin_text.h"
 #include "report/print_rep.h"
 #include "report/qt_printers.h"
@@ -36,7 +37,7 @@ SettingsRec StoredSettings(const Context& ctx) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return SettingsRec{};
   std::string problem;
-  const SettingsRec settings = LoadSettings(path, &problem);
+  const SettingsRec settings = LoadSettings(*MakeSystemFileSystem(), path, &problem);
   if (!problem.empty()) PutLine(stderr, "quarro-cli: " + problem);
   return settings;
 }

@@ -210,76 +210,49 @@ std::optional<char> NextFreeLetter(const std::vector<Drive>& drives) {
 
 namespace {
 
-#if !defined(_WIN32)
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw SystemError(std::error_code(errno, std::generic_category()), what);
-}
-#endif
-
 // The drive map file's lines as they are; none when there is no file. A
 // link in the file's place is refused.
-std::vector<std::string> DriveMapLines(const std::string& path) {
+std::vector<std::string> DriveMapLines(FileSystem& fs, const std::string& path) {
   std::vector<std::string> lines;
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return lines;
-  if (status.type() != std::filesystem::file_type::regular) {
-    throw SystemError(std::errc::invalid_argument, path + " is not a plain file");
+  std::FILE* file = nullptr;
+  try {
+    file = fs.OpenFile(path, FileUse::ReadOwn);
+  } catch (const SystemError& e) {
+    if (e.Code() == std::errc::no_such_file_or_directory) return lines;
+    throw;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw SystemError(std::errc::permission_denied, "cannot read " + path);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) throw SystemError(std::errc::io_error, "cannot read " + path);
+  std::istringstream in(text);
   std::string line;
-  while (std::getline(file, line)) {
+  while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
   }
   return lines;
 }
 
-void ReplaceDriveMap(const std::string& path, const std::vector<std::string>& lines) {
+// Writes the whole list to a new private file beside it, which then takes
+// its place in one step: a reader finds the old list or the new one.
+void ReplaceDriveMap(FileSystem& fs, const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).append("\n");
-#if defined(_WIN32)
   const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) throw SystemError(std::errc::io_error, "cannot write " + temp);
+  try {
+    std::FILE* out = fs.OpenFile(temp, FileUse::CreateOwn);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) throw SystemError(std::errc::io_error, "cannot write " + temp);
+    fs.FlushToDisk(temp);
+    fs.Rename(temp, path);
+  } catch (...) {
+    fs.Remove(temp);
+    throw;
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) throw SystemError(ec, "cannot replace " + path);
-#else
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());  // created 0600, never through a link
-  if (fd < 0) ThrowErrno("cannot create a file beside " + path);
-  const auto fail = [&](const std::string& what) {
-    const int saved = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    errno = saved;
-    ThrowErrno(what);
-  };
-  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) fail("cannot make " + temp + " private");
-  for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("cannot write " + temp);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) fail("cannot write " + temp);
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    ThrowErrno("cannot write " + temp);
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    ThrowErrno("cannot replace " + path);
-  }
-#endif
+  fs.FlushFolder(path);
 }
 
 }  // namespace
@@ -326,7 +299,7 @@ DriveMap ReadDriveMap(const std::string& homePath) {
   return map;
 }
 
-void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping) {
+void AddDriveMapping(FileSystem& fs, const std::string& homePath, const DriveMapping& mapping) {
   // One mapping a line: a folder whose name would break the line, or lose
   // its blanks when read back, cannot be written.
   const bool breaksLine = mapping.folder.find_first_of("\r\n") != std::string::npos;
@@ -335,21 +308,21 @@ void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping) {
                       "the folder \"" + mapping.folder + "\" cannot be written to the drive list");
   }
   const std::string path = homePath + kDriveMapFileName;
-  std::vector<std::string> lines = DriveMapLines(path);
+  std::vector<std::string> lines = DriveMapLines(fs, path);
   lines.push_back(std::string{mapping.letter, '='} + mapping.folder);
-  ReplaceDriveMap(path, lines);
+  ReplaceDriveMap(fs, path, lines);
 }
 
-void RemoveDriveMapping(const std::string& homePath, char letter) {
+void RemoveDriveMapping(FileSystem& fs, const std::string& homePath, char letter) {
   const std::string path = homePath + kDriveMapFileName;
-  std::vector<std::string> lines = DriveMapLines(path);
+  std::vector<std::string> lines = DriveMapLines(fs, path);
   std::erase_if(lines, [letter](const std::string& line) {
     const std::string_view text = Trim(line);
     if (text.empty() || text.front() == '#') return false;
     const auto mapping = ParseDriveMapping(text);
     return mapping && mapping->letter == Lower(letter);
   });
-  ReplaceDriveMap(path, lines);
+  ReplaceDriveMap(fs, path, lines);
 }
 
 }  // namespace quarro

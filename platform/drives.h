@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/api/drive.h"
+#include "platform/api/file_system.h"
 
 namespace quarro {
 
@@ -71,8 +72,8 @@ DriveMap ReadDriveMap(const std::string& homePath);
 // map file in `homePath`; its other lines stay as they were. The file is
 // written whole to a new file of the owner's alone (0600) that then takes
 // its place, so a reader finds the old file or the new, never part of one,
-// and a link in its place is replaced, not followed. Throws SystemError.
-void AddDriveMapping(const std::string& homePath, const DriveMapping& mapping);
-void RemoveDriveMapping(const std::string& homePath, char letter);
+// and a link in its place is refused, never followed. Throws SystemError.
+void AddDriveMapping(FileSystem& fs, const std::string& homePath, const DriveMapping& mapping);
+void RemoveDriveMapping(FileSystem& fs, const std::string& homePath, char letter);
 
 }  // namespace quarro

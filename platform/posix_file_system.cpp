@@ -598,6 +598,8 @@ std::FILE* PosixFileSystem::OpenFile(const std::string& path, FileUse use) {
     const Fd folder = OpenFolderOf(dataFolder_, parts.folder);
     if (use == FileUse::ReadOwn) {
       fd = OpenRegularAt(folder.get(), parts.name.c_str(), path, O_RDONLY | O_NOFOLLOW, 0);
+    } else if (use == FileUse::UpdateOwn) {
+      fd = OpenRegularAt(folder.get(), parts.name.c_str(), path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     } else {
       TakeNameAway(folder.get(), parts.name.c_str(), path);
       // O_EXCL: a name taken again meanwhile, even by a link, is never written through.
@@ -607,7 +609,8 @@ std::FILE* PosixFileSystem::OpenFile(const std::string& path, FileUse use) {
 #endif
     }
   }
-  std::FILE* file = ::fdopen(fd.get(), use == FileUse::ReadOwn ? "rb" : "wb");
+  const char* mode = use == FileUse::ReadOwn ? "rb" : use == FileUse::UpdateOwn ? "r+b" : "wb";
+  std::FILE* file = ::fdopen(fd.get(), mode);
   if (file == nullptr) throw ErrnoError(errno, path);
   fd.release();
   return file;

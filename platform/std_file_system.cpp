@@ -189,7 +189,10 @@ std::FILE* StdFileSystem::OpenFile(const std::string& path, FileUse use) {
     throw SystemError(ProgramErrc::kFileAccess, "Path/File access error: " + path + " is not a regular file");
   }
   std::FILE* file = nullptr;
-  if (use == FileUse::CreateOwn) {
+  if (use == FileUse::UpdateOwn) {
+    file = OpenStream(path, "r+b");
+    if (file == nullptr && errno == ENOENT) file = OpenStream(path, "w+b");
+  } else if (use == FileUse::CreateOwn) {
     // Never emptied: the file may have a second name still in use. It loses
     // this name and a new one is made in its place, never an existing one.
     fs::remove(ToPath(path), ec);

@@ -56,12 +56,13 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const ScreenTwips& twips, 
 
 }  // namespace
 
-frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const RegionalSettings& regional,
+frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const RegionalSettings& regional, FileSystem& fs,
                          std::string settingsPath, Dialogs& dialogs, QWidget* owner)
     : QDialog(owner),
       printers_(printers),
       settings_(settings),
       regional_(regional),
+      fs_(fs),
       settingsPath_(std::move(settingsPath)),
       dialogs_(dialogs),
       openingTop_(settings.TopMarg),
@@ -157,7 +158,7 @@ void frmSelPrint::done(int result) {
   // the program's run.
   if (settings_.TopMarg != openingTop_ || settings_.LeftMarg != openingLeft_) {
     try {
-      StoreMargins(settingsPath_, settings_);
+      StoreMargins(fs_, settingsPath_, settings_);
       openingTop_ = settings_.TopMarg;
       openingLeft_ = settings_.LeftMarg;
     } catch (const SystemError& e) {
@@ -168,8 +169,9 @@ void frmSelPrint::done(int result) {
 }
 
 void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings, const RegionalSettings& regional,
-                        const std::string& settingsPath, Dialogs& dialogs, const StatusSink& setStatus) {
-  frmSelPrint dialog(printers, settings, regional, settingsPath, dialogs, owner);
+                        FileSystem& fs, const std::string& settingsPath, Dialogs& dialogs,
+                        const StatusSink& setStatus) {
+  frmSelPrint dialog(printers, settings, regional, fs, settingsPath, dialogs, owner);
   dialog.exec();
   if (setStatus) {
     setStatus(PrinterStatusText(printers.Current(), settings.TopMarg, settings.LeftMarg, regional.Numbers()));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/api/dialogs.h"
+#include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
 #include "report/print_rep.h"
 #include "report/printer.h"
@@ -24,8 +25,8 @@ class frmSelPrint final : public QDialog {
  public:
   // Works on the program's current printer and its one settings record; the
   // margins are written to the settings file when the dialog closes.
-  frmSelPrint(Printers& printers, SettingsRec& settings, const RegionalSettings& regional, std::string settingsPath,
-              Dialogs& dialogs, QWidget* owner);
+  frmSelPrint(Printers& printers, SettingsRec& settings, const RegionalSettings& regional, FileSystem& fs,
+              std::string settingsPath, Dialogs& dialogs, QWidget* owner);
 
   // Every way of closing (OK, the frame's close button, Esc) ends here.
   void done(int result) override;
@@ -42,6 +43,7 @@ class frmSelPrint final : public QDialog {
   Printers& printers_;
   SettingsRec& settings_;
   const RegionalSettings& regional_;
+  FileSystem& fs_;
   std::string settingsPath_;
   Dialogs& dialogs_;
   std::int64_t openingTop_;
@@ -62,6 +64,6 @@ class frmSelPrint final : public QDialog {
 // "Printer &Options": shows frmSelPrint modally over `owner` and, once it is
 // closed, reports the current printer and both margins in the status line.
 void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& settings, const RegionalSettings& regional,
-                        const std::string& settingsPath, Dialogs& dialogs, const StatusSink& setStatus);
+                        FileSystem& fs, const std::string& settingsPath, Dialogs& dialogs, const StatusSink& setStatus);
 
 }  // namespace quarro

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -26,8 +25,6 @@ std::int64_t GetInt64(const std::uint8_t* in) {
   return static_cast<std::int64_t>(u);
 }
 
-namespace fs = std::filesystem;
-
 // A margin in inches with its four decimals, whatever its size.
 std::string Inches(std::int64_t margin) {
   const std::uint64_t magnitude = margin < 0 ? 0 - static_cast<std::uint64_t>(margin)
@@ -49,43 +46,12 @@ std::string KeepMarginsOnThePage(SettingsRec& rec, const std::string& path) {
   return problem;
 }
 
-// Throws unless the name is missing or names a regular file itself (not a
-// link to one): a FIFO opened here would wait for a writer for ever.
-void RequireOwnRegularFile(const std::string& path) {
-  std::error_code ec;
-  const fs::file_type type = fs::symlink_status(path, ec).type();
-  if (ec || type == fs::file_type::not_found || type == fs::file_type::regular) return;
-  const char* kind = "not a regular file";
-  switch (type) {
-    case fs::file_type::symlink: kind = "a link"; break;
-    case fs::file_type::fifo: kind = "a FIFO"; break;
-    case fs::file_type::directory: kind = "a folder"; break;
-    case fs::file_type::block:
-    case fs::file_type::character: kind = "a device"; break;
-    default: break;
-  }
-  throw SystemError(ProgramErrc::kFileAccess,
-                    "Path/File access error: " + path + " is " + std::string(kind) + ", not a regular file");
-}
-
-// Narrows the file to its owner when others may read or write it.
-void MakePrivate(const std::string& path) {
-  constexpr fs::perms kOthers = fs::perms::group_all | fs::perms::others_all;
-  std::error_code ec;
-  const fs::perms now = fs::status(path, ec).permissions();
-  if (!ec && (now & kOthers) != fs::perms::none) fs::permissions(path, kOthers, fs::perm_options::remove, ec);
-}
-
 class RecordFile {
  public:
-  // Opens for reading and writing, creating the file empty when it is missing.
-  explicit RecordFile(const std::string& path) : path_(path) {
-    RequireOwnRegularFile(path);
-    file_ = std::fopen(path.c_str(), "r+b");
-    if (file_ == nullptr && errno == ENOENT) file_ = std::fopen(path.c_str(), "w+b");
-    if (file_ == nullptr) throw ErrnoError(errno, path);
-    MakePrivate(path);
-  }
+  // Opens for reading and writing, creating the file empty (and private)
+  // when it is missing; a link, FIFO, device or folder in its place is
+  // refused.
+  RecordFile(FileSystem& fs, const std::string& path) : path_(path), file_(fs.OpenFile(path, FileUse::UpdateOwn)) {}
   ~RecordFile() {
     if (file_ != nullptr) std::fclose(file_);
   }
@@ -146,13 +112,18 @@ SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count) {
   return rec;
 }
 
-SettingsRec LoadSettings(const std::string& settingsPath, std::string* problem) {
+SettingsRec LoadSettings(FileSystem& fs, const std::string& settingsPath, std::string* problem) {
   // A settings file that may be read but not written still gives its
   // settings; only the sound toggle and the margins need to write it.
-  RequireOwnRegularFile(settingsPath);
   SettingsRec rec;
+  std::FILE* readOnly = nullptr;
+  try {
+    readOnly = fs.OpenFile(settingsPath, FileUse::ReadOwn);
+  } catch (const SystemError& e) {
+    if (e.Code() != std::errc::no_such_file_or_directory) throw;
+  }
   bool read = false;
-  if (std::FILE* readOnly = std::fopen(settingsPath.c_str(), "rb")) {
+  if (readOnly != nullptr) {
     std::uint8_t bytes[kSettingsRecordSize] = {};
     const std::size_t n = std::fread(bytes, 1, sizeof bytes, readOnly);
     read = std::ferror(readOnly) == 0;
@@ -160,7 +131,7 @@ SettingsRec LoadSettings(const std::string& settingsPath, std::string* problem) 
     if (read) rec = DecodeSettings(bytes, n);
   }
   if (!read) {
-    RecordFile file(settingsPath);
+    RecordFile file(fs, settingsPath);
     rec = file.Read();
     file.Close();
   }
@@ -169,8 +140,8 @@ SettingsRec LoadSettings(const std::string& settingsPath, std::string* problem) 
   return rec;
 }
 
-void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec) {
-  RecordFile file(settingsPath);
+void StoreSoundFlag(FileSystem& fs, const std::string& settingsPath, bool on, SettingsRec& rec) {
+  RecordFile file(fs, settingsPath);
   SettingsRec stored = file.Read();
   stored.SoundFlag = on ? 1 : 0;
   file.Write(stored);
@@ -179,8 +150,8 @@ void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec) 
   KeepMarginsOnThePage(rec, settingsPath);
 }
 
-void StoreMargins(const std::string& settingsPath, SettingsRec& rec) {
-  RecordFile file(settingsPath);
+void StoreMargins(FileSystem& fs, const std::string& settingsPath, SettingsRec& rec) {
+  RecordFile file(fs, settingsPath);
   const SettingsRec stored = file.Read();
   rec.SoundFlag = stored.SoundFlag;
   rec.Reserved = stored.Reserved;

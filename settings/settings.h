@@ -3,11 +3,10 @@
 // off), the top and left margins (8 bytes each: inches x 10,000, signed) and
 // 8 reserved bytes that are written back exactly as they were read.
 //
-// It is one of the program's own files: created private to the user (0600;
-// a wider mode is narrowed when it is opened), and refused with a
-// SystemError when a link, a FIFO, a device or a folder stands in its place.
-// These checks are made on the name before it is opened, with the standard
-// library alone.
+// It is one of the program's own files, opened through the program's file
+// system: created private to the user (0600; a wider mode is narrowed when
+// it is opened), and refused with a SystemError when a link, a FIFO, a
+// device or a folder stands in its place.
 #pragma once
 
 #include <array>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "engine/drive_names.h"
+#include "platform/api/file_system.h"
 
 namespace quarro {
 
@@ -57,17 +57,17 @@ SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count);
 // (top 123456.0000 in, left 0.5000 in); the defaults are used."); it is
 // emptied otherwise. Throws SystemError when the file can be neither read
 // nor created.
-SettingsRec LoadSettings(const std::string& settingsPath, std::string* problem = nullptr);
+SettingsRec LoadSettings(FileSystem& fs, const std::string& settingsPath, std::string* problem = nullptr);
 
 // Reloads the record from the file into `rec` (all four fields, margins off
 // the page as the defaults, as LoadSettings reads them), sets its sound flag
 // to 1 or 0 and writes the flag back; every other byte of the file stays as
 // it was. Throws SystemError.
-void StoreSoundFlag(const std::string& settingsPath, bool on, SettingsRec& rec);
+void StoreSoundFlag(FileSystem& fs, const std::string& settingsPath, bool on, SettingsRec& rec);
 
 // Writes the margins of `rec` into the file, keeping the stored sound flag
 // and reserved bytes; `rec` takes the stored flag and reserved bytes. Throws
 // SystemError.
-void StoreMargins(const std::string& settingsPath, SettingsRec& rec);
+void StoreMargins(FileSystem& fs, const std::string& settingsPath, SettingsRec& rec);
 
 }  // namespace quarro

@@ -76,7 +76,7 @@ void frmDriveInfo::LoadStartUpState() {
   settingsPath_ = services_.HomePath + kSettingsFileName;
   try {
     std::string problem;
-    settings_ = LoadSettings(settingsPath_, &problem);
+    settings_ = LoadSettings(*services_.fs, settingsPath_, &problem);
     if (!problem.empty()) services_.dialogs->Message(problem);
   } catch (const SystemError& e) {
     // Quarro can run without its settings: sounds stay off, margins 0.
@@ -307,7 +307,7 @@ void frmDriveInfo::AddFolderAsDrive() {
   }
   const std::string listFile = services_.HomePath + kDriveMapFileName;
   try {
-    AddDriveMapping(services_.HomePath, DriveMapping{*letter, *folder});
+    AddDriveMapping(*services_.fs, services_.HomePath, DriveMapping{*letter, *folder});
   } catch (const SystemError& e) {
     services_.dialogs->Message("Quarro cannot write its drive list " + listFile + " (" + e.Message() +
                                "). The folder was not added.");
@@ -328,7 +328,7 @@ void frmDriveInfo::RemoveMappedDrive() {
   const char letter = drive->letter;
   const std::string text = drive->text;
   try {
-    RemoveDriveMapping(services_.HomePath, letter);
+    RemoveDriveMapping(*services_.fs, services_.HomePath, letter);
   } catch (const SystemError& e) {
     services_.dialogs->Message("Quarro cannot write its drive list " + services_.HomePath + kDriveMapFileName + " (" +
                                e.Message() + "). The drive was not removed.");
@@ -420,7 +420,7 @@ void frmDriveInfo::ToggleInfoOnly() {
 void frmDriveInfo::ToggleSounds() {
   const bool on = !soundOn_;
   try {
-    StoreSoundFlag(settingsPath_, on, settings_);
+    StoreSoundFlag(*services_.fs, settingsPath_, on, settings_);
   } catch (const SystemError& e) {
     services_.dialogs->Message("Quarro cannot write its settings file " + settingsPath_ + " (" + e.Message() +
                                "). The sounds are turned " + (on ? "on" : "off") +
@@ -457,8 +457,8 @@ void frmDriveInfo::PrintCurrentReport() { Reports().PrintCurrentReport(reportPat
 void frmDriveInfo::PrintPreviousReport() { Reports().PrintPreviousReport(); }
 
 void frmDriveInfo::OpenPrinterOptions() {
-  ShowPrinterOptions(this, *services_.printers, settings_, *services_.regional, settingsPath_, *services_.dialogs,
-                     [this](std::string_view text) { SetStatus(text); });
+  ShowPrinterOptions(this, *services_.printers, settings_, *services_.regional, *services_.fs, settingsPath_,
+                     *services_.dialogs, [this](std::string_view text) { SetStatus(text); });
 }
 
 void frmDriveInfo::ShowHelpContents() { services_.help->ShowContents(helpFile_); }

@@ -142,6 +142,7 @@ class OpenFolder {
 enum class FileUse {
   ReadOwn,     // a file the program keeps (a snapshot, the temporary one), for reading
   CreateOwn,   // a file the program keeps, made anew for writing (see OpenFile)
+  UpdateOwn,   // a file the program keeps (the settings), read and written in place; created empty when missing
   WriteReport  // the report the user named, created or emptied for writing
 };
 

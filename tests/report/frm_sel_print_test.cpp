@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fixed_us_settings.h"
+#include "platform/system_file_system.h"
 #include "report/frm_sel_print.h"
 #include "tests/report/print_doubles.h"
 #include "tests/report/qt_print_to.h"
@@ -31,6 +32,7 @@ class FrmSelPrintTest : public ::testing::Test {
     settings.LeftMarg = 10000;
   }
   std::string SettingsPath() const { return dir.Path("bstr.bin"); }
+  SystemFileSystem files;
 
   template <typename W>
   static W* Control(QWidget& dialog, const char* name) {
@@ -66,7 +68,7 @@ class FrmSelPrintTest : public ::testing::Test {
 };
 
 TEST_F(FrmSelPrintTest, OpensOnTheCurrentPrinterAndTheStoredMargins) {
-  frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
+  frmSelPrint dialog(printers, settings, regional, files, SettingsPath(), dialogs, nullptr);
   EXPECT_EQ(dialog.windowTitle(), " Quarro's Printer Selection");
   EXPECT_EQ(Control<QLabel>(dialog, "Label1")->text(), "Select Printer");
   EXPECT_EQ(Control<QLabel>(dialog, "Label3")->text(), "Selected:");
@@ -92,7 +94,7 @@ TEST_F(FrmSelPrintTest, OpensOnTheCurrentPrinterAndTheStoredMargins) {
 
 TEST_F(FrmSelPrintTest, AnUnlistedCurrentPrinterSelectsNoRowAndFocusDoesNotChangeIt) {
   printers.SetCurrent("Gone Printer");
-  frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
+  frmSelPrint dialog(printers, settings, regional, files, SettingsPath(), dialogs, nullptr);
   auto* list = Control<QListWidget>(dialog, "lstPrnt");
   QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
   QApplication::sendEvent(list, &focusIn);
@@ -102,7 +104,7 @@ TEST_F(FrmSelPrintTest, AnUnlistedCurrentPrinterSelectsNoRowAndFocusDoesNotChang
 }
 
 TEST_F(FrmSelPrintTest, AClickedRowIsTheCurrentPrinterAtOnce) {
-  frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
+  frmSelPrint dialog(printers, settings, regional, files, SettingsPath(), dialogs, nullptr);
   dialog.show();
   auto* list = Control<QListWidget>(dialog, "lstPrnt");
   ClickRow(list, 0);
@@ -119,7 +121,7 @@ TEST_F(FrmSelPrintTest, AClickedRowIsTheCurrentPrinterAtOnce) {
 // Typed key by key: the rule runs when the box is left, so every number
 // can be typed through texts that are not numbers yet.
 TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
-  frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
+  frmSelPrint dialog(printers, settings, regional, files, SettingsPath(), dialogs, nullptr);
   ASSERT_TRUE(ShowActive(dialog));
   auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
   auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
@@ -150,7 +152,7 @@ TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
 // A margin that is no number, or that leaves nothing of the page to print
 // on, is refused where it can be seen; the stored margin stays.
 TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
-  frmSelPrint dialog(printers, settings, regional, SettingsPath(), dialogs, nullptr);
+  frmSelPrint dialog(printers, settings, regional, files, SettingsPath(), dialogs, nullptr);
   ASSERT_TRUE(ShowActive(dialog));
   auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
   auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
@@ -198,13 +200,13 @@ TEST_F(FrmSelPrintTest, ClosingKeepsTheChoiceStoresTheMarginsAndReportsThem) {
     interacted = true;
     dialog->close();
   });
-  ShowPrinterOptions(nullptr, printers, settings, regional, SettingsPath(), dialogs,
+  ShowPrinterOptions(nullptr, printers, settings, regional, files, SettingsPath(), dialogs,
                      [&](std::string_view s) { statuses.emplace_back(s); });
 
   EXPECT_TRUE(interacted);
   EXPECT_EQ(printers.Current(), "Print to PDF File");
   EXPECT_EQ(statuses, std::vector<std::string>{"Current Printer is Print to PDF File, Top = 0.75'', Left = 1''"});
-  const SettingsRec reread = LoadSettings(SettingsPath());
+  const SettingsRec reread = LoadSettings(files, SettingsPath());
   EXPECT_EQ(reread.TopMarg, 7500);
   EXPECT_EQ(reread.LeftMarg, 10000);
   EXPECT_EQ(reread.SoundFlag, 1);

@@ -9,11 +9,14 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
 
 #include "platform/api/error.h"
+#include "platform/system_file_system.h"
+#include "tests/support/forwarding_file_system.h"
 #if !defined(_WIN32)
 #include "tests/support/as_a_user.h"
 #endif
@@ -25,6 +28,12 @@ namespace {
 using test::ReadFileBytes;
 using test::TempTree;
 using test::WriteFileBytes;
+
+// The file system the settings are reached through.
+FileSystem& Files() {
+  static SystemFileSystem files;
+  return files;
+}
 
 // Flag 1, top margin 0.5 inch (5,000), left margin 0.75 inch (7,500),
 // reserved bytes that mean nothing to the program.
@@ -40,7 +49,7 @@ class SettingsFile : public ::testing::Test {
 
 TEST_F(SettingsFile, ReadsThePackedRecord) {
   WriteFileBytes(path, kRecord);
-  const SettingsRec rec = LoadSettings(path);
+  const SettingsRec rec = LoadSettings(Files(), path);
   EXPECT_EQ(rec.SoundFlag, 1);
   EXPECT_EQ(rec.TopMarg, 5000);
   EXPECT_EQ(rec.LeftMarg, 7500);
@@ -61,7 +70,7 @@ TEST_F(SettingsFile, NegativeMarginsAreTakenAsTheyAre) {
 }
 
 TEST_F(SettingsFile, AMissingFileGivesZerosAndIsLeftEmpty) {
-  const SettingsRec rec = LoadSettings(path);
+  const SettingsRec rec = LoadSettings(Files(), path);
   EXPECT_EQ(rec, SettingsRec{});
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
@@ -69,23 +78,23 @@ TEST_F(SettingsFile, AMissingFileGivesZerosAndIsLeftEmpty) {
 
 TEST_F(SettingsFile, ALongerFileReadsAsItsFirst25Bytes) {
   WriteFileBytes(path, kRecord);
-  const SettingsRec exact = LoadSettings(path);
+  const SettingsRec exact = LoadSettings(Files(), path);
   WriteFileBytes(path, kRecord + "tail of the file");
-  EXPECT_EQ(LoadSettings(path), exact);
+  EXPECT_EQ(LoadSettings(Files(), path), exact);
 }
 
 TEST_F(SettingsFile, AShortFileReadsWhatItHasAndZerosPastItsEnd) {
   // 10 bytes: the flag, the whole top margin and the first byte of the left one.
   WriteFileBytes(path, kRecord.substr(0, 10));
-  const SettingsRec rec = LoadSettings(path);
+  const SettingsRec rec = LoadSettings(Files(), path);
   EXPECT_EQ(rec.SoundFlag, 1);
   EXPECT_EQ(rec.TopMarg, 5000);
   EXPECT_EQ(rec.LeftMarg, 0x4C);
   EXPECT_EQ(rec.Reserved, (std::array<std::uint8_t, 8>{}));
 
   WriteFileBytes(path, kRecord.substr(0, 1));
-  EXPECT_EQ(LoadSettings(path).SoundFlag, 1);
-  EXPECT_EQ(LoadSettings(path).TopMarg, 0);
+  EXPECT_EQ(LoadSettings(Files(), path).SoundFlag, 1);
+  EXPECT_EQ(LoadSettings(Files(), path).TopMarg, 0);
 }
 
 TEST_F(SettingsFile, StoringTheSoundFlagKeepsEveryOtherByte) {
@@ -93,7 +102,7 @@ TEST_F(SettingsFile, StoringTheSoundFlagKeepsEveryOtherByte) {
   WriteFileBytes(path, kRecord + tail);
   SettingsRec rec;
   rec.TopMarg = 123;  // changed in memory only: the store reloads the stored margins
-  StoreSoundFlag(path, false, rec);
+  StoreSoundFlag(Files(), path, false, rec);
   std::string expected = kRecord + tail;
   expected[0] = '\0';
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -101,7 +110,7 @@ TEST_F(SettingsFile, StoringTheSoundFlagKeepsEveryOtherByte) {
   EXPECT_EQ(rec.TopMarg, 5000);
   EXPECT_EQ(rec.LeftMarg, 7500);
 
-  StoreSoundFlag(path, true, rec);
+  StoreSoundFlag(Files(), path, true, rec);
   EXPECT_EQ(ReadFileBytes(path), kRecord + tail);
 }
 
@@ -110,21 +119,21 @@ TEST_F(SettingsFile, OnlyFlagOneIsOnAndStoringWritesOneOrZero) {
     std::string bytes = kRecord;
     bytes[0] = static_cast<char>(stored);
     WriteFileBytes(path, bytes);
-    EXPECT_EQ(LoadSettings(path).SoundFlag == 1, stored == 1) << stored;
+    EXPECT_EQ(LoadSettings(Files(), path).SoundFlag == 1, stored == 1) << stored;
   }
   // The toggle decides from the program's flag; a stored 2 becomes 1.
   std::string bytes = kRecord;
   bytes[0] = 2;
   WriteFileBytes(path, bytes);
   SettingsRec rec;
-  StoreSoundFlag(path, true, rec);
+  StoreSoundFlag(Files(), path, true, rec);
   EXPECT_EQ(ReadFileBytes(path)[0], '\x01');
 }
 
 TEST_F(SettingsFile, TheFirstStoreIntoAnEmptyFileWritesAWholeRecord) {
-  LoadSettings(path);
+  LoadSettings(Files(), path);
   SettingsRec rec;
-  StoreSoundFlag(path, true, rec);
+  StoreSoundFlag(Files(), path, true, rec);
   EXPECT_EQ(ReadFileBytes(path), std::string("\x01", 1) + std::string(24, '\0'));
 }
 
@@ -134,8 +143,8 @@ TEST_F(SettingsFile, StoringMarginsKeepsTheStoredFlagAndReservedBytes) {
   rec.SoundFlag = 0;
   rec.TopMarg = 10000;
   rec.LeftMarg = 2500;
-  StoreMargins(path, rec);
-  const SettingsRec stored = LoadSettings(path);
+  StoreMargins(Files(), path, rec);
+  const SettingsRec stored = LoadSettings(Files(), path);
   EXPECT_EQ(stored.SoundFlag, 1);
   EXPECT_EQ(stored.TopMarg, 10000);
   EXPECT_EQ(stored.LeftMarg, 2500);
@@ -175,7 +184,7 @@ TEST_F(SettingsFile, MarginsOffThePageGiveTheDefaultsAndSaySo) {
     const std::string file(bytes.begin(), bytes.end());
     WriteFileBytes(path, file);
     std::string problem = "left from before";
-    const SettingsRec read = LoadSettings(path, &problem);
+    const SettingsRec read = LoadSettings(Files(), path, &problem);
     EXPECT_EQ(read.SoundFlag, 1);
     EXPECT_EQ(read.Reserved, stored.Reserved);
     EXPECT_EQ(read.TopMarg, c.kept ? c.top : 0);
@@ -190,14 +199,14 @@ TEST_F(SettingsFile, MarginsOffThePageGiveTheDefaultsAndSaySo) {
   stored.LeftMarg = 5000;
   auto bytes = EncodeSettings(stored);
   WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-  LoadSettings(path, &problem);
+  LoadSettings(Files(), path, &problem);
   EXPECT_EQ(problem, "The margins in " + path +
                          " are outside the page (top 123456.0000 in, left 0.5000 in); the defaults are used.");
   stored.TopMarg = kLeast;
   stored.LeftMarg = -1;
   bytes = EncodeSettings(stored);
   WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-  LoadSettings(path, &problem);
+  LoadSettings(Files(), path, &problem);
   EXPECT_EQ(problem, "The margins in " + path +
                          " are outside the page (top -922337203685477.5808 in, left -0.0001 in); the defaults are"
                          " used.");
@@ -211,8 +220,8 @@ TEST_F(SettingsFile, TheSoundToggleLeavesMarginsOffThePageInTheFileAndTheDefault
   stored.LeftMarg = 7500;
   const auto bytes = EncodeSettings(stored);
   WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
-  SettingsRec rec = LoadSettings(path);
-  StoreSoundFlag(path, true, rec);
+  SettingsRec rec = LoadSettings(Files(), path);
+  StoreSoundFlag(Files(), path, true, rec);
   std::string expected(bytes.begin(), bytes.end());
   expected[0] = '\x01';
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -228,9 +237,9 @@ TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsAFailureNotACrash) {
   {
     test::AsAUser user;
     ASSERT_TRUE(user.Works());
-    EXPECT_THROW(LoadSettings(path), SystemError);
+    EXPECT_THROW(LoadSettings(Files(), path), SystemError);
     SettingsRec rec;
-    EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
+    EXPECT_THROW(StoreSoundFlag(Files(), path, true, rec), SystemError);
   }
   ::chmod(dir.Root().c_str(), 0700);
 }
@@ -245,7 +254,7 @@ TEST_F(SettingsFile, AReadOnlyFileStillGivesItsSettings) {
   test::AsAUser user;
   ASSERT_TRUE(user.Works());
 #endif
-  const SettingsRec rec = LoadSettings(path);
+  const SettingsRec rec = LoadSettings(Files(), path);
   EXPECT_EQ(rec.SoundFlag, 1);
   EXPECT_EQ(rec.TopMarg, 5000);
   SettingsRec toggled;
@@ -256,28 +265,28 @@ TEST_F(SettingsFile, AReadOnlyFileStillGivesItsSettings) {
     GTEST_SKIP() << "this system lets a read-only file be written";
   }
 #endif
-  EXPECT_THROW(StoreSoundFlag(path, false, toggled), SystemError);  // writing it is what fails
+  EXPECT_THROW(StoreSoundFlag(Files(), path, false, toggled), SystemError);  // writing it is what fails
 }
 
 TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {
   // Works for root as well: a folder stands where the file should be.
   std::filesystem::create_directory(path);
-  EXPECT_THROW(LoadSettings(path), SystemError);
+  EXPECT_THROW(LoadSettings(Files(), path), SystemError);
   SettingsRec rec;
-  EXPECT_THROW(StoreSoundFlag(path, true, rec), SystemError);
+  EXPECT_THROW(StoreSoundFlag(Files(), path, true, rec), SystemError);
 }
 
 #if !defined(_WIN32)
 TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
   const mode_t saved = ::umask(022);
-  LoadSettings(path);  // created
+  LoadSettings(Files(), path);  // created
   ::umask(saved);
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ::chmod(path.c_str(), 0666);  // left wide by an earlier version
   SettingsRec rec;
-  StoreSoundFlag(path, true, rec);
+  StoreSoundFlag(Files(), path, true, rec);
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -294,9 +303,9 @@ TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
     for (int store = 0; store < 2; ++store) {
       try {
         if (store != 0) {
-          StoreSoundFlag(path, true, rec);
+          StoreSoundFlag(Files(), path, true, rec);
         } else {
-          LoadSettings(path);
+          LoadSettings(Files(), path);
         }
         ADD_FAILURE() << kind << " was opened";
       } catch (const SystemError& e) {
@@ -307,6 +316,30 @@ TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
   EXPECT_EQ(ReadFileBytes(victim), "keep");
 }
 #endif
+
+// The settings are reached through the program's file system, so that a
+// failure of the disk can be made to happen: the sound toggle then fails
+// with it, and the file keeps what it held.
+TEST_F(SettingsFile, AWriteThatFailsIsReportedAndChangesNothing) {
+  WriteFileBytes(path, kRecord);
+  class FullDisk final : public test::ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+    std::FILE* OpenFile(const std::string& file, FileUse use) override {
+      if (use == FileUse::UpdateOwn) throw ErrnoError(ENOSPC, file);
+      return real_.OpenFile(file, use);
+    }
+  } full(Files());
+  SettingsRec rec = LoadSettings(full, path);
+  try {
+    StoreSoundFlag(full, path, false, rec);
+    ADD_FAILURE() << "the failure was not reported";
+  } catch (const SystemError& e) {
+    EXPECT_EQ(e.Code(), std::errc::no_space_on_device);
+  }
+  EXPECT_THROW(StoreMargins(full, path, rec), SystemError);
+  EXPECT_EQ(ReadFileBytes(path), kRecord);
+}
 
 }  // namespace
 }  // namespace quarro
