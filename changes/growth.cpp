@@ -96,7 +96,7 @@ std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, Le
   try {
     // The summary first, from the file's end: a run left out is never added
     // in part.
-    const std::optional<RunSummary> summary = ReadSummary(file);
+    std::optional<RunSummary> summary = ReadSummary(file);
     if (!summary) {
       leftOut.unreadable.push_back("cannot read the changes file " + file.path +
                                    ": it has no summary (cut short, or not a changes file)");

@@ -170,7 +170,7 @@ HistoryStore::Parts HistoryStore::BeginRun() {
 std::string HistoryStore::MakePending(const Parts& parts, std::int64_t started, const FileFingerprint& snapshot) {
   fs_.FlushToDisk(parts.run);
   fs_.FlushToDisk(parts.last);
-  const std::string pending = folder_ + PendingFileName(started, snapshot);
+  std::string pending = folder_ + PendingFileName(started, snapshot);
   fs_.Remove(pending);
   fs_.Rename(parts.run, pending);
   fs_.FlushFolder(pending);
@@ -184,7 +184,7 @@ std::string HistoryStore::KeepPending(const std::string& pending, const std::str
   for (const HistoryRun& run : Runs()) {
     if (run.time == name->started) sequence = std::max(sequence, run.sequence + 1);
   }
-  const std::string kept = folder_ + HistoryFileName(name->started, sequence);
+  std::string kept = folder_ + HistoryFileName(name->started, sequence);
   fs_.Rename(pending, kept);
   if (!lastPart.empty()) fs_.Rename(lastPart, LastRunFile());
   fs_.FlushFolder(kept);
@@ -259,7 +259,7 @@ std::string MakeAutomaticReport(FileSystem& fs, const std::string& homePath, cha
   for (const auto& [key, name] : earlier) {
     if (name.starts_with(stem) && ReportKey(name, letter)) sequence = std::max(sequence, key.second + 1);
   }
-  const std::string path = folder + stem + (sequence > 1 ? "-" + std::to_string(sequence) : std::string()) + ".rpt";
+  std::string path = folder + stem + (sequence > 1 ? "-" + std::to_string(sequence) : std::string()) + ".rpt";
   std::fclose(fs.OpenFile(path, FileUse::CreateOwn));
   return path;
 }

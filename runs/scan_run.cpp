@@ -183,11 +183,8 @@ bool ScanRun::MayCommitEmpty(bool oldHadRecords) {
 }
 
 RunOutcome ScanRun::LeaveAsItWas(std::string_view situation) {
-  RunHost& host = s_.host;
-  host.SetClockTimer(false);
-  host.SetOutcome("Canceled");
-  host.ShowOutcome();
-  host.SetStatus("Not committed: " + std::string(situation));
+  s_.host.SetClockTimer(false);
+  s_.host.ShowNotCommitted(situation);
   return RunOutcome::LeftEmpty;
 }
 

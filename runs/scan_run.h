@@ -53,6 +53,13 @@ class RunHost : public EngineHost {
   // what the walk finds the new snapshot all the same; false commits
   // nothing. A host that cannot ask answers false.
   virtual bool AllowEmptySnapshot(std::string_view /*situation*/) { return false; }
+  // The run ends without a commit for `situation`: the outcome word
+  // "Canceled" and "Not committed: " + situation in the status line.
+  virtual void ShowNotCommitted(std::string_view situation) {
+    SetOutcome("Canceled");
+    ShowOutcome();
+    SetStatus("Not committed: " + std::string(situation));
+  }
   // Before anything is committed: the preview lines are all where they go.
   // Throws SystemError when they could not be written (a full disk), which
   // fails the run; a reader that went away is no failure.

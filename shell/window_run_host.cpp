@@ -65,4 +65,11 @@ bool frmDriveInfo::RunDisplay::AllowEmptySnapshot(std::string_view situation) {
          Answer::Yes;
 }
 
+void frmDriveInfo::RunDisplay::ShowNotCommitted(std::string_view situation) {
+  // In red, as every run that ends without its commit.
+  w_.SetOutcome("Canceled", kOutcomeRed);
+  w_.ShowOutcome();
+  w_.SetStatus("Not committed: " + std::string(situation));
+}
+
 }  // namespace quarro

@@ -30,6 +30,7 @@ class frmDriveInfo::RunDisplay final : public RunHost {
   void SetOutcome(std::string_view word) override;
   void ShowOutcome() override;
   bool AllowEmptySnapshot(std::string_view situation) override;
+  void ShowNotCommitted(std::string_view situation) override;
 
  private:
   frmDriveInfo& w_;

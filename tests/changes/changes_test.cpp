@@ -412,6 +412,7 @@ TEST(History, AutomaticReportsAreNamedByLocalTimeAndTheOldestGo) {
   // The oldest go by the time of their names, the runs of one second in
   // their order: the first of them goes first, "-2" and "-3" after it.
   std::vector<std::string> names;
+  names.reserve(2);
   for (int day = 0; day < 2; ++day) {
     names.push_back(std::filesystem::path(MakeAutomaticReport(fs, homePath, 'c', kTime2001 + (day + 1) * kDay, 3))
                         .filename()
