@@ -528,13 +528,17 @@ TEST(Walk, AFileThatCannotBeMeasuredIsLeftOutAloneAndNamed) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string before = h.Snapshot();
 
+  // The system's own path of a file of the drive, as the walk names it.
+  const auto native = [&h](const std::string& rel) {
+    return (std::filesystem::path(h.tree.Root()) / std::filesystem::path(rel).make_preferred()).string();
+  };
   // The root is entered first, then docs.
-  std::vector<std::string> named{"Cannot measure " + h.tree.Path("secret.txt") + ": Permission denied; it is left out"};
+  std::vector<std::string> named{"Cannot measure " + native("secret.txt") + ": Permission denied; it is left out"};
   for (int i = 0; i < 10; ++i) {
-    named.push_back("Cannot measure " + h.tree.Path("docs/secret" + std::to_string(100 + i)) +
+    named.push_back("Cannot measure " + native("docs/secret" + std::to_string(100 + i)) +
                     ": Permission denied; it is left out");
   }
-  named.push_back("... and 3 more files in " + h.tree.Path("docs") + " that cannot be measured");
+  named.push_back("... and 3 more files in " + native("docs") + " that cannot be measured");
 
   RefusingToMeasure refusing(h.systemFs);
   h.fs = &refusing;

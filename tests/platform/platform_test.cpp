@@ -73,13 +73,18 @@ TEST(Drives, LettersAndMappingsAreRead) {
 
 TEST(Drives, TheMapFileAndExtraMappingsOverrideTheSystemsDrives) {
   test::TempTree home;
-  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=/srv/queue\nc = /home/me\n");
+#if defined(_WIN32)
+  const std::string full = "C:";  // a folder is a full path with its drive there
+#else
+  const std::string full;
+#endif
+  test::WriteFileBytes(home.Path("drives.txt"), "# my drives\nq=" + full + "/srv/queue\nc = " + full + "/home/me\n");
   const DiscoveredDrives found = DiscoverDrives(home.Root() + "/", {DriveMapping{'q', "/tmp/elsewhere"}});
   EXPECT_EQ(found.problems, std::vector<std::string>{});
   const std::vector<Drive>& drives = found.drives;
   const Drive* c = FindDrive(drives, 'C');
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->root, "/home/me");
+  EXPECT_EQ(c->root, full + "/home/me");
   EXPECT_EQ(c->text, "c: [me]");
   const Drive* q = FindDrive(drives, 'q');
   ASSERT_NE(q, nullptr);
