@@ -7,6 +7,7 @@
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,35 @@ TEST(DateTimeText, ReadsBackWhatEveryPatternWrote) {
 }
 
 #if !defined(_WIN32)
+// The process's time zone is Berlin's (an hour east of UTC, with summer
+// time) for as long as it lives, then what it was.
+class BerlinTime {
+ public:
+  BerlinTime()
+      : previous_(std::getenv("TZ") != nullptr ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt) {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  ~BerlinTime() {
+    if (previous_) {
+      setenv("TZ", previous_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  BerlinTime(const BerlinTime&) = delete;
+  BerlinTime& operator=(const BerlinTime&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 // In a zone with summer time, every moment's local text reads back to it,
 // also in the hours next to the clock changes; the repeated hour reads back
 // to one of its two moments, whose text is the same.
 TEST(DateTimeText, ReadsLocalTextsBackAcrossClockChanges) {
-  const char* previous = std::getenv("TZ");
-  const std::string saved = previous != nullptr ? previous : "";
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  const BerlinTime zone;
   const PatternRegionalSettings local(DateTimePattern("dd.MM.yyyy HH:mm:ss", CalendarNames{}), NumberSigns{},
                                       PatternRegionalSettings::Zone::Local);
   const std::int64_t springForward = 1711846800;  // 2024-03-31 01:00 UTC: 02:00 becomes 03:00
@@ -97,12 +119,6 @@ TEST(DateTimeText, ReadsLocalTextsBackAcrossClockChanges) {
     }
   }
   EXPECT_EQ(local.ReadDateTimeText("31.03.2024 02:30:00"), std::nullopt);  // a time that never was
-  if (previous != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 #endif
 
@@ -333,19 +349,10 @@ TEST(GrowthPeriod, ReadsSpansDatesAndTimes) {
 #if !defined(_WIN32)
 // In a zone an hour east of UTC, ten o'clock without a zone is nine UTC.
 TEST(GrowthPeriod, ATimeWithoutAZoneIsTakenInTheUsersZone) {
-  const char* previous = std::getenv("TZ");
-  const std::string saved = previous != nullptr ? previous : "";
-  setenv("TZ", "Europe/Berlin", 1);
-  tzset();
+  const BerlinTime zone;
   EXPECT_EQ(ParseSince("2026-12-01T10:00:00", kTime2001), ReadIsoTime("2026-12-01T09:00:00Z"));
   EXPECT_EQ(ParseSince("2026-07-01T10:00:00", kTime2001), ReadIsoTime("2026-07-01T08:00:00Z"));  // summer time
   EXPECT_EQ(ParseSince("2026-12-01T10:00:00Z", kTime2001), ReadIsoTime("2026-12-01T10:00:00Z"));
-  if (previous != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 #endif
 

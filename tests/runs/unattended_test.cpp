@@ -35,6 +35,14 @@ using test::RunHarness;
 
 std::vector<HistoryRun> Runs(RunHarness& h) { return HistoryStore(h.systemFs, h.HomePath(), 'c').Runs(); }
 
+// A snapshot, and one update run of a file added since in the history.
+void OneRunInTheHistory(RunHarness& h) {
+  h.tree.File("a", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.tree.File("b", 1);
+  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+}
+
 // A drive of three files and its snapshot as a walk writes it.
 void ThreeFiles(RunHarness& h) {
   h.tree.File("b/x", 10);
@@ -317,10 +325,7 @@ TEST(DataFolder, APlantedLinkInPlaceOfTheHistoryOrTheReportsIsRefusedNotWrittenT
 
 TEST(DataFolder, ALinkPlantedAmongTheRunsIsNeverRead) {
   RunHarness h;
-  h.tree.File("a", 1);
-  ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  h.tree.File("b", 1);
-  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  OneRunInTheHistory(h);
   test::TempTree elsewhere;
   test::WriteFileBytes(elsewhere.Path("secret"),
                        "{\"kind\":\"added\",\"folder\":\"c:\\\\\",\"name\":\"s\",\"new_size\":1}\n");
@@ -338,10 +343,7 @@ TEST(DataFolder, ALinkPlantedAmongTheRunsIsNeverRead) {
 // before any output is opened.
 TEST(Outputs, NoneReplacesAFileTheDataFolderKeeps) {
   RunHarness h;
-  h.tree.File("a", 1);
-  ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  h.tree.File("b", 1);
-  ASSERT_EQ(h.Update(), RunOutcome::Finished);
+  OneRunInTheHistory(h);
   const std::string run = Runs(h).at(0).path;
   test::WriteFileBytes(h.Names().DDFName + ".damaged", "old");
   const std::string reports = h.home.Path("reports");
