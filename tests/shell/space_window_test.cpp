@@ -55,7 +55,7 @@ std::string Json(std::string_view text) {
 
 // A changes file written by hand in the documented format.
 void WriteRun(const std::string& path, const std::vector<Change>& changes, std::int64_t started,
-              const char* runKind = "update") {
+              const char* runKind = "update", bool baselineDamaged = false) {
   std::string text;
   std::int64_t net = 0;
   for (const Change& c : changes) {
@@ -66,7 +66,9 @@ void WriteRun(const std::string& path, const std::vector<Change>& changes, std::
   }
   text += "{\"summary\":{\"drive\":\"d:\",\"root\":\"/d\",\"run\":" + Json(runKind) +
           ",\"snapshot_before\":null,\"snapshot_after\":null,\"started\":" + Json(IsoUtc(started)) +
-          ",\"duration_seconds\":1,\"complete\":true,\"added_bytes\":0,\"deleted_bytes\":0,\"changed_bytes\":0,"
+          ",\"duration_seconds\":1,\"complete\":true,\"baseline_damaged\":" +
+          std::string(baselineDamaged ? "true" : "false") +
+          ",\"added_bytes\":0,\"deleted_bytes\":0,\"changed_bytes\":0,"
           "\"net_bytes\":" +
           std::to_string(net) +
           ",\"added_files\":0,\"deleted_files\":0,\"grew_files\":0,\"shrunk_files\":0,\"retimed_files\":0}}\n";
@@ -199,6 +201,23 @@ TEST_F(SpaceWindowTest, EachPeriodSumsItsRunsAndChartsEach) {
   EXPECT_TRUE(ChartRuns(w).empty());
   EXPECT_EQ(w.findChild<QLabel*>("SpaceSummary")->text().toStdString(), "No runs in this period.");
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A run whose old snapshot was damaged reported every later file as added:
+// it is in no sum, and the window says it left it out.
+TEST_F(SpaceWindowTest, ARunWhoseOldSnapshotWasDamagedIsLeftOutAndSaidSo) {
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - 2 * kDay), {C("added", "d:\\a\\", "x", 0, 1024)}, now - 2 * kDay);
+  WriteRun(HistoryFile(now - kDay), {C("added", "d:\\a\\", "false", 0, 999999)}, now - kDay, "update", true);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  w.SetPeriod(SpacePeriod::Last7Days);
+  EXPECT_EQ(w.Folders().Tree().Root().figures.NetBytes(), 1024);
+  EXPECT_EQ(ChartRuns(w), (std::vector<std::pair<double, double>>{{1, 0}}));
+  const std::string summary = w.findChild<QLabel*>("SpaceSummary")->text().toStdString();
+  EXPECT_NE(summary.find("1 run left out: its old snapshot was damaged"), std::string::npos) << summary;
+  w.SetPeriod(SpacePeriod::LastRun);
+  EXPECT_EQ(w.Folders().Tree().Root().figures.NetBytes(), 0);
 }
 
 TEST_F(SpaceWindowTest, OfferedOnlyForADriveWithHistoryCheckedAfterEachRun) {
