@@ -21,8 +21,9 @@ constexpr size_t kReadChunk = 256 << 10;
 
 TextWriter::TextWriter(const std::string& path) : TextWriter(OpenFile(path, "wb"), path) {}
 
-TextWriter::TextWriter(std::FILE* adopted, std::string path) : path_(std::move(path)), file_(adopted) {
-  buffer_.reserve(kCapacity);
+TextWriter::TextWriter(std::FILE* adopted, std::string path, std::size_t capacity)
+    : path_(std::move(path)), file_(adopted), capacity_(capacity) {
+  buffer_.reserve(capacity_);
 }
 
 TextWriter::~TextWriter() {

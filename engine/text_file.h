@@ -21,13 +21,19 @@ class TextWriter {
   // Creates the file, or empties it when it exists. Throws SystemError.
   explicit TextWriter(const std::string& path);
   // Writes to a stream opened for it, which it then owns; `path` names it.
-  TextWriter(std::FILE* adopted, std::string path);
+  // It hands the system `capacity` bytes at a time.
+  TextWriter(std::FILE* adopted, std::string path, std::size_t capacity = kLargeBuffer);
+
+  // A snapshot's or a report's stream; the changes' copies of a run, small
+  // beside them, take less memory.
+  static constexpr std::size_t kLargeBuffer = 256 << 10;
+  static constexpr std::size_t kSmallBuffer = 64 << 10;
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
   void Write(std::string_view text) {
-    if (buffer_.size() + text.size() > kCapacity) Drain();
+    if (buffer_.size() + text.size() > capacity_) Drain();
     buffer_.append(text);
   }
   void WriteLine(std::string_view text) {
@@ -50,10 +56,10 @@ class TextWriter {
   FileFingerprint Fingerprint() const { return fingerprint_ ? fingerprint_->Result() : FileFingerprint{}; }
 
  private:
-  static constexpr size_t kCapacity = 256 << 10;
   void Drain();
   std::string path_;
   std::FILE* file_ = nullptr;
+  std::size_t capacity_;
   std::string buffer_;
   std::optional<Fingerprinter> fingerprint_;
   bool readerMayLeave_ = false;

@@ -335,8 +335,10 @@ void ScanRun::OpenChanges() {
     parts_ = history_->BeginRun();
     // A View Info Only run commits nothing: it leaves last.jsonl alone.
     if (request_.kind == RunKind::InfoOnly) parts_.run.clear();
-    if (!parts_.run.empty()) runPart_.emplace(s_.fs.OpenFile(parts_.run, FileUse::CreateOwn), parts_.run);
-    lastPart_.emplace(s_.fs.OpenFile(parts_.last, FileUse::CreateOwn), parts_.last);
+    if (!parts_.run.empty()) {
+      runPart_.emplace(s_.fs.OpenFile(parts_.run, FileUse::CreateOwn), parts_.run, TextWriter::kSmallBuffer);
+    }
+    lastPart_.emplace(s_.fs.OpenFile(parts_.last, FileUse::CreateOwn), parts_.last, TextWriter::kSmallBuffer);
   }
   if (request_.changesPath == "-") {
     changesOut_.emplace(StandardOutputCopy(), "standard output");
