@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fingerprint.h"
 #include "engine/snapshot_record.h"
 #include "tests/support/temp_tree.h"
 
@@ -111,6 +112,32 @@ TEST(ItemReader, SplitsReportLinesIntoItems) {
   EXPECT_EQ(items,
             (std::vector<std::string>{"Disk Activity on c: Since 1/5/98", "", ".     e.txt Grew from 2.000K to 3.000K",
                                       "Total of Files Added = 1", "234.50K", "quoted, kept", "last"}));
+}
+
+// A snapshot's fingerprint is the same however its bytes come (the writer's
+// buffers, the reader's pieces), and tells files apart that differ in a
+// byte or in their length.
+TEST(Fingerprint, DependsOnTheBytesNotOnHowTheyAreHandedOver) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += std::to_string(i) + ",\"1/5/98 3:04:05 PM   \",\"c:\\d\\\",\"f\"\r\n";
+  const auto whole = [](std::string_view text) {
+    Fingerprinter f;
+    f.Add(text);
+    return f.Result();
+  };
+  const FileFingerprint once = whole(bytes);
+  EXPECT_EQ(once.size, bytes.size());
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, std::size_t{63}, std::size_t{64}, std::size_t{4096}}) {
+    Fingerprinter f;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) f.Add(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(f.Result(), once) << piece;
+  }
+  std::string flipped = bytes;
+  flipped[bytes.size() / 2] ^= 1;
+  EXPECT_NE(whole(flipped).hash, once.hash);
+  EXPECT_NE(whole(bytes + " ").hash, once.hash);
+  EXPECT_NE(whole(std::string(64, '\0')).hash, whole(std::string(65, '\0')).hash);
 }
 
 }  // namespace
