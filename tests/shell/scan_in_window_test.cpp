@@ -228,8 +228,8 @@ TEST_F(ScanInWindow, AnEmptyDriveIsCommittedOnlyWhenTheUserSaysSo) {
   NameReport(Home() + "empty.rpt");
   dialogs.yesNoAnswers.push_back(Answer::No);
   ScanDriveD();
-  const std::string situation =
-      "d: (" + drive.Root() + ") has no files now; if the disk is not mounted, mount it and run again.";
+  const std::string situation = "d: (" + drive.Root() +
+                                ") has no files now; if the disk is not mounted, mount it and run again.";
   ASSERT_EQ(dialogs.questions.size(), 2u);  // the first made the snapshot
   EXPECT_EQ(dialogs.questions[1], situation + " Make this the new snapshot?");
   EXPECT_EQ(dialogs.preferredAnswers[1], Answer::No);
@@ -256,8 +256,9 @@ TEST_F(ScanInWindow, ADamagedSnapshotsOutcomeSaysTheChangesAreNotTrustworthy) {
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"oops, read past end"});
-  EXPECT_EQ(StatusText(), "The old snapshot of d: was damaged at record 2; this run's changes are not trustworthy "
-                          "and it made a new snapshot.");
+  EXPECT_EQ(StatusText(),
+            "The old snapshot of d: was damaged at record 2; this run's changes are not trustworthy "
+            "and it made a new snapshot.");
   EXPECT_EQ(ReadFileBytes(Snapshot()), whole);
 }
 
