@@ -152,7 +152,7 @@ std::int64_t WriteChangesFile(const std::string& path, const Options& o) {
   RunSummary summary;
   summary.drive = "c:";
   summary.root = "/";
-  summary.runKind = "update";
+  summary.kind = RunKind::Update;
   summary.started = 1797500000;
   writer.Finish(summary);
   out.Close();

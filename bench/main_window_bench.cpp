@@ -186,12 +186,12 @@ void BM_UpdateRunWithoutDisplay(benchmark::State& state) {
   const quarro::Drive drive{'d', "d: [bench]", Drive().Root()};
   quarro::PosixFileSystem fs;
   quarro::FixedUsSettings regional;
-  quarro::ExitButtonState exitState;
+  quarro::WorkState exitState;
   quarro::test::RecordingHost host(exitState);
   const quarro::RunServices services{fs, regional, host, exitState.Token(), home.Root() + "/"};
   quarro::ScanRequest request;
   request.drive = drive;
-  request.names = quarro::GetDrvName(drive.text, home.Root() + "/");
+  request.names = quarro::DriveNamesOf(drive.text, home.Root() + "/");
   request.kind = quarro::RunKind::Initialize;
   quarro::ScanRun(services, request).Execute();
   request.kind = quarro::RunKind::Update;

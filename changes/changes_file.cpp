@@ -238,7 +238,7 @@ class LineReader final : public nlohmann::json_sax<Json> {
     RunSummary& s = *summary_;
     if (key_ == "drive") s.drive.swap(value);
     else if (key_ == "root") s.root.swap(value);
-    else if (key_ == "run") s.runKind.swap(value);
+    else if (key_ == "run") s.kind = ParseRunKind(value).value_or(RunKind::Update);
     else if (key_ == "snapshot_before") s.snapshotBefore = ReadIsoTime(value);
     else if (key_ == "snapshot_after") s.snapshotAfter = ReadIsoTime(value);
     else if (key_ == "started") s.started = ReadIsoTime(value).value_or(0);
@@ -515,7 +515,7 @@ void ChangesWriter::Finish(RunSummary summary) {
   Json s;
   s["drive"] = summary.drive;
   s["root"] = summary.root;
-  s["run"] = summary.runKind;
+  s["run"] = RunKindText(summary.kind);
   s["snapshot_before"] = summary.snapshotBefore ? Json(IsoUtc(*summary.snapshotBefore)) : Json(nullptr);
   s["snapshot_after"] = summary.snapshotAfter ? Json(IsoUtc(*summary.snapshotAfter)) : Json(nullptr);
   s["started"] = IsoUtc(summary.started);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/change_note.h"
+#include "engine/run_kind.h"
 #include "engine/text_file.h"
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
@@ -38,7 +39,7 @@ struct ChangeRecord {
 struct RunSummary {
   std::string drive;                           // "c:"
   std::string root;                            // the drive's real root folder
-  std::string runKind;                         // "update" or "info-only"
+  RunKind kind = RunKind::Update;              // Update or InfoOnly
   std::optional<std::int64_t> snapshotBefore;  // the old snapshot's time, seconds since 1970 UTC
   std::optional<std::int64_t> snapshotAfter;   // the new snapshot's time; none for View Info Only
   std::int64_t started = 0;                    // the run's start, seconds since 1970 UTC

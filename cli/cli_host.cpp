@@ -108,7 +108,7 @@ void CliHost::LetEventsRun() { HandleInterrupt(); }
 void CliHost::HandleInterrupt() {
   const RunState state = state_.State();
   if (!Interrupted() || (state != RunState::Going && state != RunState::Tree)) return;
-  state_.Click();
+  state_.StopOrEnd();
   EndProgress();
   std::fflush(stdout);
   std::fprintf(stderr, "%.*s\n", static_cast<int>(kCancelledStatus.size()), kCancelledStatus.data());

@@ -23,7 +23,7 @@ int CancelledExitStatus();
 
 class CliHost final : public RunHost {
  public:
-  CliHost(ExitButtonState& state, bool progress, bool colour) : state_(state), progress_(progress), colour_(colour) {}
+  CliHost(WorkState& state, bool progress, bool colour) : state_(state), progress_(progress), colour_(colour) {}
   ~CliHost() override;
 
   void SetStatus(std::string_view text) override;
@@ -58,7 +58,7 @@ class CliHost final : public RunHost {
  private:
   void PreviewFailed(int error);
 
-  ExitButtonState& state_;
+  WorkState& state_;
   bool progress_;
   bool colour_;
   std::FILE* preview_ = stdout;

@@ -74,8 +74,8 @@ int RunPrint(Context& ctx, const std::vector<std::string>& args) {
 
   try {
     SettingsRec settings = StoredSettings(ctx);
-    if (p.top) settings.TopMarg = *p.top;
-    if (p.left) settings.LeftMarg = *p.left;
+    if (p.top) settings.topMargin = *p.top;
+    if (p.left) settings.leftMargin = *p.left;
     const std::string title = p.title.value_or(std::filesystem::path(p.report).filename().string());
     RefuseOwnFileAsOutput(p.pdf, ctx.homePath, "a PDF");
     TextReader report(p.report);

@@ -42,7 +42,7 @@ struct RunSetup {
 
   std::unique_ptr<FileSystem> fs;
   QtRegionalSettings regional;
-  ExitButtonState state;
+  WorkState state;
   CliHost host;
   std::string homePath;
 };
@@ -108,7 +108,7 @@ int RunInit(Context& ctx, const std::vector<std::string>& given) {
   ScanRequest request;
   request.kind = RunKind::Initialize;
   request.drive = *drive;
-  request.names = GetDrvName(drive->text, ctx.homePath);
+  request.names = DriveNamesOf(drive->text, ctx.homePath);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
   return Finish(setup, request, allowEmpty);

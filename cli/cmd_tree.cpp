@@ -17,14 +17,14 @@ namespace {
 // the Exit click at the read's next pause.
 class CliTreeHost final : public TreeReadHost {
  public:
-  CliTreeHost(const ExitButtonState& state, CliHost& progress) : state_(state), progress_(progress) {}
+  CliTreeHost(const WorkState& state, CliHost& progress) : state_(state), progress_(progress) {}
 
   void SetStatus(std::string_view text) override { progress_.SetStatus(text); }
   void LetEventsRun() override { progress_.HandleInterrupt(); }
   bool CancelRequested() const override { return state_.Token().IsCancelled(); }
 
  private:
-  const ExitButtonState& state_;
+  const WorkState& state_;
   CliHost& progress_;
 };
 
@@ -51,13 +51,13 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   }
 
   QtRegionalSettings regional;
-  ExitButtonState state;
+  WorkState state;
   state.StartTree();
   WatchInterrupts();
   CliHost progress(state, !ctx.quiet && IsTerminal(stderr), false);
   CliTreeHost host(state, progress);
   FolderEntries entries;
-  const TreeLoadResult result = LoadTree(lookup.names.DDFName, entries, TreeLoadServices{*fs, regional, host});
+  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, entries, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return CancelledExitStatus();

@@ -2,14 +2,14 @@
 
 namespace quarro {
 
-DriveNames GetDrvName(std::string_view driveText, std::string_view homePath) {
+DriveNames DriveNamesOf(std::string_view driveText, std::string_view homePath) {
   DriveNames n;
   const size_t colon = driveText.find(':');
   const size_t cut = colon == std::string_view::npos ? driveText.size() : colon;
-  n.ckpos = static_cast<int>(cut + 1);
-  n.DDF = std::string(driveText.substr(0, cut)) + "X";
-  n.DDFName = std::string(homePath) + "Ddf" + n.DDF + "Dir.ddf";
-  n.TempName = std::string(homePath) + kTempSnapshotName;
+  n.colonPos = static_cast<int>(cut + 1);
+  n.driveTag = std::string(driveText.substr(0, cut)) + "X";
+  n.snapshotPath = std::string(homePath) + "Ddf" + n.driveTag + "Dir.ddf";
+  n.tempSnapshotPath = std::string(homePath) + kTempSnapshotName;
   return n;
 }
 
@@ -36,6 +36,6 @@ bool IsShippedFileName(std::string_view name) {
   return false;
 }
 
-std::string DefaultReportName(const DriveNames& names) { return names.DDF + "Report.rpt"; }
+std::string DefaultReportName(const DriveNames& names) { return names.driveTag + "Report.rpt"; }
 
 }  // namespace quarro

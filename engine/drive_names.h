@@ -18,15 +18,15 @@ inline constexpr const char* kHistoryFolderName = "history";
 inline constexpr const char* kReportsFolderName = "reports";
 
 struct DriveNames {
-  int ckpos = 0;         // position (from 1) of the first ":" in the drive text
-  std::string DDF;       // the drive tag: "c: [data]" gives "cX"
-  std::string DDFName;   // the drive's snapshot: HomePath + "Ddf" + DDF + "Dir.ddf"
-  std::string TempName;  // the one temporary snapshot: HomePath + "ddf.tmp"
+  int colonPos = 0;              // position (from 1) of the first ":" in the drive text
+  std::string driveTag;          // the drive tag: "c: [data]" gives "cX"
+  std::string snapshotPath;      // the drive's snapshot: dataFolder + "Ddf" + driveTag + "Dir.ddf"
+  std::string tempSnapshotPath;  // the one temporary snapshot: dataFolder + "ddf.tmp"
 };
 
 // A drive text without a colon (none of ours) is tagged as if the colon
 // followed its whole text.
-DriveNames GetDrvName(std::string_view driveText, std::string_view homePath);
+DriveNames DriveNamesOf(std::string_view driveText, std::string_view homePath);
 
 // True for the name of one of the program's own files: a drive's snapshot
 // ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new") or its
@@ -41,7 +41,7 @@ bool IsShippedFileName(std::string_view fileName);
 // What the report dialogs offer: Quarro's reports.
 inline constexpr const char* kReportFilter = "Quarro Report Files|*.rpt";
 
-// The report name a save dialog offers for a drive: DDF + "Report.rpt".
+// The report name a save dialog offers for a drive: driveTag + "Report.rpt".
 std::string DefaultReportName(const DriveNames& names);
 
 }  // namespace quarro

@@ -65,8 +65,8 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
       fs_(fs),
       settingsPath_(std::move(settingsPath)),
       dialogs_(dialogs),
-      openingTop_(settings.TopMarg),
-      openingLeft_(settings.LeftMarg) {
+      openingTop_(settings.topMargin),
+      openingLeft_(settings.leftMargin) {
   setObjectName(QStringLiteral("frmSelPrint"));
   setWindowTitle(QStringLiteral(" Quarro's Printer Selection"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -101,8 +101,8 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
 
   connect(lstPrnt, &QListWidget::itemSelectionChanged, this, [this] { lstPrnt_Click(); });
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-  connect(txtTopMarg, &QLineEdit::editingFinished, this, [this] { ApplyMargin(txtTopMarg, settings_.TopMarg); });
-  connect(txtLeftMarg, &QLineEdit::editingFinished, this, [this] { ApplyMargin(txtLeftMarg, settings_.LeftMarg); });
+  connect(txtTopMarg, &QLineEdit::editingFinished, this, [this] { ApplyMargin(txtTopMarg, settings_.topMargin); });
+  connect(txtLeftMarg, &QLineEdit::editingFinished, this, [this] { ApplyMargin(txtLeftMarg, settings_.leftMargin); });
 
   const std::string current = printers_.Current();
   Label2->setText(Text(current));
@@ -115,8 +115,8 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
     }
   }
   const NumberSigns& signs = regional_.Numbers();
-  txtTopMarg->setText(Text(MarginText(settings_.TopMarg, signs)));
-  txtLeftMarg->setText(Text(MarginText(settings_.LeftMarg, signs)));
+  txtTopMarg->setText(Text(MarginText(settings_.topMargin, signs)));
+  txtLeftMarg->setText(Text(MarginText(settings_.leftMargin, signs)));
 }
 
 void frmSelPrint::lstPrnt_Click() {
@@ -148,19 +148,19 @@ void frmSelPrint::ApplyMargin(QLineEdit* box, std::int64_t& margin) {
 }
 
 void frmSelPrint::ApplyMargins() {
-  ApplyMargin(txtTopMarg, settings_.TopMarg);
-  ApplyMargin(txtLeftMarg, settings_.LeftMarg);
+  ApplyMargin(txtTopMarg, settings_.topMargin);
+  ApplyMargin(txtLeftMarg, settings_.leftMargin);
 }
 
 void frmSelPrint::done(int result) {
   ApplyMargins();
   // Margins chosen here are kept in the settings file, so they outlive
   // the program's run.
-  if (settings_.TopMarg != openingTop_ || settings_.LeftMarg != openingLeft_) {
+  if (settings_.topMargin != openingTop_ || settings_.leftMargin != openingLeft_) {
     try {
       StoreMargins(fs_, settingsPath_, settings_);
-      openingTop_ = settings_.TopMarg;
-      openingLeft_ = settings_.LeftMarg;
+      openingTop_ = settings_.topMargin;
+      openingLeft_ = settings_.leftMargin;
     } catch (const SystemError& e) {
       dialogs_.Message(e.Message());
     }
@@ -174,7 +174,7 @@ void ShowPrinterOptions(QWidget* owner, Printers& printers, SettingsRec& setting
   frmSelPrint dialog(printers, settings, regional, fs, settingsPath, dialogs, owner);
   dialog.exec();
   if (setStatus) {
-    setStatus(PrinterStatusText(printers.Current(), settings.TopMarg, settings.LeftMarg, regional.Numbers()));
+    setStatus(PrinterStatusText(printers.Current(), settings.topMargin, settings.leftMargin, regional.Numbers()));
   }
 }
 

@@ -68,8 +68,8 @@ void PrintRep(TextReader& report, std::string_view fileTitle, const SettingsRec&
               const StatusSink& setStatus, PrintProgress* progress) {
   try {
     printer.SetFont(kReportFontName, kReportFontPoints);
-    const double top = MarginTwips(settings.TopMarg);
-    const double left = MarginTwips(settings.LeftMarg);
+    const double top = MarginTwips(settings.topMargin);
+    const double left = MarginTwips(settings.leftMargin);
     printer.SetCurrentX(left);
     printer.SetCurrentY(top);
     int pageNo = 1;

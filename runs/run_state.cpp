@@ -14,27 +14,27 @@ std::string_view TagOf(RunState state) {
   return "";
 }
 
-void ExitButtonState::StartScan() {
+void WorkState::StartScan() {
   state_ = RunState::Going;
   cancel_.Reset();
 }
 
-void ExitButtonState::EndScan() {
+void WorkState::EndScan() {
   state_ = RunState::Idle;
   cancel_.Reset();
 }
 
-void ExitButtonState::StartTree() {
+void WorkState::StartTree() {
   state_ = RunState::Tree;
   cancel_.Reset();
 }
 
-void ExitButtonState::EndTree() {
+void WorkState::EndTree() {
   state_ = RunState::TreeIdle;
   cancel_.Reset();
 }
 
-QuitAction ExitButtonState::Click() {
+QuitAction WorkState::StopOrEnd() {
   switch (state_) {
     case RunState::Going:
       state_ = RunState::Cancel;

@@ -1,5 +1,5 @@
-// The state of the main window's Exit/Stop button, which tells whether work
-// is under way, and what a click on it does in each state. Every transition
+// Whether work is under way (a scan run, a tree, or work unwinding after a
+// cancel), and what a stop or end request does in each state. Every transition
 // is written here; the short text tag the button once carried is derived
 // from the state for whatever still shows it.
 #pragma once
@@ -31,7 +31,7 @@ enum class QuitAction {
   CancelTree,  // the tree build was cancelled: it unwinds from its next pause
 };
 
-class ExitButtonState {
+class WorkState {
  public:
   RunState State() const { return state_; }
   // A scan run or a tree is under way, or unwinding after a cancel.
@@ -42,9 +42,9 @@ class ExitButtonState {
   void StartTree();
   void EndTree();
 
-  // The click on the Exit/Stop button: a running scan or tree build is
-  // cancelled (its token set); in any other state the program ends.
-  QuitAction Click();
+  // Stop or end (the Exit/Stop button, Ctrl-C): a running scan or tree build
+  // is cancelled (its token set); in any other state the program ends.
+  QuitAction StopOrEnd();
   // The program ends while work may still run: that work unwinds as after a
   // cancel.
   void Ending() { cancel_.Cancel(); }

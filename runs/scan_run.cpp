@@ -55,12 +55,12 @@ std::string UnmountedRootText(std::string_view driveText, std::string_view root)
 
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs) {
   SnapshotLookup lookup;
-  lookup.names = GetDrvName(drive.text, homePath);
+  lookup.names = DriveNamesOf(drive.text, homePath);
   try {
-    lookup.timeStamp = fs.ModifiedTime(lookup.names.DDFName);
+    lookup.timeStamp = fs.ModifiedTime(lookup.names.snapshotPath);
     lookup.fileExists = lookup.timeStamp.has_value();
   } catch (const SystemError& e) {
-    lookup.error = "error " + e.Description() + "Called From GetDrvName";
+    lookup.error = "error " + e.Description() + "Called From DriveNamesOf";
   }
   return lookup;
 }
@@ -167,11 +167,12 @@ void ScanRun::SettleHistory() {
   // A run killed between keeping its changes and finishing its commit left
   // them pending: they stay when the drive's snapshot is the one they name.
   HistoryStore history(s_.fs, s_.homePath, request_.drive.letter);
-  history.SettlePending([this] { return FingerprintOf(s_.fs, request_.names.DDFName); });
+  history.SettlePending([this] { return FingerprintOf(s_.fs, request_.names.snapshotPath); });
 }
 
 void ScanRun::OpenTempSnapshot() {
-  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.TempName, FileUse::CreateOwn), request_.names.TempName);
+  tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.tempSnapshotPath, FileUse::CreateOwn),
+                        request_.names.tempSnapshotPath);
   tempSnapshot_->TakeFingerprint();
 }
 
@@ -204,7 +205,7 @@ RunOutcome ScanRun::Initialize() {
     return RunOutcome::Cancelled;
   }
   if (files == 0) {
-    const std::optional<FileFingerprint> old = FingerprintOf(s_.fs, request_.names.DDFName);
+    const std::optional<FileFingerprint> old = FingerprintOf(s_.fs, request_.names.snapshotPath);
     if (!MayCommitEmpty(old && old->size > 0)) {
       CloseFilesQuietly();
       return LeaveAsItWas(EmptyRootText(request_.drive.text, request_.drive.root));
@@ -213,7 +214,7 @@ RunOutcome ScanRun::Initialize() {
   CloseFiles();
   host.SetClockTimer(false);
 
-  CommitSnapshot(s_.fs, request_.names.TempName, request_.names.DDFName);
+  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath);
   host.UncheckInitialize();
   host.SetOutcome("Done");
   host.PlayCue(kCueDone);
@@ -247,8 +248,8 @@ RunOutcome ScanRun::Update() {
   OpenTempSnapshot();
   // Opened and dated under the lock: a run that waited compares with the
   // snapshot the run before it committed, and names its time.
-  oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.DDFName, FileUse::ReadOwn), request_.names.DDFName);
-  const std::optional<std::int64_t> since = s_.fs.ModifiedTime(request_.names.DDFName);
+  oldSnapshot_.emplace(s_.fs.OpenFile(request_.names.snapshotPath, FileUse::ReadOwn), request_.names.snapshotPath);
+  const std::optional<std::int64_t> since = s_.fs.ModifiedTime(request_.names.snapshotPath);
   if (!since) throw SystemError(std::errc::no_such_file_or_directory, NoDataFileText(request_.drive.text));
   request_.snapshotTime = *since;
   if (request_.automaticReport) {
@@ -316,9 +317,9 @@ void ScanRun::Commit() {
   if (!parts_.run.empty()) pending_ = history_->MakePending(parts_, started_, newSnapshot_);
   if (damagedAt_) {
     // The evidence stays: the damaged file beside the new snapshot.
-    KeepCopyOf(s_.fs, request_.names.DDFName, request_.names.DDFName + kDamagedSnapshotSuffix);
+    KeepCopyOf(s_.fs, request_.names.snapshotPath, request_.names.snapshotPath + kDamagedSnapshotSuffix);
   }
-  CommitSnapshot(s_.fs, request_.names.TempName, request_.names.DDFName);
+  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath);
   if (pending_.empty()) return;
   try {
     changesFile_ = history_->KeepPending(pending_, parts_.last);
@@ -358,7 +359,7 @@ void ScanRun::FinishChanges(bool committing) {
   RunSummary summary;
   summary.drive = request_.drive.text.substr(0, 2);
   summary.root = request_.drive.root;
-  summary.runKind = request_.kind == RunKind::InfoOnly ? "info-only" : "update";
+  summary.kind = request_.kind;
   summary.snapshotBefore = request_.snapshotTime;
   if (committing) summary.snapshotAfter = NowUtc();
   summary.started = started_;

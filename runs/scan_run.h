@@ -27,6 +27,7 @@
 #include "engine/cancel_token.h"
 #include "engine/drive_names.h"
 #include "engine/merge.h"
+#include "engine/run_kind.h"
 #include "engine/text_file.h"
 #include "platform/api/drive.h"
 #include "platform/api/file_system.h"
@@ -64,12 +65,6 @@ class RunHost : public EngineHost {
   // Throws SystemError when they could not be written (a full disk), which
   // fails the run; a reader that went away is no failure.
   virtual void FinishPreview() {}
-};
-
-enum class RunKind {
-  Initialize,  // builds the snapshot
-  Update,      // reports the changes and commits the new snapshot
-  InfoOnly,    // reports the changes and leaves the snapshot as it was
 };
 
 enum class RunOutcome {
@@ -230,7 +225,7 @@ struct SnapshotLookup {
 
 // The names of the drive's files and whether it has a snapshot yet. An error
 // other than absence yields the message "error " + description + "Called From
-// GetDrvName", and the drive counts as having a snapshot.
+// DriveNamesOf", and the drive counts as having a snapshot.
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs);
 
 // The refusals of an update run's outputs, and what an unattended run says

@@ -37,7 +37,7 @@ void ScanStart::Start(const Drive* drive) {
   if (!lookup_.error.empty()) s_.dialogs.Message(lookup_.error);
   host_.ClearPreview();
   host_.DisableControls();
-  host_.SetQuitButBusyLook(true);
+  host_.SetBusyLook(true);
   s_.state.StartScan();
 
   if (lookup_.fileExists) {
@@ -52,7 +52,7 @@ void ScanStart::Start(const Drive* drive) {
     InitializeNewDrive(*drive);
   }
 
-  host_.SetQuitButBusyLook(false);
+  host_.SetBusyLook(false);
   s_.state.EndScan();
   host_.EnableControls();
 }
@@ -61,7 +61,7 @@ void ScanStart::InitializeNewDrive(const Drive& drive) {
   ScanRequest request;
   request.kind = RunKind::Initialize;
   request.drive = drive;
-  request.names = GetDrvName(drive.text, s_.homePath);
+  request.names = DriveNamesOf(drive.text, s_.homePath);
   request.options = host_.Options();
   Run(request);
 }

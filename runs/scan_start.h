@@ -28,7 +28,7 @@ class ScanStartHost {
   virtual void EnableControls() = 0;
   virtual void DisableControls() = 0;
   // Busy: "cxl.bmp" and no caption. Idle: "stop.ico" and "Exit Quarro".
-  virtual void SetQuitButBusyLook(bool busy) = 0;
+  virtual void SetBusyLook(bool busy) = 0;
   virtual void SetWaitPointer(bool wait) = 0;          // the arrow with the hourglass
   virtual void PlayCue(std::string_view wavName) = 0;  // plays only while sounds are on
   virtual void RepaintWindow() = 0;                    // after the save dialog has gone
@@ -51,7 +51,7 @@ struct ScanStartServices {
   FileSystem& fs;
   const RegionalSettings& regional;
   Dialogs& dialogs;
-  ExitButtonState& state;
+  WorkState& state;
   std::string homePath;  // the program folder, with its closing separator
 };
 

@@ -38,11 +38,11 @@ std::string Inches(std::int64_t margin) {
 // Margins off the page would print a document with nothing on it: the record
 // gets the defaults instead, and the text why.
 std::string KeepMarginsOnThePage(SettingsRec& rec, const std::string& path) {
-  if (MarginsOnThePage(rec.TopMarg, rec.LeftMarg)) return {};
-  std::string problem = "The margins in " + path + " are outside the page (top " + Inches(rec.TopMarg) + ", left " +
-                        Inches(rec.LeftMarg) + "); the defaults are used.";
-  rec.TopMarg = 0;
-  rec.LeftMarg = 0;
+  if (MarginsOnThePage(rec.topMargin, rec.leftMargin)) return {};
+  std::string problem = "The margins in " + path + " are outside the page (top " + Inches(rec.topMargin) + ", left " +
+                        Inches(rec.leftMargin) + "); the defaults are used.";
+  rec.topMargin = 0;
+  rec.leftMargin = 0;
   return problem;
 }
 
@@ -94,9 +94,9 @@ bool MarginsOnThePage(std::int64_t topMarg, std::int64_t leftMarg) {
 
 std::array<std::uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRec& rec) {
   std::array<std::uint8_t, kSettingsRecordSize> b{};
-  b[0] = rec.SoundFlag;
-  PutInt64(&b[1], rec.TopMarg);
-  PutInt64(&b[9], rec.LeftMarg);
+  b[0] = rec.soundOn;
+  PutInt64(&b[1], rec.topMargin);
+  PutInt64(&b[9], rec.leftMargin);
   for (std::size_t i = 0; i < 8; ++i) b[17 + i] = rec.Reserved[i];
   return b;
 }
@@ -105,9 +105,9 @@ SettingsRec DecodeSettings(const std::uint8_t* bytes, std::size_t count) {
   std::uint8_t b[kSettingsRecordSize] = {};
   for (std::size_t i = 0; i < count && i < kSettingsRecordSize; ++i) b[i] = bytes[i];
   SettingsRec rec;
-  rec.SoundFlag = b[0];
-  rec.TopMarg = GetInt64(&b[1]);
-  rec.LeftMarg = GetInt64(&b[9]);
+  rec.soundOn = b[0];
+  rec.topMargin = GetInt64(&b[1]);
+  rec.leftMargin = GetInt64(&b[9]);
   for (std::size_t i = 0; i < 8; ++i) rec.Reserved[i] = b[17 + i];
   return rec;
 }
@@ -140,10 +140,10 @@ SettingsRec LoadSettings(FileSystem& fs, const std::string& settingsPath, std::s
   return rec;
 }
 
-void StoreSoundFlag(FileSystem& fs, const std::string& settingsPath, bool on, SettingsRec& rec) {
+void StoreSoundSetting(FileSystem& fs, const std::string& settingsPath, bool on, SettingsRec& rec) {
   RecordFile file(fs, settingsPath);
   SettingsRec stored = file.Read();
-  stored.SoundFlag = on ? 1 : 0;
+  stored.soundOn = on ? 1 : 0;
   file.Write(stored);
   file.Close();
   rec = stored;
@@ -153,7 +153,7 @@ void StoreSoundFlag(FileSystem& fs, const std::string& settingsPath, bool on, Se
 void StoreMargins(FileSystem& fs, const std::string& settingsPath, SettingsRec& rec) {
   RecordFile file(fs, settingsPath);
   const SettingsRec stored = file.Read();
-  rec.SoundFlag = stored.SoundFlag;
+  rec.soundOn = stored.soundOn;
   rec.Reserved = stored.Reserved;
   file.Write(rec);
   file.Close();

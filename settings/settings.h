@@ -22,9 +22,9 @@ inline constexpr std::size_t kSettingsRecordSize = 25;
 inline constexpr std::int64_t kMarginScale = 10000;  // margins are fixed-point with 4 decimals
 
 struct SettingsRec {
-  std::uint8_t SoundFlag = 0;
-  std::int64_t TopMarg = 0;   // inches x 10,000
-  std::int64_t LeftMarg = 0;  // inches x 10,000
+  std::uint8_t soundOn = 0;
+  std::int64_t topMargin = 0;   // inches x 10,000
+  std::int64_t leftMargin = 0;  // inches x 10,000
   std::array<std::uint8_t, 8> Reserved{};
   friend bool operator==(const SettingsRec&, const SettingsRec&) = default;
 };
@@ -63,7 +63,7 @@ SettingsRec LoadSettings(FileSystem& fs, const std::string& settingsPath, std::s
 // the page as the defaults, as LoadSettings reads them), sets its sound flag
 // to 1 or 0 and writes the flag back; every other byte of the file stays as
 // it was. Throws SystemError.
-void StoreSoundFlag(FileSystem& fs, const std::string& settingsPath, bool on, SettingsRec& rec);
+void StoreSoundSetting(FileSystem& fs, const std::string& settingsPath, bool on, SettingsRec& rec);
 
 // Writes the margins of `rec` into the file, keeping the stored sound flag
 // and reserved bytes; `rec` takes the stored flag and reserved bytes. Throws

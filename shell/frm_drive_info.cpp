@@ -59,11 +59,11 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   feed_.emplace(*preview_, *previewList_);
 
   const ShellServices& s = services_;
-  scanStart_ = std::make_unique<ScanStart>(ScanStartServices{*s.fs, *s.regional, *s.dialogs, exitState_, s.HomePath},
+  scanStart_ = std::make_unique<ScanStart>(ScanStartServices{*s.fs, *s.regional, *s.dialogs, workState_, s.dataFolder},
                                            *scanDisplay_);
   treeWindows_ = std::make_unique<FrmTreeFactory>(this, *s.launcher, *s.dialogs);
   treeLaunch_ = std::make_unique<TreeLaunch>(
-      TreeLaunchServices{exitState_, *s.fs, *s.regional, *s.dialogs, s.HomePath, s.AssetPath}, *treeDisplay_,
+      TreeLaunchServices{workState_, *s.fs, *s.regional, *s.dialogs, s.dataFolder, s.AssetPath}, *treeDisplay_,
       *treeWindows_, scanStart_->Names());
   PlaceOnScreen();
   RestorePlace();
@@ -73,7 +73,7 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
 frmDriveInfo::~frmDriveInfo() = default;
 
 void frmDriveInfo::LoadStartUpState() {
-  settingsPath_ = services_.HomePath + kSettingsFileName;
+  settingsPath_ = services_.dataFolder + kSettingsFileName;
   try {
     std::string problem;
     settings_ = LoadSettings(*services_.fs, settingsPath_, &problem);
@@ -91,7 +91,7 @@ void frmDriveInfo::LoadStartUpState() {
     services_.dialogs->Message(text);
   }
 
-  soundOn_ = settings_.SoundFlag == 1;
+  soundOn_ = settings_.soundOn == 1;
   soundAction_->setText(QString::fromLatin1(soundOn_ ? kCaptionSoundOff : kCaptionSoundOn));
   helpFile_ = services_.AssetPath + kHelpFileName;
 
@@ -176,7 +176,7 @@ void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
       (focus == nullptr || focus == centralWidget())) {
     findChangesButton_->setFocus();
   }
-  if (cancelUnwinding_ && !exitState_.Busy()) {
+  if (cancelUnwinding_ && !workState_.Busy()) {
     cancelUnwinding_ = false;
     unwoundAt_.start();
   }
@@ -288,7 +288,7 @@ void frmDriveInfo::CancelDrivePanel() {
 void frmDriveInfo::ShowChosenDriveFolder() {
   const Drive* drive = ChosenScanDrive();
   driveFolder_->SetFullText(drive ? Text(drive->root) : QString());
-  const auto mapped = ReadDriveMap(services_.HomePath).mappings;
+  const auto mapped = ReadDriveMap(services_.dataFolder).mappings;
   const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
                           return m.letter == drive->letter && m.folder == drive->root;
                         });
@@ -298,16 +298,16 @@ void frmDriveInfo::ShowChosenDriveFolder() {
 
 void frmDriveInfo::AddFolderAsDrive() {
   const std::optional<std::string> folder = services_.dialogs->ChooseFolder("Choose a Folder to Use as a Drive",
-                                                                            services_.HomePath);
+                                                                            services_.dataFolder);
   if (!folder) return;
   const std::optional<char> letter = NextFreeLetter(services_.drives);
   if (!letter) {
     services_.dialogs->Message("Every drive letter from d: to z: is in use. Remove a folder drive first.");
     return;
   }
-  const std::string listFile = services_.HomePath + kDriveMapFileName;
+  const std::string listFile = services_.dataFolder + kDriveMapFileName;
   try {
-    AddDriveMapping(*services_.fs, services_.HomePath, DriveMapping{*letter, *folder});
+    AddDriveMapping(*services_.fs, services_.dataFolder, DriveMapping{*letter, *folder});
   } catch (const SystemError& e) {
     services_.dialogs->Message("Quarro cannot write its drive list " + listFile + " (" + e.Message() +
                                "). The folder was not added.");
@@ -328,9 +328,9 @@ void frmDriveInfo::RemoveMappedDrive() {
   const char letter = drive->letter;
   const std::string text = drive->text;
   try {
-    RemoveDriveMapping(*services_.fs, services_.HomePath, letter);
+    RemoveDriveMapping(*services_.fs, services_.dataFolder, letter);
   } catch (const SystemError& e) {
-    services_.dialogs->Message("Quarro cannot write its drive list " + services_.HomePath + kDriveMapFileName + " (" +
+    services_.dialogs->Message("Quarro cannot write its drive list " + services_.dataFolder + kDriveMapFileName + " (" +
                                e.Message() + "). The drive was not removed.");
     return;
   }
@@ -343,15 +343,15 @@ void frmDriveInfo::RemoveMappedDrive() {
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }
 
 bool frmDriveInfo::ExitClickIgnored() const {
-  if (exitState_.State() == RunState::Cancel) return true;
+  if (workState_.State() == RunState::Cancel) return true;
   // Only a click that would end the program waits: a new run can be
   // stopped at once.
-  return !exitState_.Busy() && unwoundAt_.isValid() && unwoundAt_.elapsed() < QApplication::doubleClickInterval();
+  return !workState_.Busy() && unwoundAt_.isValid() && unwoundAt_.elapsed() < QApplication::doubleClickInterval();
 }
 
 void frmDriveInfo::ExitClicked() {
   if (ExitClickIgnored()) return;
-  const QuitAction action = exitState_.Click();
+  const QuitAction action = workState_.StopOrEnd();
   if (action != QuitAction::EndProgram) cancelUnwinding_ = true;
   switch (action) {
     case QuitAction::EndProgram: EndProgram(); break;
@@ -369,7 +369,7 @@ void frmDriveInfo::EndProgram() {
   RememberPlace();
   // Work still under way (an initialize run for the tree, which leaves Exit
   // as it is) unwinds at its next pause and closes its files.
-  exitState_.Ending();
+  workState_.Ending();
   if (services_.endProgram) services_.endProgram();
 }
 
@@ -378,11 +378,11 @@ void frmDriveInfo::closeEvent(QCloseEvent* event) {
     event->accept();
     return;
   }
-  if (exitState_.Busy()) {
+  if (workState_.Busy()) {
     // Closing the frame while work runs cancels it first, as the Exit button
     // does; the window closes once the work has unwound.
     event->ignore();
-    if (exitState_.State() != RunState::Cancel) ExitClicked();
+    if (workState_.State() != RunState::Cancel) ExitClicked();
     QTimer::singleShot(0, this, &frmDriveInfo::CloseWhenIdle);
     return;
   }
@@ -391,7 +391,7 @@ void frmDriveInfo::closeEvent(QCloseEvent* event) {
 }
 
 void frmDriveInfo::CloseWhenIdle() {
-  if (exitState_.Busy()) {
+  if (workState_.Busy()) {
     QTimer::singleShot(100, this, &frmDriveInfo::CloseWhenIdle);
     return;
   }
@@ -420,7 +420,7 @@ void frmDriveInfo::ToggleInfoOnly() {
 void frmDriveInfo::ToggleSounds() {
   const bool on = !soundOn_;
   try {
-    StoreSoundFlag(*services_.fs, settingsPath_, on, settings_);
+    StoreSoundSetting(*services_.fs, settingsPath_, on, settings_);
   } catch (const SystemError& e) {
     services_.dialogs->Message("Quarro cannot write its settings file " + settingsPath_ + " (" + e.Message() +
                                "). The sounds are turned " + (on ? "on" : "off") +
@@ -446,7 +446,7 @@ void frmDriveInfo::ShowTreeOfChosenDrive() {
 
 ReportCommands frmDriveInfo::Reports() {
   ReportCommands commands(
-      *services_.printers, *services_.dialogs, settings_, services_.HomePath,
+      *services_.printers, *services_.dialogs, settings_, services_.dataFolder,
       [this](std::string_view text) { SetStatus(text); }, [this](std::string_view wav) { PlayCue(wav); });
   commands.ShowProgressWith([this] { return std::make_unique<QtPrintProgress>(this); });
   return commands;

@@ -67,7 +67,7 @@ class frmDriveInfo final : public QMainWindow {
   // clock and the action label.
   RunHost& Host();
   // Whether work is under way, and so what a click on Exit does.
-  const ExitButtonState& ExitState() const { return exitState_; }
+  const WorkState& Work() const { return workState_; }
   const SettingsRec& Settings() const { return settings_; }
 
  protected:
@@ -195,7 +195,7 @@ class frmDriveInfo final : public QMainWindow {
   std::string reportTitle_;
   std::array<QPixmap, 4> clockFrames_;
   int clockStep_ = 0;
-  ExitButtonState exitState_;
+  WorkState workState_;
   WindowMode mode_ = WindowMode::Blank;
   bool ending_ = false;  // the program has been told to end
   bool firstShow_ = true;

@@ -30,11 +30,11 @@ Service* DoubleOrReal(Service* stand_in, std::unique_ptr<Owned>& owner, Make mak
 
 ServiceSet::ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles) {
   ShellServices& v = view_;
-  v.HomePath = folders.dataPath;
+  v.dataFolder = folders.dataPath;
   v.AssetPath = folders.assetPath;
   v.fs = DoubleOrReal(doubles.fs, fs_, [] { return MakeSystemFileSystem(); });
   // Nothing in a data folder that others may change is read or written.
-  v.fs->CheckDataFolder(v.HomePath);
+  v.fs->CheckDataFolder(v.dataFolder);
   v.regional = DoubleOrReal(doubles.regional, regional_, [] { return std::make_unique<QtRegionalSettings>(); });
   v.dialogs = DoubleOrReal(doubles.dialogs, dialogs_, [] { return std::make_unique<QtDialogs>(); });
   v.sound = DoubleOrReal(doubles.sound, sound_, [] { return std::make_unique<QtSoundPlayer>(); });
@@ -48,11 +48,11 @@ ServiceSet::ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles) 
   });
   // The PDF entry asks for its file through whichever dialogs the window has.
   v.printers = DoubleOrReal(doubles.printers, printers_,
-                            [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.HomePath); });
+                            [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.dataFolder); });
   if (doubles.drives) {
     v.drives = std::move(*doubles.drives);
   } else {
-    DiscoveredDrives found = DiscoverDrives(v.HomePath, {});
+    DiscoveredDrives found = DiscoverDrives(v.dataFolder, {});
     v.drives = std::move(found.drives);
     v.driveProblems = std::move(found.problems);
   }

@@ -27,8 +27,8 @@ namespace quarro {
 
 // The window's view of its services; every pointer is set.
 struct ShellServices {
-  std::string HomePath;   // the data folder: snapshots, settings, drives.txt; with its closing separator
-  std::string AssetPath;  // the program's pictures, sounds and help; with its closing separator
+  std::string dataFolder;  // the data folder: snapshots, settings, drives.txt; with its closing separator
+  std::string AssetPath;   // the program's pictures, sounds and help; with its closing separator
   FileSystem* fs = nullptr;
   const RegionalSettings* regional = nullptr;
   Dialogs* dialogs = nullptr;

@@ -138,7 +138,7 @@ std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std:
     if (run.empty()) continue;
     std::optional<std::int64_t> started = summary ? std::optional(summary->started) : HistoryFileTime(FileName(file));
     const std::string when = started ? regional.DateTimeText(*started) : FileName(file);
-    const bool infoOnly = summary && summary->runKind == "info-only";
+    const bool infoOnly = summary && summary->kind == RunKind::InfoOnly;
     if (!lines.empty()) lines.push_back({" ", std::nullopt});
     lines.push_back({(infoOnly ? "View Info Only run of " : "Run of ") + when, std::nullopt});
     std::move(run.begin(), run.end(), std::back_inserter(lines));

@@ -72,7 +72,7 @@ void frmDriveInfo::BuildPreviewTools() {
 
 void frmDriveInfo::OpenFindBar() {
   // Only over a finished preview: while a run adds lines the bar stays shut.
-  if (mode_ != WindowMode::Preview || exitState_.Busy()) return;
+  if (mode_ != WindowMode::Preview || workState_.Busy()) return;
   PlaceFindBar();
   findBar_->show();
   findBar_->raise();

@@ -18,7 +18,7 @@ class frmDriveInfo::ScanStartDisplay final : public ScanStartHost {
   void ClearPreview() override;
   void EnableControls() override { w_.SetRunControlsEnabled(true); }
   void DisableControls() override { w_.SetRunControlsEnabled(false); }
-  void SetQuitButBusyLook(bool busy) override { w_.SetExitButtonBusy(busy); }
+  void SetBusyLook(bool busy) override { w_.SetExitButtonBusy(busy); }
   void SetWaitPointer(bool wait) override { w_.SetWaitPointer(wait); }
   void PlayCue(std::string_view wavName) override { w_.PlayCue(wavName); }
   void RepaintWindow() override { w_.repaint(); }

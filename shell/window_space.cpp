@@ -14,7 +14,7 @@ void frmDriveInfo::UpdateSpaceCommand() {
   const Drive* drive = ChosenScanDrive();
   bool has = false;
   try {
-    has = drive != nullptr && HasSpaceHistory(*services_.fs, services_.HomePath, drive->letter);
+    has = drive != nullptr && HasSpaceHistory(*services_.fs, services_.dataFolder, drive->letter);
   } catch (const SystemError&) {
     // A history folder that cannot be read offers nothing to show.
   }
@@ -29,7 +29,7 @@ void frmDriveInfo::ShowSpaceWindow() {
   const Drive* drive = ChosenScanDrive();
   if (drive == nullptr) return;
   if (space_ == nullptr) {
-    space_ = new SpaceWindow(SpaceWindowServices{services_.HomePath, services_.fs, services_.regional,
+    space_ = new SpaceWindow(SpaceWindowServices{services_.dataFolder, services_.fs, services_.regional,
                                                  services_.dialogs, services_.launcher, services_.help, helpFile_},
                              *drive, this);
   } else {

@@ -23,7 +23,7 @@ class frmDriveInfo::TreeLaunchDisplay final : public TreeLaunchHost {
   void SetClockVisible(bool visible) override;
   void SetActionLabelVisible(bool visible) override;
   void SetClockTimer(bool on) override { w_.SetClockTimer(on); }
-  void SetQuitButBusyLook(bool busy) override { w_.SetExitButtonBusy(busy); }
+  void SetBusyLook(bool busy) override { w_.SetExitButtonBusy(busy); }
   void SetWaitPointer(bool wait) override { w_.SetWaitPointer(wait); }
   void SetTreeDriveToScanDrive() override;
   void SetScanDrive(const Drive& drive) override;

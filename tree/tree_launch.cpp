@@ -31,7 +31,7 @@ TreeLaunchEnd TreeLaunch::Continue(const Drive& drive) {
     }
     if (!CreateSnapshot(drive)) return TreeLaunchEnd::NotCreated;
   }
-  treePath_ = names_.DDFName;
+  treePath_ = names_.snapshotPath;
 
   ShowBusy();
   const TreeLaunchEnd end = ShowTreeWindow(drive);
@@ -47,7 +47,7 @@ bool TreeLaunch::CreateSnapshot(const Drive& drive) {
     host_.InitializeNewDrive(drive);
     // A run that was cancelled or failed on its own leaves no snapshot: there
     // is then nothing to build a tree from.
-    created = s_.fs.ModifiedTime(names_.DDFName).has_value();
+    created = s_.fs.ModifiedTime(names_.snapshotPath).has_value();
   } catch (const SystemError& e) {
     host_.SetWaitPointer(false);
     s_.dialogs.Message(e.Message());
@@ -64,7 +64,7 @@ void TreeLaunch::ShowBusy() {
   host_.SetActionLabelVisible(false);
   host_.SetClockTimer(true);
   host_.DisableControls();
-  host_.SetQuitButBusyLook(true);
+  host_.SetBusyLook(true);
   s_.state.StartTree();
 }
 
@@ -89,7 +89,7 @@ TreeLaunchEnd TreeLaunch::ShowTreeWindow(const Drive& drive) {
 }
 
 void TreeLaunch::ShowIdle() {
-  host_.SetQuitButBusyLook(false);
+  host_.SetBusyLook(false);
   s_.state.EndTree();
   host_.SetStatus(" ");
   host_.EnableControls();

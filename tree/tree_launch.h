@@ -36,7 +36,7 @@ class TreeLaunchHost {
   virtual void SetActionLabelVisible(bool visible) = 0;  // lblAction
   virtual void SetClockTimer(bool on) = 0;               // Timer1
   // Busy: "cxl.bmp" and no caption. Idle: "stop.ico" and "Exit Quarro".
-  virtual void SetQuitButBusyLook(bool busy) = 0;
+  virtual void SetBusyLook(bool busy) = 0;
   virtual void SetWaitPointer(bool wait) = 0;         // the arrow with the hourglass
   virtual void SetTreeDriveToScanDrive() = 0;         // drvTree shows Drive1's drive again
   virtual void SetScanDrive(const Drive& drive) = 0;  // Drive1 takes the tree's drive
@@ -48,7 +48,7 @@ class TreeLaunchHost {
 };
 
 struct TreeLaunchServices {
-  ExitButtonState& state;
+  WorkState& state;
   FileSystem& fs;
   const RegionalSettings& regional;
   Dialogs& dialogs;

@@ -157,7 +157,7 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
     RunSummary summary;
     summary.drive = "c:";
     summary.root = "/srv/data";
-    summary.runKind = "update";
+    summary.kind = RunKind::Update;
     summary.snapshotBefore = kTime1998;
     summary.snapshotAfter = kTime2001;
     summary.started = kTime2001 - 3;
@@ -200,7 +200,7 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
   const std::optional<RunSummary> tail = ReadSummary(path);
   ASSERT_TRUE(tail.has_value());
   EXPECT_EQ(tail->netBytes, -700);
-  EXPECT_EQ(tail->runKind, "update");
+  EXPECT_EQ(tail->kind, RunKind::Update);
 }
 
 TEST(ChangesFile, SkipsForeignLinesAndReadsAFileWithoutSummary) {
@@ -446,7 +446,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   h.tree.File("old/deep/c.txt", 5000, kTime1998);
   h.tree.File("old/d.txt", 10, kTime1998);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  EXPECT_TRUE(ListHistory(h.HomePath(), 'c').empty());
+  EXPECT_TRUE(ListHistory(h.dataFolder(), 'c').empty());
 
   // 1: a file added, one grown and re-dated.
   h.tree.File("new/e.txt", 700, kTime2001);
@@ -464,7 +464,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   ScanRun infoOnly(h.Services(), request);
   ASSERT_EQ(infoOnly.Execute(), RunOutcome::Finished);
 
-  const std::vector<HistoryRun> runs = ListHistory(h.HomePath(), 'c');
+  const std::vector<HistoryRun> runs = ListHistory(h.dataFolder(), 'c');
   ASSERT_EQ(runs.size(), 2u);
   std::optional<RunSummary> first, second, info;
   const std::vector<ChangeRecord> one = ReadAll(runs[0].path, &first);
@@ -479,7 +479,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   EXPECT_EQ(one[1].newEpoch, kTime2001);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->netBytes, 750);
-  EXPECT_EQ(first->runKind, "update");
+  EXPECT_EQ(first->kind, RunKind::Update);
   EXPECT_TRUE(first->complete);
   EXPECT_TRUE(first->snapshotAfter.has_value());
 
@@ -489,13 +489,13 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   EXPECT_EQ(second->netBytes, -5010);
 
   // The last run, View Info Only, is in last.jsonl and in the user's file alike.
-  const std::string last = HistoryFolder(h.HomePath(), 'c') + std::string(kLastRunFileName);
+  const std::string last = HistoryFolder(h.dataFolder(), 'c') + std::string(kLastRunFileName);
   EXPECT_EQ(infoOnly.ChangesFile(), last);
   EXPECT_EQ(test::ReadFileBytes(last), test::ReadFileBytes(userChanges));
   const std::vector<ChangeRecord> three = ReadAll(last, &info);
   ASSERT_EQ(three.size(), 1u);
   EXPECT_EQ(three[0].kind, ChangeKind::Shrunk);
-  EXPECT_EQ(info->runKind, "info-only");
+  EXPECT_EQ(info->kind, RunKind::InfoOnly);
   EXPECT_FALSE(info->snapshotAfter.has_value());
 
   // Both periods: each folder's figure includes its subfolders, the deleted
@@ -510,7 +510,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   EXPECT_EQ(std::filesystem::status(runs[0].path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 #endif
-  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + "last.part"));
+  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.dataFolder(), 'c') + "last.part"));
 }
 
 TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {
@@ -539,8 +539,8 @@ TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
   request.changesPath = h.home.Path("mine.jsonl");
   h.state.StartScan();
   ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Cancelled);
-  EXPECT_TRUE(ListHistory(h.HomePath(), 'c').empty());
-  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + "last.part"));
+  EXPECT_TRUE(ListHistory(h.dataFolder(), 'c').empty());
+  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.dataFolder(), 'c') + "last.part"));
   // The user's own file says the run did not finish.
   const std::optional<RunSummary> summary = ReadSummary(request.changesPath);
   ASSERT_TRUE(summary.has_value());

@@ -433,7 +433,7 @@ TEST_F(Cli, ARunOfTheOtherFrontEndIsRefusedWhileTheCliHoldsTheFolder) {
   ScanRequest request;
   request.kind = RunKind::Initialize;
   request.drive = h.drive;
-  request.names = GetDrvName(h.drive.text, homePath);
+  request.names = DriveNamesOf(h.drive.text, homePath);
   h.state.StartScan();
   try {
     ScanRun(RunServices{h.systemFs, h.us, h.host, h.state.Token(), homePath}, request).Execute();

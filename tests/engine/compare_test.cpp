@@ -29,7 +29,7 @@ TEST(Compare, TheWorkedExampleGivesItsLinesTotalsAndSnapshot) {
   RunHarness h;
   h.WriteSnapshot(Rec(2048, "c:\\beta\\", "e.txt") + Rec(100, "c:\\beta\\", "c.txt") +
                   Rec(1536, "c:\\alpha\\", "c.txt") + Rec(512, "c:\\", "a.txt"));
-  SetModifiedTime(h.Names().DDFName, kTime2001);
+  SetModifiedTime(h.Names().snapshotPath, kTime2001);
   h.tree.File("beta/gamma/f.txt", 3000);
   h.tree.File("beta/d.txt", 10);
   h.tree.File("b.txt", 0);
@@ -365,7 +365,7 @@ TEST(Compare, ACancelWhileTheFilesGoneAtTheEndAreReportedStopsThereAndCommitsNot
   EXPECT_EQ(h.Report().find("Total of Files"), std::string::npos);
   EXPECT_EQ(h.Report().find("a1248"), std::string::npos);
   EXPECT_EQ(h.Snapshot(), old);
-  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.HomePath(), 'c') + std::string(kLastRunFileName)));
+  EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.dataFolder(), 'c') + std::string(kLastRunFileName)));
   EXPECT_EQ(h.host.cues, std::vector<std::string>{"start.wav"});
 }
 

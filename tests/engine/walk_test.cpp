@@ -62,7 +62,7 @@ TEST(Walk, VisitsFoldersAndFilesInDescendingOrder) {
   EXPECT_EQ(h.host.statuses.back(), "Done");
   EXPECT_EQ(h.host.cues, (std::vector<std::string>{"start.wav", "done.wav"}));
   EXPECT_EQ(h.TempSnapshot(), h.Snapshot());  // the temporary snapshot stays behind
-  EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName + ".new"));
+  EXPECT_FALSE(std::filesystem::exists(h.Names().snapshotPath + ".new"));
 }
 
 TEST(Walk, FoldersWithoutFilesAddNothing) {
@@ -120,7 +120,7 @@ TEST(Walk, ACancelAtAPauseStopsEverythingAfterIt) {
   EXPECT_EQ(records, 151u);
   EXPECT_EQ(temp.find("later.txt"), std::string::npos);
   EXPECT_EQ(temp.find("\"a.txt\""), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName));  // nothing committed
+  EXPECT_FALSE(std::filesystem::exists(h.Names().snapshotPath));  // nothing committed
   EXPECT_EQ(h.host.cues, (std::vector<std::string>{"start.wav"}));
 }
 
@@ -640,7 +640,7 @@ TEST(WalkAhead, EveryThreadCountWritesAndShowsTheSameAsOne) {
     h.ClearDisplay();
     inits.push_back(Seen(h, h.Init()));
     h.WriteSnapshot(before);
-    test::SetModifiedTime(h.Names().DDFName, test::kTime1998);  // the same header line each time
+    test::SetModifiedTime(h.Names().snapshotPath, test::kTime1998);  // the same header line each time
     h.ClearDisplay();
     ScanRequest request = h.UpdateRequest();
     h.state.StartScan();
@@ -710,7 +710,7 @@ TEST(WalkAhead, AFailureAheadFailsTheRunAsOnOneThread) {
     } catch (const SystemError& e) {
       messages.push_back(e.Message());
     }
-    EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName)) << threads;
+    EXPECT_FALSE(std::filesystem::exists(h.Names().snapshotPath)) << threads;
   }
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], messages[0]);

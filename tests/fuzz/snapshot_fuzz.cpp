@@ -45,7 +45,7 @@ class QuietHost final : public RunHost, public TreeReadHost {
 struct Fixture {
   test::TempTree tree, home;
   Drive drive{'c', "c: [drive]", tree.Root()};
-  DriveNames names = GetDrvName(drive.text, home.Root() + "/");
+  DriveNames names = DriveNamesOf(drive.text, home.Root() + "/");
   std::string expected;  // the drive's snapshot
   SystemFileSystem fs;
   FixedUsSettings us;
@@ -58,7 +58,7 @@ struct Fixture {
                  {"beta/d.txt", 10}, {"beta/e.txt", 2048}, {"beta/gamma/f.txt", 3000}};
     for (const auto& f : files) tree.File(f.rel, f.size, test::kTime1998);
     if (Run(RunKind::Initialize) != RunOutcome::Finished) Fail("the initialize run did not finish");
-    expected = test::ReadFileBytes(names.DDFName);
+    expected = test::ReadFileBytes(names.snapshotPath);
     if (expected.empty()) Fail("the drive's snapshot is empty");
   }
 
@@ -81,19 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quarro;
   static Fixture f;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  test::WriteFileBytes(f.names.DDFName, bytes);
+  test::WriteFileBytes(f.names.snapshotPath, bytes);
 
   // The reader: record after record until the end or the first damage.
   std::int64_t whole = 0;
   {
-    TextReader in(f.names.DDFName);
+    TextReader in(f.names.snapshotPath);
     SnapshotRecord record;
     while (!in.AtEnd() && ReadRecord(in, record) == RecordRead::Ok) ++whole;
   }
 
   // The folder totals read the same records, into no more folders than records.
   {
-    TextReader in(f.names.DDFName);
+    TextReader in(f.names.snapshotPath);
     QuietHost host;
     FolderEntries entries;
     const TreeRead read = LoadEntData(in, f.us.Numbers(), host, entries);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The update: whatever the old snapshot held, the new one is the drive's.
   if (f.Run(RunKind::Update) != RunOutcome::Finished) Fail("the update run did not finish");
-  if (test::ReadFileBytes(f.names.DDFName) != f.expected)
+  if (test::ReadFileBytes(f.names.snapshotPath) != f.expected)
     Fail("the update committed another snapshot than the drive's");
   return 0;
 }

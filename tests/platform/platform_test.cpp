@@ -45,15 +45,15 @@ TEST(DateTimePattern, UnderstandsTheRegionalNotation) {
 }
 
 TEST(DriveNames, AreFormedFromTheDriveText) {
-  const DriveNames c = GetDrvName("c: [SYSTEM]", "/opt/q/");
-  EXPECT_EQ(c.ckpos, 2);
-  EXPECT_EQ(c.DDF, "cX");
-  EXPECT_EQ(c.DDFName, "/opt/q/DdfcXDir.ddf");
-  EXPECT_EQ(c.TempName, "/opt/q/ddf.tmp");
+  const DriveNames c = DriveNamesOf("c: [SYSTEM]", "/opt/q/");
+  EXPECT_EQ(c.colonPos, 2);
+  EXPECT_EQ(c.driveTag, "cX");
+  EXPECT_EQ(c.snapshotPath, "/opt/q/DdfcXDir.ddf");
+  EXPECT_EQ(c.tempSnapshotPath, "/opt/q/ddf.tmp");
   EXPECT_EQ(DefaultReportName(c), "cXReport.rpt");
-  EXPECT_EQ(GetDrvName("a:", "/opt/q/").DDFName, "/opt/q/DdfaXDir.ddf");
-  EXPECT_EQ(GetDrvName("D: [data]", "/").DDFName, "/DdfDXDir.ddf");  // the letter keeps its case
-  EXPECT_EQ(GetDrvName("a:", "/opt/q/").TempName, GetDrvName("c: [x]", "/opt/q/").TempName);
+  EXPECT_EQ(DriveNamesOf("a:", "/opt/q/").snapshotPath, "/opt/q/DdfaXDir.ddf");
+  EXPECT_EQ(DriveNamesOf("D: [data]", "/").snapshotPath, "/DdfDXDir.ddf");  // the letter keeps its case
+  EXPECT_EQ(DriveNamesOf("a:", "/opt/q/").tempSnapshotPath, DriveNamesOf("c: [x]", "/opt/q/").tempSnapshotPath);
 }
 
 TEST(Drives, LettersAndMappingsAreRead) {

@@ -151,8 +151,8 @@ TEST_F(CliPrintTest, LongReportsGoOnPagesWithTheirOwnHeaders) {
 TEST_F(CliPrintTest, MarginsComeFromTheSettingsFileUnlessGiven) {
   WriteFileBytes(dir.Path("one.rpt"), "Disk Activity\r\n");
   SettingsRec stored;
-  stored.TopMarg = 10000;  // 1 inch
-  stored.LeftMarg = 5000;  // 0.5 inch
+  stored.topMargin = 10000;  // 1 inch
+  stored.leftMargin = 5000;  // 0.5 inch
   const auto bytes = EncodeSettings(stored);
   WriteFileBytes(Home() + "/bstr.bin", std::string(bytes.begin(), bytes.end()));
 

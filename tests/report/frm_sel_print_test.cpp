@@ -28,8 +28,8 @@ namespace {
 class FrmSelPrintTest : public ::testing::Test {
  protected:
   FrmSelPrintTest() {
-    settings.TopMarg = 5000;
-    settings.LeftMarg = 10000;
+    settings.topMargin = 5000;
+    settings.leftMargin = 10000;
   }
   std::string SettingsPath() const { return dir.Path("bstr.bin"); }
   SystemFileSystem files;
@@ -84,7 +84,7 @@ TEST_F(FrmSelPrintTest, OpensOnTheCurrentPrinterAndTheStoredMargins) {
   EXPECT_EQ(Control<QLabel>(dialog, "Label2")->text(), "Ink B");
   EXPECT_EQ(Control<QLineEdit>(dialog, "txtTopMarg")->text(), "0.5");
   EXPECT_EQ(Control<QLineEdit>(dialog, "txtLeftMarg")->text(), "1");
-  EXPECT_EQ(settings.TopMarg, 5000);
+  EXPECT_EQ(settings.topMargin, 5000);
 
   // Places are laid out in twips: the list at 120, 600, 3375 x 2010.
   const double perTwip = QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 1440.0;
@@ -129,7 +129,7 @@ TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
   struct Case {
     const char* typed;
     const char* shown;    // once the box is left
-    std::int64_t stored;  // TopMarg afterwards
+    std::int64_t stored;  // topMargin afterwards
   };
   const std::vector<Case> cases{
       {"0.5", "0.5", 5000}, {"1.25", "1.25", 12500}, {"1.", "1", 10000}, {"1.50", "1.5", 15000}, {"007", "7", 70000}};
@@ -139,14 +139,14 @@ TEST_F(FrmSelPrintTest, TypedMarginsAreTakenWhenTheBoxIsLeft) {
     QTest::keyClick(top, Qt::Key_Tab);
     EXPECT_FALSE(top->hasFocus());
     EXPECT_EQ(top->text(), c.shown) << c.typed;
-    EXPECT_EQ(settings.TopMarg, c.stored) << c.typed;
+    EXPECT_EQ(settings.topMargin, c.stored) << c.typed;
   }
 
   // Still being typed when the dialog closes: taken as well.
   Type(left, "0.75", false);
   dialog.close();
   EXPECT_EQ(left->text(), "0.75");
-  EXPECT_EQ(settings.LeftMarg, 7500);
+  EXPECT_EQ(settings.leftMargin, 7500);
 }
 
 // A margin that is no number, or that leaves nothing of the page to print
@@ -173,16 +173,16 @@ TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
     EXPECT_TRUE(c.box->toolTip().contains(QString::fromLatin1(c.why))) << c.box->toolTip().toStdString();
     EXPECT_FALSE(c.box->styleSheet().isEmpty());
   }
-  EXPECT_EQ(settings.LeftMarg, 10000);
-  EXPECT_EQ(settings.TopMarg, 5000);
+  EXPECT_EQ(settings.leftMargin, 10000);
+  EXPECT_EQ(settings.topMargin, 5000);
 
   // A number that fits takes the mark away.
   Type(left, "7.5");
   EXPECT_FALSE(left->property("refused").toBool());
   EXPECT_TRUE(left->toolTip().isEmpty());
-  EXPECT_EQ(settings.LeftMarg, 75000);
+  EXPECT_EQ(settings.leftMargin, 75000);
   dialog.close();
-  EXPECT_EQ(settings.TopMarg, 5000);
+  EXPECT_EQ(settings.topMargin, 5000);
 }
 
 // "Printer &Options" end to end: a row clicked and a margin typed, then the
@@ -207,9 +207,9 @@ TEST_F(FrmSelPrintTest, ClosingKeepsTheChoiceStoresTheMarginsAndReportsThem) {
   EXPECT_EQ(printers.Current(), "Print to PDF File");
   EXPECT_EQ(statuses, std::vector<std::string>{"Current Printer is Print to PDF File, Top = 0.75'', Left = 1''"});
   const SettingsRec reread = LoadSettings(files, SettingsPath());
-  EXPECT_EQ(reread.TopMarg, 7500);
-  EXPECT_EQ(reread.LeftMarg, 10000);
-  EXPECT_EQ(reread.SoundFlag, 1);
+  EXPECT_EQ(reread.topMargin, 7500);
+  EXPECT_EQ(reread.leftMargin, 10000);
+  EXPECT_EQ(reread.soundOn, 1);
   EXPECT_EQ(ReadFileBytes(SettingsPath()).substr(17), "reserved");
   EXPECT_TRUE(dialogs.messages.empty());
 }

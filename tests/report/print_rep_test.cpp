@@ -19,8 +19,8 @@ constexpr const char* kHeader = "Disk Activity on c: [data] Since 1/5/98 3:04:05
 
 SettingsRec Margins(std::int64_t top, std::int64_t left) {
   SettingsRec settings;
-  settings.TopMarg = top;
-  settings.LeftMarg = left;
+  settings.topMargin = top;
+  settings.leftMargin = left;
   return settings;
 }
 

@@ -81,7 +81,7 @@ std::vector<std::size_t> Places(const std::vector<std::string>& steps, std::stri
   return places;
 }
 
-std::vector<HistoryRun> Runs(RunHarness& h) { return HistoryStore(h.systemFs, h.HomePath(), 'c').Runs(); }
+std::vector<HistoryRun> Runs(RunHarness& h) { return HistoryStore(h.systemFs, h.dataFolder(), 'c').Runs(); }
 
 // Every change the history holds, summed.
 GrowthFigures HistorySum(RunHarness& h) {
@@ -94,7 +94,7 @@ GrowthFigures HistorySum(RunHarness& h) {
 std::vector<std::string> Leftovers(RunHarness& h) {
   std::vector<std::string> left;
   std::error_code ec;
-  for (fs::directory_iterator it(HistoryFolder(h.HomePath(), 'c'), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(HistoryFolder(h.dataFolder(), 'c'), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.ends_with(".part") || name.ends_with(".pending")) left.push_back(name);
   }
@@ -118,8 +118,8 @@ TEST(Commit, AnInitializeRunForcesTheSnapshotToTheDiskBeforeItTakesItsName) {
   EXPECT_EQ(recording.steps, (std::vector<std::string>{"flush ddf.tmp", "link ddf.tmp DdfcXDir.ddf.new",
                                                        "rename DdfcXDir.ddf.new DdfcXDir.ddf", "folder DdfcXDir.ddf"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
-  EXPECT_TRUE(SameFile(h.Names().TempName, h.Names().DDFName));
-  EXPECT_FALSE(fs::exists(h.Names().DDFName + ".new"));
+  EXPECT_TRUE(SameFile(h.Names().tempSnapshotPath, h.Names().snapshotPath));
+  EXPECT_FALSE(fs::exists(h.Names().snapshotPath + ".new"));
 }
 
 TEST(Commit, AnUpdateRunsChangesAreOnTheDiskBeforeTheSnapshotsRenameAndKeptAfterIt) {
@@ -204,7 +204,7 @@ TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWithItsHistor
           incomplete = true;
         } catch (const SystemError&) {
         }
-        EXPECT_FALSE(fs::exists(h.Names().DDFName + ".new")) << what;
+        EXPECT_FALSE(fs::exists(h.Names().snapshotPath + ".new")) << what;
         h.fs = &h.systemFs;
       }
       const std::string after = h.Snapshot();
@@ -242,8 +242,8 @@ TEST(Commit, WhereLinksAreRefusedTheRunsFileIsRenamedIntoPlace) {
   h.tree.File("a", 1);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
-  EXPECT_FALSE(fs::exists(h.Names().TempName));  // it took the snapshot's name
-  EXPECT_FALSE(fs::exists(h.Names().DDFName + ".new"));
+  EXPECT_FALSE(fs::exists(h.Names().tempSnapshotPath));  // it took the snapshot's name
+  EXPECT_FALSE(fs::exists(h.Names().snapshotPath + ".new"));
   EXPECT_NE(std::find(refusing.steps.begin(), refusing.steps.end(), "rename ddf.tmp DdfcXDir.ddf"),
             refusing.steps.end());
 
@@ -256,7 +256,7 @@ TEST(Commit, WhereLinksAreRefusedTheRunsFileIsRenamedIntoPlace) {
   const std::string damaged = Rec(1, "c:\\", "b") + "1,\"cut";
   h.WriteSnapshot(damaged);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
-  EXPECT_EQ(test::ReadFileBytes(h.Names().DDFName + ".damaged"), damaged);
+  EXPECT_EQ(test::ReadFileBytes(h.Names().snapshotPath + ".damaged"), damaged);
   EXPECT_EQ(h.Snapshot(), Rec(2, "c:\\", "b") + Rec(1, "c:\\", "a"));
 }
 

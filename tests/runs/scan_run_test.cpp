@@ -102,7 +102,7 @@ TEST(UpdateRun, ViewInfoOnlyLeavesTheSnapshotAsItWas) {
   h.tree.File("a.txt", 100);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string before = h.Snapshot();
-  const std::int64_t stamp = MTimeNs(h.Names().DDFName);
+  const std::int64_t stamp = MTimeNs(h.Names().snapshotPath);
   h.tree.File("b.txt", 3000);
 
   for (int run = 0; run < 2; ++run) {  // the second run reports the same change again
@@ -110,7 +110,7 @@ TEST(UpdateRun, ViewInfoOnlyLeavesTheSnapshotAsItWas) {
     ASSERT_EQ(h.Update(/*infoOnly=*/true), RunOutcome::Finished);
     EXPECT_TRUE(h.host.infoOnlyEnded);
     EXPECT_EQ(h.Snapshot(), before);
-    EXPECT_EQ(MTimeNs(h.Names().DDFName), stamp);
+    EXPECT_EQ(MTimeNs(h.Names().snapshotPath), stamp);
     const auto texts = h.host.PreviewTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "     Added b.txt (2.9K)"), texts.end());
   }
@@ -121,7 +121,7 @@ TEST(UpdateRun, ACancelLeavesTheReportWithoutTotalsAndCommitsNothing) {
   for (int i = 0; i < 300; ++i) h.tree.File("d/f" + std::to_string(1000 + i), 1);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string before = h.Snapshot();
-  const std::int64_t stamp = MTimeNs(h.Names().DDFName);
+  const std::int64_t stamp = MTimeNs(h.Names().snapshotPath);
   for (int i = 0; i < 300; i += 2) h.tree.File("d/f" + std::to_string(1000 + i), 2, kTime2001);
   h.ClearDisplay();
   h.host.cancelAtPause = 3;  // root, d, then the pause after 151 files of d
@@ -129,7 +129,7 @@ TEST(UpdateRun, ACancelLeavesTheReportWithoutTotalsAndCommitsNothing) {
   ASSERT_EQ(h.Update(), RunOutcome::Cancelled);
 
   EXPECT_EQ(h.Snapshot(), before);
-  EXPECT_EQ(MTimeNs(h.Names().DDFName), stamp);
+  EXPECT_EQ(MTimeNs(h.Names().snapshotPath), stamp);
   const std::string report = h.Report();
   EXPECT_EQ(report.rfind("Disk Activity on c: [t] Since ", 0), 0u);
   EXPECT_NE(report.find("Grew from"), std::string::npos);
@@ -248,7 +248,7 @@ TEST(InitializeRun, ARecordThatCannotBeWrittenFailsTheRunAndCommitsNothing) {
   } catch (const SystemError& e) {
     EXPECT_EQ(e.Code(), std::errc::no_space_on_device);
   }
-  EXPECT_FALSE(std::filesystem::exists(h.Names().DDFName));
+  EXPECT_FALSE(std::filesystem::exists(h.Names().snapshotPath));
 }
 #endif
 
@@ -276,8 +276,8 @@ TEST(UpdateRun, AReportIsNeverWrittenOverTheProgramsOwnFiles) {
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   const std::string before = h.Snapshot();
   h.tree.File("b", 1);
-  for (const std::string& own :
-       {h.Names().DDFName, h.Names().TempName, h.HomePath() + "bstr.bin", h.home.Root() + "/./DdfzXDir.ddf"}) {
+  for (const std::string& own : {h.Names().snapshotPath, h.Names().tempSnapshotPath, h.dataFolder() + "bstr.bin",
+                                 h.home.Root() + "/./DdfzXDir.ddf"}) {
     ScanRequest request = h.UpdateRequest(/*infoOnly=*/true);
     request.reportPath = own;
     try {
@@ -297,15 +297,15 @@ TEST(UpdateRun, AReportIsNeverWrittenOverTheProgramsOwnFiles) {
 
 TEST(ScanStart, FindsOutWhetherADriveHasASnapshot) {
   RunHarness h;
-  SnapshotLookup none = LookUpSnapshot(h.drive, h.HomePath(), h.systemFs);
+  SnapshotLookup none = LookUpSnapshot(h.drive, h.dataFolder(), h.systemFs);
   EXPECT_FALSE(none.fileExists);
   EXPECT_TRUE(none.error.empty());
-  EXPECT_EQ(none.names.DDFName, h.HomePath() + "DdfcXDir.ddf");
+  EXPECT_EQ(none.names.snapshotPath, h.dataFolder() + "DdfcXDir.ddf");
   EXPECT_EQ(NoDataFileText(h.drive.text), "Quarro Has No Data File for c: [t] yet.");
 
   h.tree.File("a", 1);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  SnapshotLookup some = LookUpSnapshot(h.drive, h.HomePath(), h.systemFs);
+  SnapshotLookup some = LookUpSnapshot(h.drive, h.dataFolder(), h.systemFs);
   EXPECT_TRUE(some.fileExists);
   ASSERT_TRUE(some.timeStamp.has_value());
 }
@@ -337,13 +337,13 @@ TEST(Commit, TheNextRunNeverEmptiesTheSnapshotThroughItsSecondName) {
     for (int i = 0; i < 300; ++i) h.tree.File("d/f" + std::to_string(1000 + i), 1);
     ASSERT_EQ(h.Init(), RunOutcome::Finished);
     const std::string before = h.Snapshot();
-    ASSERT_TRUE(SameFile(h.Names().TempName, h.Names().DDFName));
+    ASSERT_TRUE(SameFile(h.Names().tempSnapshotPath, h.Names().snapshotPath));
     h.tree.File("d/f1001", 2, kTime2001);
     h.ClearDisplay();
     h.host.cancelAtPause = 3;  // root, d, then the pause after 151 files of d
     ASSERT_EQ(update ? h.Update() : h.Init(), RunOutcome::Cancelled) << update;
     EXPECT_EQ(h.Snapshot(), before) << update;
-    EXPECT_FALSE(SameFile(h.Names().TempName, h.Names().DDFName)) << update;
+    EXPECT_FALSE(SameFile(h.Names().tempSnapshotPath, h.Names().snapshotPath)) << update;
   }
 }
 
@@ -462,12 +462,12 @@ TEST(PrivateFiles, AreCreatedForTheUserAloneAndAWiderModeIsNarrowed) {
   RunHarness h;
   h.tree.File("a", 1);
   const mode_t saved = ::umask(022);
-  test::WriteFileBytes(h.Names().TempName, "old");
-  ::chmod(h.Names().TempName.c_str(), 0644);  // left by an earlier version
+  test::WriteFileBytes(h.Names().tempSnapshotPath, "old");
+  ::chmod(h.Names().tempSnapshotPath.c_str(), 0644);  // left by an earlier version
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
   ::umask(saved);
-  for (const std::string& path : {h.Names().DDFName, h.Names().TempName, LockPath(h)}) {
+  for (const std::string& path : {h.Names().snapshotPath, h.Names().tempSnapshotPath, LockPath(h)}) {
     EXPECT_EQ(ModeOf(path), 0600u) << path;
   }
   EXPECT_EQ(ModeOf(h.ReportPath()), 0644u);  // the report is the user's, made as the user's files are
@@ -478,11 +478,11 @@ TEST(PrivateFiles, AStalePartFromAKilledRunIsReplacedNeverWrittenThrough) {
   h.tree.File("a", 1);
   const std::string victim = h.home.Path("victim");
   test::WriteFileBytes(victim, "keep");
-  fs::create_symlink(victim, h.Names().DDFName + ".new");
+  fs::create_symlink(victim, h.Names().snapshotPath + ".new");
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   EXPECT_EQ(test::ReadFileBytes(victim), "keep");
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(h.Names().DDFName + ".new")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(h.Names().snapshotPath + ".new")));
 }
 
 // Runs `run` on a thread; a FIFO it waits on is opened from here after
@@ -520,14 +520,16 @@ TEST(OwnFiles, AFifoOrALinkInPlaceOfARunsFileIsRefusedAtOnce) {
     return path;
   };
   const std::vector<Case> cases = {
-      {"snapshot as FIFO", [&](RunHarness& h) { return fifo(h.Names().DDFName); }, " is a FIFO, not a regular file"},
-      {"ddf.tmp as FIFO", [&](RunHarness& h) { return fifo(h.Names().TempName); }, " is a FIFO, not a regular file"},
+      {"snapshot as FIFO", [&](RunHarness& h) { return fifo(h.Names().snapshotPath); },
+       " is a FIFO, not a regular file"},
+      {"ddf.tmp as FIFO", [&](RunHarness& h) { return fifo(h.Names().tempSnapshotPath); },
+       " is a FIFO, not a regular file"},
       {"report as FIFO", [&](RunHarness& h) { return fifo(h.ReportPath()); }, ""},
       {"ddf.tmp as link",
        [](RunHarness& h) {
-         fs::remove(h.Names().TempName);
-         fs::create_symlink(h.home.Path("victim"), h.Names().TempName);
-         return h.Names().TempName;
+         fs::remove(h.Names().tempSnapshotPath);
+         fs::create_symlink(h.home.Path("victim"), h.Names().tempSnapshotPath);
+         return h.Names().tempSnapshotPath;
        },
        " is a link, not a regular file"},
   };
@@ -554,7 +556,7 @@ TEST(OwnFiles, AFifoOrALinkInPlaceOfARunsFileIsRefusedAtOnce) {
     } else {
       EXPECT_EQ(message, "75 : Path/File access error: " + path + c.message) << c.what;
     }
-    if (fs::is_regular_file(h.Names().DDFName)) {
+    if (fs::is_regular_file(h.Names().snapshotPath)) {
       EXPECT_EQ(h.Snapshot(), before) << c.what;
     }
     EXPECT_EQ(test::ReadFileBytes(h.home.Path("victim")), "keep") << c.what;
@@ -571,7 +573,7 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
 #if !defined(_WIN32)  // making a symbolic link needs a privilege on Windows
     {"symlink to the snapshot",
      [](RunHarness& h) {
-       fs::create_symlink(h.Names().DDFName, h.tree.Path("r.rpt"));
+       fs::create_symlink(h.Names().snapshotPath, h.tree.Path("r.rpt"));
        return h.tree.Path("r.rpt");
      }},
     {"symlink to the settings",
@@ -581,13 +583,13 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
      }},
     {"link to a part not made yet",
      [](RunHarness& h) {
-       fs::create_symlink(h.Names().DDFName + ".new", h.tree.Path("r.rpt"));
+       fs::create_symlink(h.Names().snapshotPath + ".new", h.tree.Path("r.rpt"));
        return h.tree.Path("r.rpt");
      }},
 #endif
     {"hard link to the snapshot",
      [](RunHarness& h) {
-       fs::create_hard_link(h.Names().DDFName, h.tree.Path("r.rpt"));
+       fs::create_hard_link(h.Names().snapshotPath, h.tree.Path("r.rpt"));
        return h.tree.Path("r.rpt");
      }},
     {"hard link to the settings",
@@ -625,7 +627,7 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
     EXPECT_EQ(h.Snapshot(), snapshot) << c.what;
     EXPECT_EQ(test::ReadFileBytes(h.home.Path(kSettingsFileName)), settings) << c.what;
     EXPECT_EQ(test::ReadFileBytes(h.home.Path("quarro.hlp")), std::string(10, 'x')) << c.what;
-    EXPECT_FALSE(fs::exists(h.Names().DDFName + ".new")) << c.what;
+    EXPECT_FALSE(fs::exists(h.Names().snapshotPath + ".new")) << c.what;
   }
 }
 

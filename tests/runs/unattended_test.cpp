@@ -33,7 +33,7 @@ using test::kTime2001;
 using test::Rec;
 using test::RunHarness;
 
-std::vector<HistoryRun> Runs(RunHarness& h) { return HistoryStore(h.systemFs, h.HomePath(), 'c').Runs(); }
+std::vector<HistoryRun> Runs(RunHarness& h) { return HistoryStore(h.systemFs, h.dataFolder(), 'c').Runs(); }
 
 // A snapshot, and one update run of a file added since in the history.
 void OneRunInTheHistory(RunHarness& h) {
@@ -77,7 +77,7 @@ TEST(DamagedSnapshot, IsSaidWithItsRecordKeptBesideTheNewOneAndLeftOutOfGrowth) 
     EXPECT_EQ(h.host.statuses.back(), said) << c.what;
     // Self-healing: the new snapshot is the walk; the evidence stays beside it, private.
     EXPECT_EQ(h.Snapshot(), whole) << c.what;
-    const std::string damaged = h.Names().DDFName + ".damaged";
+    const std::string damaged = h.Names().snapshotPath + ".damaged";
     EXPECT_EQ(test::ReadFileBytes(damaged), c.snapshot) << c.what;
 #if !defined(_WIN32)
     EXPECT_EQ(fs::status(damaged).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -114,7 +114,7 @@ TEST(DamagedSnapshot, AViewInfoOnlyRunSaysItLeftTheSnapshotAsItWas) {
             "The old snapshot of c: was damaged at record 1; this run's changes are not trustworthy and View Info "
             "Only left it as it was.");
   EXPECT_EQ(h.Snapshot(), damaged);
-  EXPECT_FALSE(fs::exists(h.Names().DDFName + ".damaged"));
+  EXPECT_FALSE(fs::exists(h.Names().snapshotPath + ".damaged"));
 }
 
 // Bends what the file system says of the drive's files.
@@ -255,7 +255,7 @@ TEST(RunWithWait, NamesTheSnapshotTheRunBeforeItCommitted) {
   std::thread finisher([&] {
     // The other run commits, and ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    test::SetModifiedTime(h.Names().DDFName, kTime2001);
+    test::SetModifiedTime(h.Names().snapshotPath, kTime2001);
     held.lock.reset();
   });
   h.state.StartScan();
@@ -329,12 +329,12 @@ TEST(DataFolder, ALinkPlantedAmongTheRunsIsNeverRead) {
   test::TempTree elsewhere;
   test::WriteFileBytes(elsewhere.Path("secret"),
                        "{\"kind\":\"added\",\"folder\":\"c:\\\\\",\"name\":\"s\",\"new_size\":1}\n");
-  fs::create_symlink(elsewhere.Path("secret"), HistoryFolder(h.HomePath(), 'c') + "20300101T000000Z.jsonl");
+  fs::create_symlink(elsewhere.Path("secret"), HistoryFolder(h.dataFolder(), 'c') + "20300101T000000Z.jsonl");
   const std::vector<HistoryRun> runs = Runs(h);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].path.find("2030"), std::string::npos);
   // Read as one of the program's own, it is refused.
-  EXPECT_THROW(ReadSummary(ChangesSource(h.systemFs, HistoryFolder(h.HomePath(), 'c') + "20300101T000000Z.jsonl")),
+  EXPECT_THROW(ReadSummary(ChangesSource(h.systemFs, HistoryFolder(h.dataFolder(), 'c') + "20300101T000000Z.jsonl")),
                SystemError);
 }
 #endif
@@ -345,14 +345,14 @@ TEST(Outputs, NoneReplacesAFileTheDataFolderKeeps) {
   RunHarness h;
   OneRunInTheHistory(h);
   const std::string run = Runs(h).at(0).path;
-  test::WriteFileBytes(h.Names().DDFName + ".damaged", "old");
+  test::WriteFileBytes(h.Names().snapshotPath + ".damaged", "old");
   const std::string reports = h.home.Path("reports");
   fs::create_directory(reports);
   test::WriteFileBytes(reports + "/c-2026-01-01-000000.rpt", "kept");
   std::vector<std::string> own = {run,
-                                  HistoryFolder(h.HomePath(), 'c') + "last.jsonl",
+                                  HistoryFolder(h.dataFolder(), 'c') + "last.jsonl",
                                   h.home.Path("history/c/../c/") + fs::path(run).filename().string(),
-                                  h.Names().DDFName + ".damaged",
+                                  h.Names().snapshotPath + ".damaged",
                                   reports + "/c-2026-01-01-000000.rpt",
                                   reports + "/new.rpt",
                                   h.home.Path("history/new.jsonl")};
@@ -362,14 +362,14 @@ TEST(Outputs, NoneReplacesAFileTheDataFolderKeeps) {
   own.push_back(outside.Path("link-to-a-run"));
 #endif
   for (const std::string& path : own) {
-    EXPECT_THROW(RefuseOwnFileAsOutput(path, h.HomePath(), "the changes file"), SystemError) << path;
+    EXPECT_THROW(RefuseOwnFileAsOutput(path, h.dataFolder(), "the changes file"), SystemError) << path;
   }
   try {
-    RefuseOwnFileAsOutput(run, h.HomePath(), "the changes file");
+    RefuseOwnFileAsOutput(run, h.dataFolder(), "the changes file");
   } catch (const SystemError& e) {
     EXPECT_EQ(e.Message(), "75 : Path/File access error: the changes file cannot replace Quarro's own file " + run);
   }
-  EXPECT_NO_THROW(RefuseOwnFileAsOutput(h.home.Path("mine.jsonl"), h.HomePath(), "the changes file"));
+  EXPECT_NO_THROW(RefuseOwnFileAsOutput(h.home.Path("mine.jsonl"), h.dataFolder(), "the changes file"));
 
   // A bad changes file leaves the report as it was, and is named.
   test::WriteFileBytes(h.ReportPath(), "an earlier report");

@@ -50,9 +50,9 @@ class SettingsFile : public ::testing::Test {
 TEST_F(SettingsFile, ReadsThePackedRecord) {
   WriteFileBytes(path, kRecord);
   const SettingsRec rec = LoadSettings(Files(), path);
-  EXPECT_EQ(rec.SoundFlag, 1);
-  EXPECT_EQ(rec.TopMarg, 5000);
-  EXPECT_EQ(rec.LeftMarg, 7500);
+  EXPECT_EQ(rec.soundOn, 1);
+  EXPECT_EQ(rec.topMargin, 5000);
+  EXPECT_EQ(rec.leftMargin, 7500);
   EXPECT_EQ(rec.Reserved, (std::array<std::uint8_t, 8>{0xDE, 0xAD, 0x00, 0xBE, 0xEF, 0x01, 0x02, 0xFF}));
   const auto bytes = EncodeSettings(rec);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), kRecord);
@@ -60,13 +60,13 @@ TEST_F(SettingsFile, ReadsThePackedRecord) {
 
 TEST_F(SettingsFile, NegativeMarginsAreTakenAsTheyAre) {
   SettingsRec rec;
-  rec.TopMarg = -2500;
-  rec.LeftMarg = -1;
+  rec.topMargin = -2500;
+  rec.leftMargin = -1;
   const auto bytes = EncodeSettings(rec);
   EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 9), std::string("\x3C\xF6\xFF\xFF\xFF\xFF\xFF\xFF", 8));
   const SettingsRec back = DecodeSettings(bytes.data(), bytes.size());
-  EXPECT_EQ(back.TopMarg, -2500);
-  EXPECT_EQ(back.LeftMarg, -1);
+  EXPECT_EQ(back.topMargin, -2500);
+  EXPECT_EQ(back.leftMargin, -1);
 }
 
 TEST_F(SettingsFile, AMissingFileGivesZerosAndIsLeftEmpty) {
@@ -87,30 +87,30 @@ TEST_F(SettingsFile, AShortFileReadsWhatItHasAndZerosPastItsEnd) {
   // 10 bytes: the flag, the whole top margin and the first byte of the left one.
   WriteFileBytes(path, kRecord.substr(0, 10));
   const SettingsRec rec = LoadSettings(Files(), path);
-  EXPECT_EQ(rec.SoundFlag, 1);
-  EXPECT_EQ(rec.TopMarg, 5000);
-  EXPECT_EQ(rec.LeftMarg, 0x4C);
+  EXPECT_EQ(rec.soundOn, 1);
+  EXPECT_EQ(rec.topMargin, 5000);
+  EXPECT_EQ(rec.leftMargin, 0x4C);
   EXPECT_EQ(rec.Reserved, (std::array<std::uint8_t, 8>{}));
 
   WriteFileBytes(path, kRecord.substr(0, 1));
-  EXPECT_EQ(LoadSettings(Files(), path).SoundFlag, 1);
-  EXPECT_EQ(LoadSettings(Files(), path).TopMarg, 0);
+  EXPECT_EQ(LoadSettings(Files(), path).soundOn, 1);
+  EXPECT_EQ(LoadSettings(Files(), path).topMargin, 0);
 }
 
 TEST_F(SettingsFile, StoringTheSoundFlagKeepsEveryOtherByte) {
   const std::string tail = "tail of the file";
   WriteFileBytes(path, kRecord + tail);
   SettingsRec rec;
-  rec.TopMarg = 123;  // changed in memory only: the store reloads the stored margins
-  StoreSoundFlag(Files(), path, false, rec);
+  rec.topMargin = 123;  // changed in memory only: the store reloads the stored margins
+  StoreSoundSetting(Files(), path, false, rec);
   std::string expected = kRecord + tail;
   expected[0] = '\0';
   EXPECT_EQ(ReadFileBytes(path), expected);
-  EXPECT_EQ(rec.SoundFlag, 0);
-  EXPECT_EQ(rec.TopMarg, 5000);
-  EXPECT_EQ(rec.LeftMarg, 7500);
+  EXPECT_EQ(rec.soundOn, 0);
+  EXPECT_EQ(rec.topMargin, 5000);
+  EXPECT_EQ(rec.leftMargin, 7500);
 
-  StoreSoundFlag(Files(), path, true, rec);
+  StoreSoundSetting(Files(), path, true, rec);
   EXPECT_EQ(ReadFileBytes(path), kRecord + tail);
 }
 
@@ -119,37 +119,37 @@ TEST_F(SettingsFile, OnlyFlagOneIsOnAndStoringWritesOneOrZero) {
     std::string bytes = kRecord;
     bytes[0] = static_cast<char>(stored);
     WriteFileBytes(path, bytes);
-    EXPECT_EQ(LoadSettings(Files(), path).SoundFlag == 1, stored == 1) << stored;
+    EXPECT_EQ(LoadSettings(Files(), path).soundOn == 1, stored == 1) << stored;
   }
   // The toggle decides from the program's flag; a stored 2 becomes 1.
   std::string bytes = kRecord;
   bytes[0] = 2;
   WriteFileBytes(path, bytes);
   SettingsRec rec;
-  StoreSoundFlag(Files(), path, true, rec);
+  StoreSoundSetting(Files(), path, true, rec);
   EXPECT_EQ(ReadFileBytes(path)[0], '\x01');
 }
 
 TEST_F(SettingsFile, TheFirstStoreIntoAnEmptyFileWritesAWholeRecord) {
   LoadSettings(Files(), path);
   SettingsRec rec;
-  StoreSoundFlag(Files(), path, true, rec);
+  StoreSoundSetting(Files(), path, true, rec);
   EXPECT_EQ(ReadFileBytes(path), std::string("\x01", 1) + std::string(24, '\0'));
 }
 
 TEST_F(SettingsFile, StoringMarginsKeepsTheStoredFlagAndReservedBytes) {
   WriteFileBytes(path, kRecord);
   SettingsRec rec;
-  rec.SoundFlag = 0;
-  rec.TopMarg = 10000;
-  rec.LeftMarg = 2500;
+  rec.soundOn = 0;
+  rec.topMargin = 10000;
+  rec.leftMargin = 2500;
   StoreMargins(Files(), path, rec);
   const SettingsRec stored = LoadSettings(Files(), path);
-  EXPECT_EQ(stored.SoundFlag, 1);
-  EXPECT_EQ(stored.TopMarg, 10000);
-  EXPECT_EQ(stored.LeftMarg, 2500);
+  EXPECT_EQ(stored.soundOn, 1);
+  EXPECT_EQ(stored.topMargin, 10000);
+  EXPECT_EQ(stored.leftMargin, 2500);
   EXPECT_EQ(ReadFileBytes(path).substr(17), kRecord.substr(17));
-  EXPECT_EQ(rec.SoundFlag, 1);
+  EXPECT_EQ(rec.soundOn, 1);
 }
 
 // Margins off the page (random bytes, another program's file) would print
@@ -178,32 +178,32 @@ TEST_F(SettingsFile, MarginsOffThePageGiveTheDefaultsAndSaySo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + ", " + std::to_string(c.left));
     SettingsRec stored = DecodeSettings(reinterpret_cast<const std::uint8_t*>(kRecord.data()), kRecord.size());
-    stored.TopMarg = c.top;
-    stored.LeftMarg = c.left;
+    stored.topMargin = c.top;
+    stored.leftMargin = c.left;
     const auto bytes = EncodeSettings(stored);
     const std::string file(bytes.begin(), bytes.end());
     WriteFileBytes(path, file);
     std::string problem = "left from before";
     const SettingsRec read = LoadSettings(Files(), path, &problem);
-    EXPECT_EQ(read.SoundFlag, 1);
+    EXPECT_EQ(read.soundOn, 1);
     EXPECT_EQ(read.Reserved, stored.Reserved);
-    EXPECT_EQ(read.TopMarg, c.kept ? c.top : 0);
-    EXPECT_EQ(read.LeftMarg, c.kept ? c.left : 0);
+    EXPECT_EQ(read.topMargin, c.kept ? c.top : 0);
+    EXPECT_EQ(read.leftMargin, c.kept ? c.left : 0);
     EXPECT_EQ(problem.empty(), c.kept) << problem;
     EXPECT_EQ(ReadFileBytes(path), file);
   }
 
   std::string problem;
   SettingsRec stored;
-  stored.TopMarg = 1234560000;  // 123,456 inches
-  stored.LeftMarg = 5000;
+  stored.topMargin = 1234560000;  // 123,456 inches
+  stored.leftMargin = 5000;
   auto bytes = EncodeSettings(stored);
   WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
   LoadSettings(Files(), path, &problem);
   EXPECT_EQ(problem, "The margins in " + path +
                          " are outside the page (top 123456.0000 in, left 0.5000 in); the defaults are used.");
-  stored.TopMarg = kLeast;
-  stored.LeftMarg = -1;
+  stored.topMargin = kLeast;
+  stored.leftMargin = -1;
   bytes = EncodeSettings(stored);
   WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
   LoadSettings(Files(), path, &problem);
@@ -216,18 +216,18 @@ TEST_F(SettingsFile, MarginsOffThePageGiveTheDefaultsAndSaySo) {
 // file as they were, and the record in memory keeps the defaults.
 TEST_F(SettingsFile, TheSoundToggleLeavesMarginsOffThePageInTheFileAndTheDefaultsInMemory) {
   SettingsRec stored;
-  stored.TopMarg = -kTallestPage;
-  stored.LeftMarg = 7500;
+  stored.topMargin = -kTallestPage;
+  stored.leftMargin = 7500;
   const auto bytes = EncodeSettings(stored);
   WriteFileBytes(path, std::string(bytes.begin(), bytes.end()));
   SettingsRec rec = LoadSettings(Files(), path);
-  StoreSoundFlag(Files(), path, true, rec);
+  StoreSoundSetting(Files(), path, true, rec);
   std::string expected(bytes.begin(), bytes.end());
   expected[0] = '\x01';
   EXPECT_EQ(ReadFileBytes(path), expected);
-  EXPECT_EQ(rec.SoundFlag, 1);
-  EXPECT_EQ(rec.TopMarg, 0);
-  EXPECT_EQ(rec.LeftMarg, 0);
+  EXPECT_EQ(rec.soundOn, 1);
+  EXPECT_EQ(rec.topMargin, 0);
+  EXPECT_EQ(rec.leftMargin, 0);
 }
 
 #if !defined(_WIN32)
@@ -239,7 +239,7 @@ TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsAFailureNotACrash) {
     ASSERT_TRUE(user.Works());
     EXPECT_THROW(LoadSettings(Files(), path), SystemError);
     SettingsRec rec;
-    EXPECT_THROW(StoreSoundFlag(Files(), path, true, rec), SystemError);
+    EXPECT_THROW(StoreSoundSetting(Files(), path, true, rec), SystemError);
   }
   ::chmod(dir.Root().c_str(), 0700);
 }
@@ -255,8 +255,8 @@ TEST_F(SettingsFile, AReadOnlyFileStillGivesItsSettings) {
   ASSERT_TRUE(user.Works());
 #endif
   const SettingsRec rec = LoadSettings(Files(), path);
-  EXPECT_EQ(rec.SoundFlag, 1);
-  EXPECT_EQ(rec.TopMarg, 5000);
+  EXPECT_EQ(rec.soundOn, 1);
+  EXPECT_EQ(rec.topMargin, 5000);
   SettingsRec toggled;
 #if defined(_WIN32)
   // Wine run as root writes a file whatever its read-only attribute says.
@@ -265,7 +265,7 @@ TEST_F(SettingsFile, AReadOnlyFileStillGivesItsSettings) {
     GTEST_SKIP() << "this system lets a read-only file be written";
   }
 #endif
-  EXPECT_THROW(StoreSoundFlag(Files(), path, false, toggled), SystemError);  // writing it is what fails
+  EXPECT_THROW(StoreSoundSetting(Files(), path, false, toggled), SystemError);  // writing it is what fails
 }
 
 TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {
@@ -273,7 +273,7 @@ TEST_F(SettingsFile, APathThatIsNoFileIsAFailure) {
   std::filesystem::create_directory(path);
   EXPECT_THROW(LoadSettings(Files(), path), SystemError);
   SettingsRec rec;
-  EXPECT_THROW(StoreSoundFlag(Files(), path, true, rec), SystemError);
+  EXPECT_THROW(StoreSoundSetting(Files(), path, true, rec), SystemError);
 }
 
 #if !defined(_WIN32)
@@ -286,7 +286,7 @@ TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ::chmod(path.c_str(), 0666);  // left wide by an earlier version
   SettingsRec rec;
-  StoreSoundFlag(Files(), path, true, rec);
+  StoreSoundSetting(Files(), path, true, rec);
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -303,7 +303,7 @@ TEST_F(SettingsFile, IsMadePrivateAndNeverReachedThroughALinkOrAFifo) {
     for (int store = 0; store < 2; ++store) {
       try {
         if (store != 0) {
-          StoreSoundFlag(Files(), path, true, rec);
+          StoreSoundSetting(Files(), path, true, rec);
         } else {
           LoadSettings(Files(), path);
         }
@@ -332,7 +332,7 @@ TEST_F(SettingsFile, AWriteThatFailsIsReportedAndChangesNothing) {
   } full(Files());
   SettingsRec rec = LoadSettings(full, path);
   try {
-    StoreSoundFlag(full, path, false, rec);
+    StoreSoundSetting(full, path, false, rec);
     ADD_FAILURE() << "the failure was not reported";
   } catch (const SystemError& e) {
     EXPECT_EQ(e.Code(), std::errc::no_space_on_device);

@@ -47,8 +47,8 @@ TEST_F(WindowTest, StartUpReadsTheSettingsFileWhateverItsLength) {
     EXPECT_EQ(PlayedCues(), c.soundOn ? std::vector<std::string>{"intro.wav"} : std::vector<std::string>{});
     EXPECT_EQ(ReadFileBytes(settingsFile), c.file.value_or(""));  // read, or created empty; never written
     if (c.file) {
-      EXPECT_EQ(w.Settings().TopMarg, 5000);
-      EXPECT_EQ(w.Settings().LeftMarg, 7500);
+      EXPECT_EQ(w.Settings().topMargin, 5000);
+      EXPECT_EQ(w.Settings().leftMargin, 7500);
     } else {
       EXPECT_EQ(w.Settings(), SettingsRec{});
     }
@@ -101,7 +101,7 @@ TEST_F(WindowTest, StartsWithEveryControlAsDesigned) {
     EXPECT_TRUE(Child<QWidget>(hidden).isHidden()) << hidden;
   }
   EXPECT_EQ(StatusText(), "");
-  EXPECT_EQ(ExitState(), RunState::Start);
+  EXPECT_EQ(Work(), RunState::Start);
 
   // Menus.
   const struct {
@@ -173,8 +173,8 @@ TEST_F(WindowTest, TwoSoundTogglesBringBackTheStoredBytes) {
   std::string off = changed;
   off[0] = '\0';
   EXPECT_EQ(ReadFileBytes(Home() + "bstr.bin"), off);
-  EXPECT_EQ(w.Settings().TopMarg, 99);  // the record was reloaded from the file
-  EXPECT_TRUE(sound.played.empty());    // the toggle itself plays nothing
+  EXPECT_EQ(w.Settings().topMargin, 99);  // the record was reloaded from the file
+  EXPECT_TRUE(sound.played.empty());      // the toggle itself plays nothing
   Button("cmdUpdate").click();
   Button("CxlSelBut").click();
   EXPECT_TRUE(sound.played.empty());  // sounds are off
@@ -212,9 +212,9 @@ TEST_F(WindowTest, ASettingsFileThatCannotBeWrittenGivesAMessage) {
 // with the defaults; the file keeps its bytes.
 TEST_F(WindowTest, MarginsOffThePageAreSaidAtStartUpAndTheDefaultsUsed) {
   SettingsRec stored;
-  stored.SoundFlag = 1;
-  stored.TopMarg = 10000;
-  stored.LeftMarg = std::int64_t{3} << 60;
+  stored.soundOn = 1;
+  stored.topMargin = 10000;
+  stored.leftMargin = std::int64_t{3} << 60;
   const auto bytes = EncodeSettings(stored);
   const std::string file(bytes.begin(), bytes.end());
   WriteFileBytes(Home() + "bstr.bin", file);
@@ -222,9 +222,9 @@ TEST_F(WindowTest, MarginsOffThePageAreSaidAtStartUpAndTheDefaultsUsed) {
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"The margins in " + Home() +
                                                        "bstr.bin are outside the page (top 1.0000 in, left "
                                                        "345876451382054.0928 in); the defaults are used."});
-  EXPECT_EQ(w.Settings().SoundFlag, 1);
-  EXPECT_EQ(w.Settings().TopMarg, 0);
-  EXPECT_EQ(w.Settings().LeftMarg, 0);
+  EXPECT_EQ(w.Settings().soundOn, 1);
+  EXPECT_EQ(w.Settings().topMargin, 0);
+  EXPECT_EQ(w.Settings().leftMargin, 0);
   EXPECT_EQ(ReadFileBytes(Home() + "bstr.bin"), file);
 }
 
@@ -341,7 +341,7 @@ TEST_F(WindowTest, ExitEndsTheProgramInEveryIdleState) {
     frmDriveInfo& w = Open();
     w.show();
     c.reach();
-    ASSERT_EQ(ExitState(), c.state);
+    ASSERT_EQ(Work(), c.state);
     programEnded = 0;
     Button("QuitBut").click();
     EXPECT_EQ(programEnded, 1);
@@ -363,7 +363,7 @@ TEST_F(WindowTest, ADoubleClickOnStopCancelsTheRunAndLeavesTheProgramRunning) {
     QTest::mouseClick(&Button("QuitBut"), Qt::LeftButton);
     QTest::mouseDClick(&Button("QuitBut"), Qt::LeftButton);
     QTest::mouseRelease(&Button("QuitBut"), Qt::LeftButton);
-    EXPECT_EQ(ExitState(), RunState::Cancel);
+    EXPECT_EQ(Work(), RunState::Cancel);
     EXPECT_EQ(programEnded, 0);
   };
   dialogs.yesNoAnswers.push_back(Answer::Yes);
@@ -452,14 +452,14 @@ TEST_F(WindowTest, ExitDuringATreeBuildShowsTheCancelAndNoTreeWindow) {
   bool clicked = false;
   pump.actAtPause = 1;  // the totals read's first pause
   pump.action = [&] {
-    EXPECT_EQ(ExitState(), RunState::Tree);
+    EXPECT_EQ(Work(), RunState::Tree);
     EXPECT_TRUE(Button("QuitBut").text().isEmpty());  // the busy look
     EXPECT_TRUE(ActionLabel().isHidden());
     EXPECT_FALSE(Clock().isHidden());
     Button("QuitBut").click();
     clicked = true;
-    EXPECT_EQ(ExitState(), RunState::Cancel);
-    EXPECT_TRUE(w.ExitState().Token().IsCancelled());  // the read stops at its next pause
+    EXPECT_EQ(Work(), RunState::Cancel);
+    EXPECT_TRUE(w.Work().Token().IsCancelled());  // the read stops at its next pause
     EXPECT_EQ(ActionLabel().text(), "Canceled");
     EXPECT_EQ(ActionColour(), QColor(255, 0, 0));
     EXPECT_FALSE(ActionLabel().isHidden());
@@ -478,7 +478,7 @@ TEST_F(WindowTest, ExitDuringATreeBuildShowsTheCancelAndNoTreeWindow) {
   EXPECT_TRUE(clicked);
   EXPECT_FALSE(treeShown);
   EXPECT_EQ(pump.pauses, 1);  // nothing more was read
-  EXPECT_EQ(ExitState(), RunState::TreeIdle);
+  EXPECT_EQ(Work(), RunState::TreeIdle);
   EXPECT_EQ(programEnded, 0);
   QApplication::processEvents();  // the queued look at a modal window finds none
   EXPECT_FALSE(treeShown);

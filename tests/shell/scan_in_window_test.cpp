@@ -165,7 +165,7 @@ TEST_F(ScanInWindow, AnUpdateRunShowsTheChangesWritesTheReportAndCommits) {
   EXPECT_EQ(StatusText(), "Finished Updating");
   EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "done.wav"}));
   EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_TRUE(dialogs.messages.empty());
@@ -352,14 +352,14 @@ TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
   pump.actAtPause = 4;
   pump.action = [&] {
     linesAtClick = Preview().LineCount();
-    EXPECT_EQ(ExitState(), RunState::Going);
+    EXPECT_EQ(Work(), RunState::Going);
     EXPECT_TRUE(ActionLabel().isHidden());
     EXPECT_FALSE(Clock().isHidden());
     EXPECT_TRUE(Button("QuitBut").text().isEmpty());
     EXPECT_TRUE(RunControlsDisabled());
     Button("QuitBut").click();
-    EXPECT_EQ(ExitState(), RunState::Cancel);
-    EXPECT_TRUE(window->ExitState().Token().IsCancelled());
+    EXPECT_EQ(Work(), RunState::Cancel);
+    EXPECT_TRUE(window->Work().Token().IsCancelled());
   };
   NameReport(Home() + "changes.rpt");
   ScanDriveD();
@@ -387,7 +387,7 @@ TEST_F(ScanInWindow, ACancelAtAPauseLeavesTheSnapshotAndBlanksThePreview) {
   EXPECT_EQ(StatusText(), "Operation Canceled at User Request");
   EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "cxl.wav"}));
   EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(programEnded, 0);
 
@@ -480,7 +480,7 @@ TEST_F(ScanInWindow, ACancelledInitializeRunCommitsNothingAndShowsNoPreview) {
   EXPECT_FALSE(fs::exists(Snapshot()));
   EXPECT_TRUE(PreviewList().isHidden());
   EXPECT_EQ(ActionLabel().text(), "Canceled");
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, WithoutASnapshotTheAnswerNoRunsNothing) {
@@ -495,7 +495,7 @@ TEST_F(ScanInWindow, WithoutASnapshotTheAnswerNoRunsNothing) {
   EXPECT_TRUE(PreviewList().isHidden());
   EXPECT_EQ(Preview().LineCount(), 0u);
   EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
   EXPECT_EQ(ActionLabel().text(), "Idle");
 }
@@ -517,7 +517,7 @@ TEST_F(ScanInWindow, WithoutASnapshotTheAnswerYesInitializes) {
   EXPECT_EQ(StatusText(), "Done");
   EXPECT_EQ(PlayedCues(), (std::vector<std::string>{"start.wav", "done.wav"}));
   EXPECT_FALSE(Box("chkInitialize").isChecked());
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, InitializeInfoOnlyRebuildsTheSnapshotWithoutAReport) {
@@ -560,7 +560,7 @@ TEST_F(ScanInWindow, ACancelledSaveDialogChangesNothing) {
   EXPECT_EQ(PlayedCues(), std::vector<std::string>{"cxl.wav"});
   EXPECT_FALSE(PreviewList().isHidden());
   EXPECT_EQ(Preview().LineCount(), 0u);
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
 
   // "Current Report" still prints the earlier report.
@@ -593,7 +593,7 @@ TEST_F(ScanInWindow, AFailedUpdateRunClosesItsFilesAndRestoresTheIdleDisplay) {
   EXPECT_FALSE(Child<QTimer>("Timer1").isActive());
   EXPECT_FALSE(Action("mnuCurRep").isEnabled());
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
 
   // The next run opens its files again.
@@ -611,13 +611,13 @@ TEST_F(ScanInWindow, ASnapshotWhoseDateCannotBeReadIsReportedAndTreatedAsPresent
   ScanDriveD();
   ASSERT_EQ(dialogs.messages.size(), 2u);
   const std::string loop = std::strerror(ELOOP);
-  EXPECT_EQ(dialogs.messages[0], "error " + loop + ": " + Snapshot() + "Called From GetDrvName");
+  EXPECT_EQ(dialogs.messages[0], "error " + loop + ": " + Snapshot() + "Called From DriveNamesOf");
   EXPECT_TRUE(dialogs.questions.empty());  // no offer to create one
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
   // The update run then refuses to open the old snapshot through a link, and says why.
   EXPECT_EQ(dialogs.messages[1], "75 : Path/File access error: " + Snapshot() + " is a link, not a regular file");
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
 }
 
@@ -637,7 +637,7 @@ TEST_F(ScanInWindow, AFailedCommitIsReportedAndKeepsTheOldSnapshot) {
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_FALSE(ActionLabel().isHidden());
   EXPECT_TRUE(Clock().isHidden());
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
@@ -652,7 +652,7 @@ TEST_F(ScanInWindow, AProgramFolderThatCannotBeWrittenGivesAMessage) {
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
   EXPECT_FALSE(ActionLabel().isHidden());
   EXPECT_TRUE(Clock().isHidden());
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
 }
 
 TEST_F(ScanInWindow, ClosingTheWindowDuringARunCancelsItThenCloses) {
@@ -690,7 +690,7 @@ TEST_F(ScanInWindow, ARunElsewhereHoldingTheFolderIsSaidAndTheWindowStaysIdle) {
                                          std::to_string(::getpid()) + "); try again when it has finished.");
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   EXPECT_FALSE(fs::exists(Home() + "changes.rpt"));
-  EXPECT_EQ(ExitState(), RunState::Idle);
+  EXPECT_EQ(Work(), RunState::Idle);
   EXPECT_TRUE(RunControlsEnabled());
 
   held.lock.reset();

@@ -156,7 +156,7 @@ TEST(Services, EachDoubleStandsInAndTheRestAreBuiltForReal) {
   const std::unique_ptr<ServiceSet> set = MakeServices(home.Root() + "/", std::move(doubles));
   const ShellServices& s = set->View();
 
-  EXPECT_EQ(s.HomePath, home.Root() + "/");
+  EXPECT_EQ(s.dataFolder, home.Root() + "/");
   EXPECT_EQ(s.dialogs, &dialogs);
   EXPECT_EQ(s.sound, &sound);
   EXPECT_EQ(s.help, &help);

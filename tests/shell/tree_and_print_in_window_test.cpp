@@ -38,7 +38,7 @@ TEST_F(TreeAndPrintInWindow, TheTreePanelOpensOverThePreviewAndNevermindLeavesIt
   EXPECT_FALSE(Menu("mnuOptions").isEnabled());
   EXPECT_FALSE(Menu("mnuPrint").isEnabled());
   EXPECT_TRUE(Box("chkAddDel").isEnabled());  // nothing else is switched off
-  EXPECT_EQ(ExitState(), RunState::Start);    // still idle: Exit ends the program
+  EXPECT_EQ(Work(), RunState::Start);         // still idle: Exit ends the program
 
   Button("butTreeCxl").click();
   EXPECT_FALSE(TreePanel().isVisible());
@@ -91,7 +91,7 @@ TEST_F(TreeAndPrintInWindow, YesBuildsTheSnapshotThenShowsItsTree) {
   EXPECT_EQ(nodeTexts[2], "    0K, d:\\ (1 File)");
   EXPECT_EQ(nodeTexts[3], "    2K, d:\\a\\ (1 File)");
   // Back to idle after the window has gone.
-  EXPECT_EQ(ExitState(), RunState::TreeIdle);
+  EXPECT_EQ(Work(), RunState::TreeIdle);
   EXPECT_EQ(StatusText(), " ");
   EXPECT_EQ(Button("QuitBut").text(), "Exit Quarro");
   EXPECT_FALSE(Clock().isVisible());
@@ -117,7 +117,7 @@ TEST_F(TreeAndPrintInWindow, ExitDuringTheTotalsReadCancelsTheTree) {
   EXPECT_FALSE(shown);
   EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_TRUE(ActionLabel().isVisible());
-  EXPECT_EQ(ExitState(), RunState::TreeIdle);
+  EXPECT_EQ(Work(), RunState::TreeIdle);
   EXPECT_EQ(StatusText(), " ");
   EXPECT_EQ(programEnded, 0);
   EXPECT_EQ(FilesHeldOpen(), std::vector<std::string>{});
@@ -134,7 +134,7 @@ TEST_F(TreeAndPrintInWindow, ExitDuringTheTreesInitializeRunEndsTheProgramAndSto
   dialogs.yesNoAnswers.push_back(Answer::Yes);
   pump.actAtPause = 1;  // the initialize run's first pause
   pump.action = [&] {
-    EXPECT_EQ(ExitState(), RunState::Start);
+    EXPECT_EQ(Work(), RunState::Start);
     Button("QuitBut").click();
   };
   bool treeShown = false;

@@ -134,7 +134,7 @@ class WindowTest : public ::testing::Test {
   QListView& PreviewList() const { return Child<QListView>("lstPreview"); }
   PreviewModel& Preview() const { return *qobject_cast<PreviewModel*>(PreviewList().model()); }
   std::string StatusText() const { return Child<QLabel>("Stat2Text").text().toStdString(); }
-  RunState ExitState() const { return window->ExitState().State(); }
+  RunState Work() const { return window->Work().State(); }
 
   // Chooses a drive in one of the drive lists, as the user would.
   void ChooseDrive(char letter, const char* list = "Drive1") {

@@ -5,7 +5,7 @@ namespace quarro::test {
 void RecordingHost::LetEventsRun() {
   ++pauses;
   if (pauses != cancelAtPause) return;
-  if (state_.Click() == QuitAction::CancelScan) {
+  if (state_.StopOrEnd() == QuitAction::CancelScan) {
     // What the window's cancel shows: every preview line blanked, the count kept.
     for (PreviewLine& line : preview) line = PreviewLine{};
     SetStatus(kCancelledStatus);

@@ -19,7 +19,7 @@ struct PreviewLine {
 
 class RecordingHost final : public RunHost {
  public:
-  explicit RecordingHost(ExitButtonState& state) : state_(state) {}
+  explicit RecordingHost(WorkState& state) : state_(state) {}
 
   void SetStatus(std::string_view text) override { statuses.emplace_back(text); }
   void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) override {
@@ -60,7 +60,7 @@ class RecordingHost final : public RunHost {
   std::vector<std::string> PreviewTexts() const;
 
  private:
-  ExitButtonState& state_;
+  WorkState& state_;
 };
 
 }  // namespace quarro::test

@@ -21,17 +21,17 @@ struct RunHarness {
   SystemFileSystem systemFs;  // the POSIX one, or the standard library's on Windows
   FileSystem* fs = &systemFs;
   FixedUsSettings us;
-  ExitButtonState state;
+  WorkState state;
   RecordingHost host{state};
   Drive drive{'c', "c: [t]", tree.Root()};
   CompareOptions options;
   int threads = 0;  // of the walk; 0 for the default
 
-  std::string HomePath() const { return home.Root() + "/"; }
-  DriveNames Names() const { return GetDrvName(drive.text, HomePath()); }
+  std::string dataFolder() const { return home.Root() + "/"; }
+  DriveNames Names() const { return DriveNamesOf(drive.text, dataFolder()); }
   std::string ReportPath() const { return home.Path("report.rpt"); }
 
-  RunServices Services() { return RunServices{*fs, us, host, state.Token(), HomePath()}; }
+  RunServices Services() { return RunServices{*fs, us, host, state.Token(), dataFolder()}; }
 
   RunOutcome Init() {
     ScanRequest request;
@@ -52,7 +52,7 @@ struct RunHarness {
     request.options = options;
     request.threads = threads;
     request.reportPath = ReportPath();
-    request.snapshotTime = systemFs.ModifiedTime(Names().DDFName).value_or(0);
+    request.snapshotTime = systemFs.ModifiedTime(Names().snapshotPath).value_or(0);
     return request;
   }
   RunOutcome Update(bool infoOnly = false) {
@@ -72,10 +72,10 @@ struct RunHarness {
     host.pauses = 0;
   }
 
-  std::string Snapshot() const { return ReadFileBytes(Names().DDFName); }
-  std::string TempSnapshot() const { return ReadFileBytes(Names().TempName); }
+  std::string Snapshot() const { return ReadFileBytes(Names().snapshotPath); }
+  std::string TempSnapshot() const { return ReadFileBytes(Names().tempSnapshotPath); }
   std::string Report() const { return ReadFileBytes(ReportPath()); }
-  void WriteSnapshot(const std::string& records) const { WriteFileBytes(Names().DDFName, records); }
+  void WriteSnapshot(const std::string& records) const { WriteFileBytes(Names().snapshotPath, records); }
 
   UpdateTotals totals;
   MergeTotals bytes;  // the last update run's byte totals

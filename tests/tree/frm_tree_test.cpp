@@ -60,7 +60,7 @@ class TreeWindow : public ::testing::Test {
   QWidget owner;
   PosixFileSystem fs;
   FixedUsSettings regional;
-  ExitButtonState state;
+  WorkState state;
   ScriptedReadHost host{state};
   RecordingLauncher launcher;
   ScriptedDialogs dialogs;

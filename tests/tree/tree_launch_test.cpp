@@ -29,12 +29,12 @@ constexpr const char* kCancelledStatus = "Operation Canceled at User Request";
 // main window does in the tree state.
 class RecordingMainWindow final : public TreeLaunchHost {
  public:
-  explicit RecordingMainWindow(ExitButtonState& state) : state_(state) {}
+  explicit RecordingMainWindow(WorkState& state) : state_(state) {}
 
   void SetStatus(std::string_view text) override { Log("status:" + std::string(text)); }
   void LetEventsRun() override {
     if (++pauses != cancelAtPause) return;
-    if (state_.Click() != QuitAction::CancelTree) return;
+    if (state_.StopOrEnd() != QuitAction::CancelTree) return;
     Log("CancelTree");
     SetStatus(kCancelledStatus);
     SetPreviewVisible(true);
@@ -48,7 +48,7 @@ class RecordingMainWindow final : public TreeLaunchHost {
   void SetClockVisible(bool v) override { Log("clock:" + On(v)); }
   void SetActionLabelVisible(bool v) override { Log("label:" + On(v)); }
   void SetClockTimer(bool on) override { Log("timer:" + On(on)); }
-  void SetQuitButBusyLook(bool busy) override { Log("quitBusy:" + On(busy)); }
+  void SetBusyLook(bool busy) override { Log("quitBusy:" + On(busy)); }
   void SetWaitPointer(bool wait) override { Log("wait:" + On(wait)); }
   void SetTreeDriveToScanDrive() override { Log("drvTree=Drive1"); }
   void SetScanDrive(const Drive& drive) override { Log("Drive1=" + drive.text); }
@@ -65,7 +65,7 @@ class RecordingMainWindow final : public TreeLaunchHost {
  private:
   static std::string On(bool v) { return v ? "1" : "0"; }
   void Log(std::string line) { log.push_back(std::move(line)); }
-  ExitButtonState& state_;
+  WorkState& state_;
 };
 
 // Real tree windows that the user closes as soon as they are shown.
@@ -151,7 +151,7 @@ class TreeLaunchTest : public ::testing::Test {
   const std::string pictures = t.Path("files/");
   const Drive drive{'c', "c: [drive]", t.Path("drive")};
   QWidget owner;
-  ExitButtonState state;
+  WorkState state;
   PosixFileSystem fs;
   FixedUsSettings regional;
   ScriptedDialogs dialogs;
@@ -191,7 +191,7 @@ TEST_F(TreeLaunchTest, ClosedNormallyTheMainWindowIsIdleAgain) {
   EXPECT_EQ(nodesWhileShown, 1);  // the root's node under the heading
   EXPECT_EQ(state.State(), RunState::TreeIdle);
   EXPECT_EQ(launch.TreePath(), Snapshot());
-  EXPECT_EQ(names.DDF, "cX");
+  EXPECT_EQ(names.driveTag, "cX");
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_FALSE(OpenInThisProcess(Snapshot()));
 }
@@ -209,12 +209,12 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredNoStaysOnThePanel) {
 
 TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree) {
   dialogs.yesNoAnswers = {Answer::Yes};
-  ExitButtonState runState;
+  WorkState runState;
   RecordingHost runHost(runState);
   mainWindow.initialize = [&](const Drive& d) {
     ScanRequest request;
     request.drive = d;
-    request.names = GetDrvName(d.text, home);
+    request.names = DriveNamesOf(d.text, home);
     ScanRun(RunServices{fs, regional, runHost, runState.Token(), home}, request).Execute();
   };
   std::vector<std::string> folderTexts;
@@ -273,7 +273,7 @@ TEST_F(TreeLaunchTest, UnreadableSnapshotTimeIsReportedAndTheSnapshotTakenAsTher
   WriteSnapshot(Snapshot(), ExampleSnapshot(), kTime1998);
   FirstStatFails failing;
   EXPECT_EQ(Launch(failing).Continue(drive), TreeLaunchEnd::Shown);
-  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"error Permission deniedCalled From GetDrvName"});
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{"error Permission deniedCalled From DriveNamesOf"});
   EXPECT_TRUE(dialogs.questions.empty());
 }
 

@@ -30,7 +30,7 @@ std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
   TempTree dir;
   const std::string path = dir.Path("DdfcXDir.ddf");
   WriteSnapshot(path, lines, kTime1998);
-  ExitButtonState state;
+  WorkState state;
   ScriptedReadHost host(state);
   SystemFileSystem fs;
   FixedUsSettings regional;
@@ -88,16 +88,16 @@ TEST(BuildTree, SnapshotOfARealWalk) {
 
   SystemFileSystem fs;
   FixedUsSettings regional;
-  ExitButtonState state;
+  WorkState state;
   RecordingHost runHost(state);
   ScanRequest request;
   request.drive = Drive{'c', "c:", t.Path("drive")};
-  request.names = GetDrvName(request.drive.text, home);
+  request.names = DriveNamesOf(request.drive.text, home);
   ASSERT_EQ(ScanRun(RunServices{fs, regional, runHost, state.Token(), home}, request).Execute(), RunOutcome::Finished);
 
   ScriptedReadHost host(state);
   FolderEntries entries;
-  const TreeLoadResult result = LoadTree(request.names.DDFName, entries, TreeLoadServices{fs, regional, host});
+  const TreeLoadResult result = LoadTree(request.names.snapshotPath, entries, TreeLoadServices{fs, regional, host});
   ASSERT_EQ(result.end, TreeLoadEnd::Built);
 
   struct Placed {

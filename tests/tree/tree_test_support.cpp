@@ -50,7 +50,7 @@ void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lin
 void ScriptedReadHost::LetEventsRun() {
   log.emplace_back("pause");
   if (++pauses != cancelAtPause) return;
-  if (state_.Click() == QuitAction::CancelTree) log.emplace_back("CancelTree");
+  if (state_.StopOrEnd() == QuitAction::CancelTree) log.emplace_back("CancelTree");
 }
 
 }  // namespace quarro::test

@@ -31,7 +31,7 @@ void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lin
 void WriteSnapshotBytes(const std::string& path, const std::string& bytes, std::int64_t mtime);
 
 // The Exit button's state while a tree is being built.
-struct TreeBuilding : ExitButtonState {
+struct TreeBuilding : WorkState {
   TreeBuilding() { StartTree(); }
 };
 
@@ -40,7 +40,7 @@ struct TreeBuilding : ExitButtonState {
 // state.
 class ScriptedReadHost final : public TreeReadHost {
  public:
-  explicit ScriptedReadHost(ExitButtonState& state) : state_(state) {}
+  explicit ScriptedReadHost(WorkState& state) : state_(state) {}
   void SetStatus(std::string_view text) override { log.push_back("status:" + std::string(text)); }
   void LetEventsRun() override;
   bool CancelRequested() const override { return state_.Token().IsCancelled(); }
@@ -50,7 +50,7 @@ class ScriptedReadHost final : public TreeReadHost {
   std::vector<std::string> log;
 
  private:
-  ExitButtonState& state_;
+  WorkState& state_;
 };
 
 }  // namespace quarro::test
