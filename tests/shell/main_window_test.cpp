@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "platform/api/error.h"
 #include "shell/frm_about.h"
@@ -176,6 +179,34 @@ TEST_F(WindowTest, EveryControlStaysWholeFromTheDesignedSizeDownToTheSmallest) {
   const QLabel& intro = Child<QLabel>("lblIntro");
   ASSERT_FALSE(intro.isHidden());
   EXPECT_GE(intro.height(), intro.heightForWidth(intro.width()));
+}
+
+TEST_F(WindowTest, ALongPreviewLineCanBeReadToItsEnd) {
+  frmDriveInfo& w = Open();
+  w.resize(w.minimumSizeHint());
+  w.show();
+  const std::string longFolder = "In d:\\" + std::string(400, 'x') + "\\end\\";
+  w.Host().AddPreviewLine("Disk Activity on d: [test]", std::nullopt);
+  w.Host().AddPreviewLine(longFolder, std::nullopt);
+  w.Host().ShowPreview();
+  QCoreApplication::processEvents();
+
+  // The list scrolls as wide as the line is long.
+  QListView& list = PreviewList();
+  const QString line = QString::fromStdString(longFolder);
+  EXPECT_GE(Preview().LineSize().width(), list.fontMetrics().horizontalAdvance(line));
+  EXPECT_GE(list.horizontalScrollBar()->maximum() + list.viewport()->width(),
+            list.fontMetrics().horizontalAdvance(line));
+  // Its tooltip is the whole line; a line that fits has none.
+  const auto tipAt = [&](int row) {
+    QToolTip::hideText();
+    const QRect at = list.visualRect(Preview().index(row));
+    QHelpEvent ask(QEvent::ToolTip, at.center(), list.viewport()->mapToGlobal(at.center()));
+    QCoreApplication::sendEvent(list.viewport(), &ask);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(0), QString());
+  EXPECT_EQ(tipAt(1), line);
 }
 
 TEST_F(WindowTest, TwoSoundTogglesBringBackTheStoredBytes) {

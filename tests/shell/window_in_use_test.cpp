@@ -163,6 +163,48 @@ TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
 }
 
+TEST_F(WindowInUse, ADriveListChangedOutsideTheWindowIsPickedUpWhileIdle) {
+  TempTree mapped;
+  Show();
+  ASSERT_EQ(DriveList().findData(QChar('q')), -1);
+  // An editor writes the file; then takes the line out again.
+  WriteFileBytes(Home() + "drives.txt", "q=" + mapped.Root() + "\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return DriveList().findData(QChar('q')) >= 0; }, 5000));
+  EXPECT_GE(DriveList("drvTree").findData(QChar('q')), 0);
+  WriteFileBytes(Home() + "drives.txt", "# none\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return DriveList().findData(QChar('q')) < 0; }, 5000));
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+}
+
+TEST_F(WindowInUse, TheKeyboardAloneWorksTheButtonsAndThePanels) {
+  Show();
+  QFrame& drivePanel = Child<QFrame>("DrvSelBox");
+  QFrame& treePanel = Child<QFrame>("picTreeSel");
+  // Return on a focused Find Changes opens the drive panel; Escape there
+  // cancels it, as Nevermind's Escape does in the tree's panel.
+  QTest::keyClick(&Button("cmdUpdate"), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !drivePanel.isHidden(); }, 2000));
+  QTest::keyClick(&DriveList(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drivePanel.isHidden(); }, 2000));
+  Action("mnuTree").trigger();
+  ASSERT_FALSE(treePanel.isHidden());
+  QTest::keyClick(&DriveList("drvTree"), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return treePanel.isHidden(); }, 2000));
+
+  // Return in the drive panel continues with the chosen drive: d: has no
+  // snapshot yet, and its question comes.
+  Button("cmdUpdate").click();
+  ChooseDrive('d');
+  dialogs.yesNoAnswers.push_back(Answer::No);
+  QTest::keyClick(&DriveList(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.questions.size() == 1; }, 2000));
+
+  // Return on a focused Exit ends the program.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QTest::keyClick(&Button("QuitBut"), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return programEnded == 1; }, 2000));
+}
+
 TEST_F(WindowInUse, ADriveListInPlaceOfALinkIsNotWrittenThrough) {
   TempTree mapped;
   WriteFileBytes(Home() + "real-list.txt", "x=/kept\n");
