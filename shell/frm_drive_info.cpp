@@ -30,6 +30,7 @@
 #include "report/print_commands.h"
 #include "report/qt_print_progress.h"
 #include "runs/scan_start.h"
+#include "shell/drive_lists.h"
 #include "shell/drive_panels.h"
 #include "shell/form_resources.h"
 #include "shell/frm_about.h"
@@ -51,23 +52,6 @@ namespace {
 
 QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
-// The drive whose root holds the current folder: the longest root that
-// begins the current folder's path.
-std::optional<char> CurrentFolderDrive(const std::vector<Drive>& drives) {
-  const std::string cwd = QDir::currentPath().toLocal8Bit().toStdString() + "/";
-  std::optional<char> best = drives.empty() ? std::nullopt : std::optional<char>(drives.front().letter);
-  std::size_t bestLength = 0;
-  for (const Drive& d : drives) {
-    std::string root = d.root;
-    if (root.empty() || root.back() != '/') root += '/';
-    if (cwd.rfind(root, 0) == 0 && root.size() > bestLength) {
-      best = d.letter;
-      bestLength = root.size();
-    }
-  }
-  return best;
-}
-
 PictureButton* BigButton(QWidget* parent, const char* name, const char* tooltip, const char* caption, int iconSide) {
   auto* b = new PictureButton(parent, name, QString::fromLatin1(tooltip));
   b->setText(QString::fromLatin1(caption));
@@ -82,7 +66,6 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
     : QMainWindow(parent),
       services_(std::move(services)),
       twips_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0),
-      drives_(services_.drives),
       previewModel_(new PreviewModel(this)) {
   InitFormResources();
   SetUpWindow();
@@ -101,10 +84,16 @@ frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
   treeLaunch_ = std::make_unique<TreeLaunch>(
       TreeLaunchServices{workState_, *s.fs, *s.regional, *s.dialogs, s.dataFolder, s.AssetPath}, *treeHost_,
       *treeWindows_, scanStart_->Names());
-  FillDriveLists(std::nullopt);
+  driveLists_ = new DriveLists(services_, *scanPanel_, *treePanel_,
+                               DriveLists::Callbacks{[this] { return workState_.Busy(); },
+                                                     [this](std::string_view text) { indicator_->SetStatus(text); },
+                                                     [this] {
+                                                       if (driveLists_ != nullptr) UpdateSpaceCommand();
+                                                     }},
+                               this);
+  UpdateSpaceCommand();
   RestorePlace();
   LoadStartUpState();
-  WatchDriveList();
 }
 
 frmDriveInfo::~frmDriveInfo() = default;
@@ -230,9 +219,6 @@ void frmDriveInfo::ConnectControls() {
   connect(exitButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ExitClicked));
   connect(scanPanel_, &ScanDrivePanel::continued, this, Guarded(this, &frmDriveInfo::StartScanOfChosenDrive));
   connect(scanPanel_, &ScanDrivePanel::cancelled, this, Guarded(this, &frmDriveInfo::CancelDrivePanel));
-  connect(scanPanel_, &ScanDrivePanel::addFolderAsked, this, Guarded(this, &frmDriveInfo::AddFolderAsDrive));
-  connect(scanPanel_, &ScanDrivePanel::removeAsked, this, Guarded(this, &frmDriveInfo::RemoveMappedDrive));
-  connect(scanPanel_, &ScanDrivePanel::chosenDriveChanged, this, Guarded(this, &frmDriveInfo::ShowChosenDriveFolder));
   connect(treePanel_, &TreeDrivePanel::continued, this, Guarded(this, &frmDriveInfo::ShowTreeOfChosenDrive));
   connect(treePanel_, &TreeDrivePanel::cancelled, this, Guarded(this, &frmDriveInfo::CancelTreePanel));
 
@@ -289,6 +275,8 @@ void frmDriveInfo::LoadStartUpState() {
 
 RunHost& frmDriveInfo::Host() { return *runHost_; }
 
+const std::vector<Drive>& frmDriveInfo::Drives() const { return driveLists_->Drives(); }
+
 // ---- What the window shows ----------------------------------------------------
 
 void frmDriveInfo::ShowView(MainView view) {
@@ -343,7 +331,7 @@ void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
     cancelUnwinding_ = false;
     unwoundAt_.start();
   }
-  if (drivesChangedWhileBusy_ && !workState_.Busy()) QTimer::singleShot(0, this, &frmDriveInfo::RediscoverWhenIdle);
+  if (!workState_.Busy()) driveLists_->WorkEnded();
 }
 
 void frmDriveInfo::SetStartersEnabled(bool enabled) {
@@ -416,66 +404,6 @@ bool frmDriveInfo::AskYesNoDefaultNo(std::string_view question) {
   return services_.dialogs->AskYesNo(question, Answer::No) == Answer::Yes;
 }
 
-// ---- The drive lists ------------------------------------------------------------
-
-void frmDriveInfo::FillDriveLists(std::optional<char> chosen) {
-  const std::optional<char> current = CurrentFolderDrive(drives_);
-  scanPanel_->Drives().Fill(drives_, chosen, current, true);
-  treePanel_->Drives().Fill(drives_, std::nullopt, current, false);
-  ShowChosenDriveFolder();
-}
-
-const Drive* frmDriveInfo::ChosenScanDrive() const {
-  const std::optional<char> letter = scanPanel_->Drives().Chosen();
-  return letter ? FindDrive(drives_, *letter) : nullptr;
-}
-
-void frmDriveInfo::RediscoverDrives(std::optional<char> chosen) {
-  if (!services_.discoverDrives) return;
-  DiscoveredDrives found = services_.discoverDrives();
-  if (!chosen) chosen = scanPanel_->Drives().Chosen();
-  const std::optional<char> treeChosen = treePanel_->Drives().Chosen();
-  if (found.drives == drives_) {
-    if (chosen) scanPanel_->Drives().Choose(*chosen);
-    return;
-  }
-  drives_ = std::move(found.drives);
-  FillDriveLists(chosen);
-  if (treeChosen) treePanel_->Drives().Choose(*treeChosen);
-}
-
-void frmDriveInfo::WatchDriveList() {
-  driveListWatch_ = new QFileSystemWatcher(this);
-  driveListSettle_ = new QTimer(this);
-  driveListSettle_->setSingleShot(true);
-  // A program writing the file may write it in steps; it is read once they
-  // have settled.
-  driveListSettle_->setInterval(300);
-  const QString folder = Text(services_.dataFolder);
-  const QString file = Text(services_.dataFolder + kDriveMapFileName);
-  driveListWatch_->addPath(folder);
-  if (QFileInfo::exists(file)) driveListWatch_->addPath(file);
-  const auto changed = [this, file] {
-    // A file replaced whole (as the window and editors write it) is watched
-    // anew.
-    if (!driveListWatch_->files().contains(file) && QFileInfo::exists(file)) driveListWatch_->addPath(file);
-    driveListSettle_->start();
-  };
-  connect(driveListWatch_, &QFileSystemWatcher::directoryChanged, this, changed);
-  connect(driveListWatch_, &QFileSystemWatcher::fileChanged, this, changed);
-  connect(driveListSettle_, &QTimer::timeout, this, Guarded(this, &frmDriveInfo::RediscoverWhenIdle));
-}
-
-void frmDriveInfo::RediscoverWhenIdle() {
-  // While work runs the lists stay as they are; they follow once it ends.
-  if (workState_.Busy() || view_ == MainView::DrivePanel || view_ == MainView::TreePanel) {
-    drivesChangedWhileBusy_ = true;
-    return;
-  }
-  drivesChangedWhileBusy_ = false;
-  RediscoverDrives(std::nullopt);
-}
-
 // ---- Find Changes and Exit ------------------------------------------------------
 
 void frmDriveInfo::OpenDrivePanel() {
@@ -489,54 +417,7 @@ void frmDriveInfo::CancelDrivePanel() {
   SetRunControlsEnabled(true);
 }
 
-void frmDriveInfo::ShowChosenDriveFolder() {
-  const Drive* drive = ChosenScanDrive();
-  const auto mapped = ReadDriveMap(services_.dataFolder).mappings;
-  const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
-                          return m.letter == drive->letter && m.folder == drive->root;
-                        });
-  scanPanel_->ShowFolder(drive ? Text(drive->root) : QString(), isMapped);
-  UpdateSpaceCommand();
-}
-
-void frmDriveInfo::AddFolderAsDrive() {
-  const std::optional<std::string> folder = services_.dialogs->ChooseFolder("Choose a Folder to Use as a Drive",
-                                                                            services_.dataFolder);
-  if (!folder) return;
-  const std::optional<char> letter = NextFreeLetter(drives_);
-  if (!letter) {
-    services_.dialogs->Message("Every drive letter from d: to z: is in use. Remove a folder drive first.");
-    return;
-  }
-  const std::string listFile = services_.dataFolder + kDriveMapFileName;
-  try {
-    AddDriveMapping(*services_.fs, services_.dataFolder, DriveMapping{*letter, *folder});
-  } catch (const SystemError& e) {
-    services_.dialogs->Message("Quarro cannot write its drive list " + listFile + " (" + e.Message() +
-                               "). The folder was not added.");
-    return;
-  }
-  RediscoverDrives(*letter);
-  const Drive* added = FindDrive(drives_, *letter);
-  indicator_->SetStatus((added != nullptr ? added->text : DriveText(*letter, *folder)) + " is the folder " + *folder);
-}
-
-void frmDriveInfo::RemoveMappedDrive() {
-  const Drive* drive = ChosenScanDrive();
-  if (drive == nullptr) return;
-  const char letter = drive->letter;
-  const std::string text = drive->text;
-  try {
-    RemoveDriveMapping(*services_.fs, services_.dataFolder, letter);
-  } catch (const SystemError& e) {
-    services_.dialogs->Message("Quarro cannot write its drive list " + services_.dataFolder + kDriveMapFileName + " (" +
-                               e.Message() + "). The drive was not removed.");
-    return;
-  }
-  // Its snapshot and reports stay in the program folder.
-  RediscoverDrives(std::nullopt);
-  indicator_->SetStatus(text + " was removed from the drive list");
-}
+const Drive* frmDriveInfo::ChosenScanDrive() const { return driveLists_->ChosenScanDrive(); }
 
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }
 
@@ -634,9 +515,7 @@ void frmDriveInfo::OpenTreePanel() { treeLaunch_->ShowDrivePanel(); }
 void frmDriveInfo::CancelTreePanel() { treeLaunch_->Nevermind(); }
 
 void frmDriveInfo::ShowTreeOfChosenDrive() {
-  const std::optional<char> letter = treePanel_->Drives().Chosen();
-  const Drive* drive = letter ? FindDrive(drives_, *letter) : nullptr;
-  if (drive != nullptr) treeLaunch_->Continue(*drive);
+  if (const Drive* drive = driveLists_->ChosenTreeDrive()) treeLaunch_->Continue(*drive);
 }
 
 // ---- The preview -----------------------------------------------------------------
@@ -648,7 +527,7 @@ void frmDriveInfo::OpenFindBar() {
 }
 
 void frmDriveInfo::OpenFolderOfChange(std::string_view folder) {
-  const Drive* drive = folder.empty() ? nullptr : FindDrive(drives_, folder.front());
+  const Drive* drive = folder.empty() ? nullptr : FindDrive(driveLists_->Drives(), folder.front());
   if (drive == nullptr) {
     services_.dialogs->Message("Quarro no longer knows the drive of " + std::string(folder) + ".");
     return;

@@ -24,7 +24,6 @@
 #include "shell/window_actions.h"
 
 class QAction;
-class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -32,6 +31,7 @@ class QToolButton;
 
 namespace quarro {
 
+class DriveLists;
 class OptionBoxes;
 class PreviewModel;
 class PreviewPane;
@@ -69,7 +69,7 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
   const WorkState& Work() const { return workState_; }
   const SettingsRec& Settings() const { return settings_; }
   // The drives the lists offer now.
-  const std::vector<Drive>& Drives() const { return drives_; }
+  const std::vector<Drive>& Drives() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -117,13 +117,6 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
   void ParkFocus(bool disablingRunControls);
   void ShowCancelled(bool blankPreview);
 
-  // The drive lists: the drives are discovered again (the system's and
-  // drives.txt's) after the window changed drives.txt, and whenever the file
-  // changes while the window is idle.
-  void RediscoverDrives(std::optional<char> chosen);
-  void RediscoverWhenIdle();
-  void WatchDriveList();
-  void FillDriveLists(std::optional<char> chosen);
   const Drive* ChosenScanDrive() const;
   ReportCommands Reports();
 
@@ -131,11 +124,6 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
   void OpenDrivePanel();
   void StartScanOfChosenDrive();
   void CancelDrivePanel();
-  // The chosen drive's folder under the drive list; Remove only for a
-  // folder mapped in the drive list file.
-  void ShowChosenDriveFolder();
-  void AddFolderAsDrive();
-  void RemoveMappedDrive();
   void ExitPressed();
   void ExitClicked();
   // Exit ignores clicks while cancelled work unwinds and for a double-click
@@ -167,7 +155,6 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
 
   ShellServices services_;
   Twips twips_;
-  std::vector<Drive> drives_;
   SettingsRec settings_;
   std::string settingsPath_;
   std::string helpFile_;
@@ -181,8 +168,7 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
   bool runStarted_ = false;        // a run has started since start-up
   bool cancelUnwinding_ = false;   // a cancel was clicked; the work has not unwound yet
   bool pressedWhileBusy_ = false;  // the state the last press on Exit began on
-  bool drivesChangedWhileBusy_ = false;
-  QElapsedTimer unwoundAt_;  // when the last cancelled work had unwound
+  QElapsedTimer unwoundAt_;        // when the last cancelled work had unwound
 
   PreviewModel* previewModel_;
   std::unique_ptr<WindowRunHost> runHost_;
@@ -193,8 +179,7 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
   std::unique_ptr<TreeLaunch> treeLaunch_;
   QPointer<frmAbout> about_;
   QPointer<SpaceWindow> space_;
-  QFileSystemWatcher* driveListWatch_ = nullptr;
-  QTimer* driveListSettle_ = nullptr;
+  DriveLists* driveLists_ = nullptr;
 
   // The parts; their object names are the design names in comments.
   QToolButton* findChangesButton_;  // cmdUpdate
