@@ -454,5 +454,48 @@ TEST_F(Server, ServersThatCannotBeUsedSayWhyWithTheirOwnStatus) {
   EXPECT_NE(other.err.find("schema version 99"), std::string::npos) << other.err;
 }
 
+// The shipped service's steps after a run, as systemd runs them: with the
+// environment file's variables set they push the drive and write the
+// figures; without them they do nothing and succeed.
+TEST_F(Server, TheServiceStepsAfterARunPushAndWriteTheFiguresWhenAsked) {
+  std::ifstream unit(std::string(QUARRO_SOURCE_DIR) + "/packaging/quarro-update@.service.in");
+  std::vector<std::string> steps;
+  for (std::string line; std::getline(unit, line);) {
+    const std::string key = "ExecStopPost=-";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string command = line.substr(key.size());
+    // What systemd makes of the line for quarro-update@c.service.
+    for (std::size_t at = command.find("$$"); at != std::string::npos; at = command.find("$$", at + 1)) {
+      command.erase(at, 1);
+    }
+    for (std::size_t at = command.find("%i"); at != std::string::npos; at = command.find("%i", at)) {
+      command.replace(at, 2, "c");
+    }
+    const std::string bin = "@CMAKE_INSTALL_FULL_BINDIR@/quarro-cli";
+    command.replace(command.find(bin), bin.size(), QUARRO_CLI);
+    steps.push_back(command);
+  }
+  ASSERT_EQ(steps.size(), 2U);
+
+  const std::string uri = Uri(FreshDatabase());
+  test::TempTree home, textfile;
+  WriteRun(home.Root() + "/", 'c', kFirstRun, {{ChangeKind::Added, "c:\\a\\", "x", 0, 4096}});
+  setenv("QUARRO_HOME", home.Root().c_str(), 1);
+  unsetenv("QUARRO_PUSH_TO");
+  unsetenv("QUARRO_TEXTFILE_DIR");
+  for (const std::string& step : steps) EXPECT_EQ(std::system(step.c_str()), 0) << step;
+  EXPECT_FALSE(std::filesystem::exists(textfile.Path("quarro.prom")));
+
+  setenv("QUARRO_PUSH_TO", uri.c_str(), 1);
+  setenv("QUARRO_MACHINE", "svc-1", 1);
+  setenv("QUARRO_TEXTFILE_DIR", textfile.Root().c_str(), 1);
+  for (const std::string& step : steps) EXPECT_EQ(std::system(step.c_str()), 0) << step;
+  for (const char* name : {"QUARRO_HOME", "QUARRO_PUSH_TO", "QUARRO_MACHINE", "QUARRO_TEXTFILE_DIR"}) unsetenv(name);
+  PgSession db(uri);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM quarro_runs WHERE machine = 'svc-1' AND drive = 'c:'"), 1);
+  EXPECT_NE(test::ReadFileBytes(textfile.Path("quarro.prom")).find("quarro_run_net_bytes{drive=\"c:\"} 4096\n"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace quarro
