@@ -497,5 +497,25 @@ TEST_F(Server, TheServiceStepsAfterARunPushAndWriteTheFiguresWhenAsked) {
             std::string::npos);
 }
 
+// A history file cut short (no summary) is no whole run: it is named and
+// left unsent, the others go, and the status says the push is not whole.
+TEST_F(Server, AHistoryFileCutShortIsNamedAndLeftUnsent) {
+  const std::string uri = Uri(FreshDatabase());
+  test::TempTree home;
+  WriteRun(home.Root() + "/", 'c', kFirstRun, {{ChangeKind::Added, "c:\\a\\", "x", 0, 4096}});
+  const std::string cut = WriteRun(home.Root() + "/", 'c', kFirstRun + kRunEvery,
+                                   {{ChangeKind::Deleted, "c:\\a\\", "x", 4096, 0}});
+  const std::string bytes = test::ReadFileBytes(cut);
+  test::WriteFileBytes(cut, bytes.substr(0, bytes.find("{\"summary\"")));
+
+  const CliResult r = RunCli({"--home", home.Root(), "push", "--to", uri, "--machine", "lab-2"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find(" (")), "c: 1 run sent, 0 runs already there");
+  EXPECT_NE(r.err.find(cut + ": it has no summary"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; not sent"), std::string::npos) << r.err;
+  PgSession db(uri);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM quarro_runs"), 1);
+}
+
 }  // namespace
 }  // namespace quarro
