@@ -78,13 +78,17 @@ void GrowthTree::Add(const ChangeRecord& change) {
     case ChangeKind::Shrunk:
     case ChangeKind::Retimed: delta.filesChanged = 1; break;
   }
-  for (int node = FolderNode(change.folder); node >= 0; node = nodes_[static_cast<std::size_t>(node)].parent) {
+  AddFigures(change.folder, delta);
+}
+
+void GrowthTree::AddFigures(std::string_view folder, const GrowthFigures& figures) {
+  for (int node = FolderNode(folder); node >= 0; node = nodes_[static_cast<std::size_t>(node)].parent) {
     GrowthFigures& f = nodes_[static_cast<std::size_t>(node)].figures;
-    f.grewBytes = AddBytes(f.grewBytes, delta.grewBytes);
-    f.shrankBytes = AddBytes(f.shrankBytes, delta.shrankBytes);
-    f.filesAdded += delta.filesAdded;
-    f.filesDeleted += delta.filesDeleted;
-    f.filesChanged += delta.filesChanged;
+    f.grewBytes = AddBytes(f.grewBytes, figures.grewBytes);
+    f.shrankBytes = AddBytes(f.shrankBytes, figures.shrankBytes);
+    f.filesAdded += figures.filesAdded;
+    f.filesDeleted += figures.filesDeleted;
+    f.filesChanged += figures.filesChanged;
   }
 }
 

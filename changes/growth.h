@@ -42,6 +42,9 @@ class GrowthTree {
 
   // Adds one change to its folder and to every folder above it.
   void Add(const ChangeRecord& change);
+  // Adds figures already summed for a folder (by a database server) to it
+  // and to every folder above it.
+  void AddFigures(std::string_view folder, const GrowthFigures& figures);
   // Adds every change of a changes file; returns its summary, if it has one.
   std::optional<RunSummary> AddFile(const ChangesSource& file);
 

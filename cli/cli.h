@@ -17,11 +17,13 @@ enum ExitCode : int {
   kExitOk = 0,      // done; a run committed and kept everything it keeps
   kExitFailed = 1,  // failed, its error number and description printed; a run committed nothing
   kExitUsage = 2,
-  kExitNoData = 3,            // the drive has no snapshot yet
-  kExitBaselineDamaged = 4,   // the old snapshot was damaged: the changes are not trustworthy (a new one was made)
-  kExitLeftEmpty = 5,         // the drive shows no file, or is not mounted: nothing committed
-  kExitCommitIncomplete = 6,  // committed; but a step after the commit failed
-  kExitCancelled = 130        // Ctrl-C; SIGTERM and SIGHUP give 128 + their number (143, 129)
+  kExitNoData = 3,             // the drive has no snapshot yet
+  kExitBaselineDamaged = 4,    // the old snapshot was damaged: the changes are not trustworthy (a new one was made)
+  kExitLeftEmpty = 5,          // the drive shows no file, or is not mounted: nothing committed
+  kExitCommitIncomplete = 6,   // committed; but a step after the commit failed
+  kExitServerUnreachable = 7,  // push, growth --from: no connection, the login was refused, or it was lost
+  kExitServerTables = 8,       // push, growth --from: the server has no tables of ours, or of another schema version
+  kExitCancelled = 130         // Ctrl-C; SIGTERM and SIGHUP give 128 + their number (143, 129)
 };
 
 enum class ColorMode { Auto, Always, Never };
@@ -53,5 +55,7 @@ int RunPrint(Context& ctx, const std::vector<std::string>& args);
 int RunTree(Context& ctx, const std::vector<std::string>& args);
 int RunHistory(Context& ctx, const std::vector<std::string>& args);
 int RunGrowth(Context& ctx, const std::vector<std::string>& args);
+int RunPush(Context& ctx, const std::vector<std::string>& args);
+int RunMetrics(Context& ctx, const std::vector<std::string>& args);
 
 }  // namespace quarro::cli

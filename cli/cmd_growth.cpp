@@ -16,6 +16,7 @@
 #include "changes/history.h"
 #include "cli/change_text.h"
 #include "cli/cli.h"
+#include "cli/growth_text.h"
 #include "cli/terminal_text.h"
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
@@ -39,13 +40,6 @@ struct GrowthArgs {
   int depth = kDefaultDepth;
   int top = kDefaultTop;
 };
-
-std::optional<int> ReadCount(const std::string& text, int least) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
-  return value;
-}
 
 // Returns kExitOk, or the status of a usage error it printed.
 int ParseArgs(const std::vector<std::string>& args, GrowthArgs& g) {
@@ -179,14 +173,28 @@ void PrintTree(const GrowthTree& tree, const std::vector<ShownLine>& lines, cons
   std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
+}  // namespace
+
+std::optional<int> ReadCount(const std::string& text, int least) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
+  return value;
+}
+
 bool NothingChanged(const GrowthTree& tree) {
   const GrowthFigures& f = tree.Root().figures;
   return f.filesAdded == 0 && f.filesDeleted == 0 && f.filesChanged == 0;
 }
 
-}  // namespace
+void PrintGrowthTree(const Context& ctx, const GrowthTree& tree, int depth, int top) {
+  QtRegionalSettings regional;
+  const bool colour = ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout));
+  PrintTree(tree, ShownLines(tree, depth, top), regional.Numbers(), colour);
+}
 
 int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
+  if (std::find(args.begin(), args.end(), "--from") != args.end()) return RunServerGrowth(ctx, args);
   GrowthArgs g;
   if (const int status = ParseArgs(args, g); status != kExitOk) return status;
   const Drive* drive = DriveArgument(ctx, g.drive);
@@ -258,9 +266,7 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
     return status;
   }
   PutLine(stdout, "Growth of " + DriveName(drive->letter) + " " + period);
-  QtRegionalSettings regional;
-  const bool colour = ctx.color == ColorMode::Always || (ctx.color == ColorMode::Auto && IsTerminal(stdout));
-  PrintTree(tree, ShownLines(tree, g.depth, g.top), regional.Numbers(), colour);
+  PrintGrowthTree(ctx, tree, g.depth, g.top);
   return status;
 }
 

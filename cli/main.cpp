@@ -73,11 +73,24 @@ constexpr const char* kUsage =
     "                               the folders whose size changed most, as a tree with a bar\n"
     "                               each, from the last run, every run since a time, or one\n"
     "                               changes file; N levels (3), the N largest per folder (10)\n"
+    "  push [L:]... --to URI [--machine NAME]\n"
+    "                               sends the history's runs the PostgreSQL server at URI does\n"
+    "                               not hold yet (every drive's, or L's); the machine is the\n"
+    "                               system's machine id unless named (--to: $QUARRO_PUSH_TO)\n"
+    "  growth [L:] --from URI [--machine NAME | --all-machines] [--since ...] [--depth N]\n"
+    "         [--top N]             the same tree from the server's runs: the newest run of each\n"
+    "                               drive, or every run since a time; machines first with\n"
+    "                               --all-machines\n"
+    "  metrics [L:]... [--depth N] [--top N] [--textfile DIR]\n"
+    "                               the newest run's figures of each drive in Prometheus's text\n"
+    "                               format, with the N largest folders' net change down to N\n"
+    "                               levels (3, 10); --textfile writes DIR/quarro.prom whole\n"
     "  --quiet, --wait, --threads and --color may also follow the command.\n"
     "exit status: 0 done, 1 failed (nothing committed), 2 usage, 3 no snapshot yet, 4 the old\n"
     "snapshot was damaged (the changes are not trustworthy; a new one was made), 5 the drive\n"
     "shows no file or is not mounted (nothing committed), 6 committed, but a later step\n"
-    "failed, 130/143/129 cancelled by Ctrl-C/SIGTERM/SIGHUP\n";
+    "failed, 7 the server cannot be reached or refused the login, 8 the server has no tables\n"
+    "of ours or of another version, 130/143/129 cancelled by Ctrl-C/SIGTERM/SIGHUP\n";
 
 using Command = int (*)(Context&, const std::vector<std::string>&);
 
@@ -104,8 +117,9 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
 // print has no function here: quarro-cli-print runs it (PassToPrint).
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
-      {"drives", RunDrives}, {"init", RunInit},   {"update", RunUpdate},   {"print", nullptr},
-      {"tree", RunTree},     {"where", RunWhere}, {"history", RunHistory}, {"growth", RunGrowth},
+      {"drives", RunDrives}, {"init", RunInit},       {"update", RunUpdate},   {"print", nullptr},
+      {"tree", RunTree},     {"where", RunWhere},     {"history", RunHistory}, {"growth", RunGrowth},
+      {"push", RunPush},     {"metrics", RunMetrics},
   };
   return commands;
 }

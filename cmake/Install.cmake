@@ -83,6 +83,8 @@ add_custom_target(quarro_packaging_files ALL DEPENDS ${compressed})
 install(FILES ${generated}/quarro.1.gz ${generated}/quarro-cli.1.gz ${generated}/quarro-cli-print.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${packaging}/copyright ${generated}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarro95)
+# The example alerting rules for the figures `quarro-cli metrics` writes.
+install(FILES ${packaging}/quarro-alerts.yml DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarro95/examples)
 
 # The Debian package: quarro95_<version>_amd64.deb, its dependencies read
 # from the programs (dpkg-shlibdeps), the programs stripped.

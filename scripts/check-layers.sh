@@ -36,6 +36,9 @@ core_tree=(tree/folder_entries.* tree/folder_path.* tree/tree_launch.* tree/tree
 check "${core_tree[@]}" -- tree/ runs/ engine/ platform/api/
 core_report=(report/print_rep.* report/print_commands.* report/margin_text.* report/printer.h)
 check "${core_report[@]}" -- report/ settings/ engine/ platform/api/
+# The figures for Prometheus and the server's sums are core too: the changes
+# and the history below them, and libpq's header, never Qt.
+check fleet/*.h fleet/*.cpp -- fleet/ changes/ engine/ platform/api/
 
 if [ "$status" = 0 ]; then echo "layers: no include runs upwards"; fi
 exit "$status"

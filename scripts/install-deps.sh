@@ -5,7 +5,9 @@
 # benchmarking and packaging Quarro 95 (dpkg-shlibdeps, lintian and the
 # validators of the desktop entry and the metadata) needs, skipping those
 # already installed. fusefat and dosfstools give the commit's test a real FAT
-# file system where FUSE is at hand.
+# file system where FUSE is at hand. libpq is what push and growth --from
+# speak to PostgreSQL with; the fleet tests start a real PostgreSQL and
+# node_exporter, and check the figures and the alerting rules with promtool.
 set -euo pipefail
 
 packages=(
@@ -21,6 +23,7 @@ packages=(
   fusefat dosfstools
   dpkg-dev file lintian desktop-file-utils appstream bash-completion
   g++-mingw-w64-x86-64-posix wine wine64
+  libpq-dev postgresql prometheus prometheus-node-exporter
 )
 
 missing=()

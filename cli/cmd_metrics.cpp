@@ -1,0 +1,163 @@
+// metrics: the figures of each drive's newest update run in Prometheus's
+// text format (fleet/metrics.h), on stdout or, for node_exporter's textfile
+// collector, written whole into a folder.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+#include "changes/history.h"
+#include "cli/change_text.h"
+#include "cli/cli.h"
+#include "cli/growth_text.h"
+#include "cli/terminal_text.h"
+#include "engine/drive_names.h"
+#include "fleet/metrics.h"
+#include "platform/api/error.h"
+#include "platform/drives.h"
+#include "platform/system_file_system.h"
+
+namespace quarro::cli {
+namespace {
+
+// The file the textfile collector reads: every drive's figures in one, so
+// that scheduled runs of different drives never leave two files with the
+// same series.
+constexpr const char* kTextfileName = "quarro.prom";
+
+struct MetricsOptions {
+  std::vector<char> letters;  // none: every drive that has a history
+  std::optional<std::string> textfileFolder;
+  MetricsBounds bounds;
+};
+
+// Returns kExitOk, or the status of a usage error it printed.
+int ParseMetricsOptions(const std::vector<std::string>& args, MetricsOptions& o) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--textfile" || a == "--depth" || a == "--top") {
+      if (i + 1 >= args.size()) return UsageError(a + " needs a value");
+      const std::string& v = args[++i];
+      if (a == "--textfile") {
+        o.textfileFolder = v;
+        continue;
+      }
+      const int least = a == "--depth" ? 1 : 0;
+      const std::optional<int> n = ReadCount(v, least);
+      if (!n) return UsageError(a + " takes a whole number from " + std::to_string(least) + ", not " + v);
+      (a == "--depth" ? o.bounds.depth : o.bounds.top) = *n;
+    } else if (!a.empty() && a[0] == '-') {
+      return UsageError("metrics has no option " + a);
+    } else if (const auto letter = ParseDriveLetter(a)) {
+      o.letters.push_back(*letter);
+    } else {
+      return UsageError("not a drive letter: " + a);
+    }
+  }
+  return kExitOk;
+}
+
+// The drive's newest run, or nullopt when it has none.
+std::optional<DriveMetrics> NewestRun(FileSystem& fs, const std::string& home, char letter) {
+  const std::vector<HistoryRun> runs = HistoryStore(fs, home, letter).Runs();
+  if (runs.empty()) return std::nullopt;
+  const ChangesSource source(fs, runs.back().path);
+  std::optional<RunSummary> summary = ReadSummary(source);
+  if (!summary) {
+    throw SystemError(std::errc::invalid_argument, "cannot read the changes file " + runs.back().path +
+                                                       ": it has no summary (cut short, or not a changes file)");
+  }
+  DriveMetrics d;
+  d.drive = std::string(1, letter) + ':';
+  d.run = *summary;
+  if (!d.run.baselineDamagedAt) d.folders.AddFile(source);
+  d.snapshot = ReadSnapshotTotals(fs, DriveNamesOf(d.drive, home).snapshotPath);
+  return d;
+}
+
+// Writes the file whole: a new file beside it, forced to the disk, renamed
+// over it, so that a scrape reads the old figures or the new ones. The file
+// is for the collector to read, so it has the user's usual mode.
+void WriteWhole(const std::string& folder, const std::string& text) {
+  const std::filesystem::path target = std::filesystem::path(folder) / kTextfileName;
+#if defined(_WIN32)
+  const std::string part = target.string() + ".part";
+#else
+  const std::string part = (std::filesystem::path(folder) /
+                            ("." + std::string(kTextfileName) + "." + std::to_string(getpid()) + ".part"))
+                               .string();
+#endif
+  // "x": a file (or a link) already there is never written through.
+  std::FILE* out = std::fopen(part.c_str(), "wx");
+  if (out == nullptr) throw ErrnoError(errno, part);
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+  int error = errno;
+#if !defined(_WIN32)
+  if (written && fsync(fileno(out)) != 0) {
+    written = false;
+    error = errno;
+  }
+#endif
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  std::error_code renamed;
+  if (written) std::filesystem::rename(part, target, renamed);
+  if (!written || renamed) {
+    std::remove(part.c_str());
+    if (renamed) throw SystemError(renamed, "cannot rename " + part + " to " + target.string());
+    throw ErrnoError(error != 0 ? error : EIO, part);
+  }
+}
+
+}  // namespace
+
+int RunMetrics(Context& ctx, const std::vector<std::string>& args) {
+  MetricsOptions o;
+  if (const int status = ParseMetricsOptions(args, o); status != kExitOk) return status;
+  const bool named = !o.letters.empty();
+  if (!named) {
+    for (char l = 'a'; l <= 'z'; ++l) o.letters.push_back(l);
+  }
+  const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
+  std::vector<DriveMetrics> drives;
+  int status = kExitOk;
+  try {
+    fs->CheckDataFolder(ctx.homePath);
+    for (const char letter : o.letters) {
+      try {
+        std::optional<DriveMetrics> d = NewestRun(*fs, ctx.homePath, letter);
+        if (d) {
+          drives.push_back(std::move(*d));
+        } else if (named) {
+          PutLine(stderr, "quarro-cli: " + NoHistoryText(letter));
+        }
+      } catch (const SystemError& e) {
+        // One drive that cannot be read leaves the others' figures.
+        PutLine(stderr, "quarro-cli: " + e.Description() + "; " + std::string(1, letter) + ": left out");
+        status = kExitFailed;
+      }
+    }
+    const std::string text = MetricsText(drives, o.bounds);
+    if (o.textfileFolder) {
+      WriteWhole(*o.textfileFolder, text);
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+  } catch (const SystemError& e) {
+    PutLine(stderr, e.Message());
+    return kExitFailed;
+  }
+  return status;
+}
+
+}  // namespace quarro::cli
