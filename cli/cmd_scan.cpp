@@ -1,7 +1,14 @@
 // init and update: the two scan runs.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
@@ -9,6 +16,7 @@
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
 #include "platform/system_file_system.h"
+#include "runs/changes_output.h"
 #include "runs/commit.h"
 #include "runs/scan_run.h"
 
@@ -24,6 +32,39 @@ struct UpdateArgs {
   bool allowEmpty = false;
   CompareOptions options;
 };
+
+// The changes on the standard output: a stream of its own, so that closing
+// it leaves the program's stdout open, and a reader that goes away (`| head`)
+// takes nothing more without failing the run.
+class StandardOutputChanges final : public ChangesOutput {
+ public:
+  std::string FilePath() const override { return {}; }
+  std::unique_ptr<TextWriter> Open(FileSystem& /*fs*/) override {
+    std::fflush(stdout);
+#if defined(_WIN32)
+    const int fd = _dup(_fileno(stdout));
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && stream == nullptr) _close(fd);
+#else
+    const int fd = dup(fileno(stdout));
+    std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && stream == nullptr) close(fd);
+#endif
+    if (stream == nullptr) {
+      throw SystemError(std::errc::bad_file_descriptor, "cannot write the changes to the standard output");
+    }
+    auto writer = std::make_unique<TextWriter>(stream, "standard output");
+    writer->LetReaderLeave();
+    return writer;
+  }
+};
+
+// "-" is the standard output; any other name a file.
+std::shared_ptr<ChangesOutput> ChangesArgument(const std::string& changes) {
+  if (changes.empty()) return nullptr;
+  if (changes == "-") return std::make_shared<StandardOutputChanges>();
+  return ChangesToFile(changes);
+}
 
 // Everything one run needs, wired as the main window wires it.
 struct RunSetup {
@@ -147,6 +188,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   const Drive* drive = DriveArgument(ctx, u.drive);
   if (drive == nullptr) return kExitUsage;
 
+  // The changes on stdout take it from the preview, which goes to stderr.
   RunSetup setup(ctx, u.changes == "-" ? stderr : stdout);
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *setup.fs);
   if (!lookup.error.empty()) PutLine(stderr, lookup.error);
@@ -163,7 +205,7 @@ int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
   // a run refused before leaves none.
   request.automaticReport = u.report == "auto";
   if (!request.automaticReport) request.reportPath = u.report;
-  request.changesPath = u.changes;
+  request.changes = ChangesArgument(u.changes);
   request.keepHistory = u.keepHistory;
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
