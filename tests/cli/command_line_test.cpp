@@ -1,11 +1,17 @@
-// quarro-cli's command line: the help is made from the parser's
+// quarro-cli's command line: the manual page, the bash completion and the
+// README offer exactly what the parser declares, the help is made from those
 // declarations, and a wrong command line is named with the command it was
 // given to.
 #include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,19 @@ using cli::Context;
 using test::CliResult;
 using test::RunCli;
 using Names = std::set<std::string>;
+
+std::string SourceFile(const std::string& path) {
+  std::ifstream in(std::string(QUARRO_SOURCE_DIR) + "/" + path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 // What the parser declares.
 class Declared {
@@ -91,6 +110,153 @@ class Declared {
   Context ctx_;
   CommandLine line_;
 };
+
+// The options a piece of the manual page names: "\-\-home" is "--home".
+Names OptionsIn(const std::string& roff) {
+  std::string text = roff;
+  for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) text.erase(at, 1);
+  static const std::regex option(R"((^|[^A-Za-z0-9-])(--?[a-z][a-z-]*))");
+  Names names;
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), option); m != std::sregex_iterator(); ++m) {
+    names.insert((*m)[2]);
+  }
+  return names;
+}
+
+// The manual page by its sections (.SH NAME to the next .SH).
+std::map<std::string, std::vector<std::string>> ManualSections() {
+  std::map<std::string, std::vector<std::string>> sections;
+  std::string section;
+  for (const std::string& line : Lines(SourceFile("packaging/quarro-cli.1.in"))) {
+    if (line.rfind(".SH ", 0) == 0) {
+      section = line.substr(4);
+    } else if (!section.empty()) {
+      sections[section].push_back(line);
+    }
+  }
+  return sections;
+}
+
+bool IsFontMacro(const std::string& line) {
+  static const std::regex macro(R"(^\.(B|I|R|BI|BR|IB|IR|RB|RI)( |$))");
+  return std::regex_search(line, macro);
+}
+
+// The heading of each entry (.TP) of a section, nested ones (.RS to .RE)
+// left out: the lines in fonts after .TP, up to .br or the first line of
+// prose.
+std::vector<std::string> EntryHeadings(const std::vector<std::string>& lines) {
+  std::vector<std::string> headings;
+  int nesting = 0;
+  bool inHeading = false;
+  for (const std::string& line : lines) {
+    if (line.rfind(".RS", 0) == 0) ++nesting;
+    if (line.rfind(".RE", 0) == 0) --nesting;
+    if (nesting > 0) continue;
+    if (line == ".TP") {
+      headings.emplace_back();
+      inHeading = true;
+    } else if (inHeading && IsFontMacro(line)) {
+      headings.back() += line + "\n";
+    } else {
+      inHeading = false;
+    }
+  }
+  return headings;
+}
+
+// "update" from ".BI update \" L\" ...".
+std::string FirstWord(const std::string& heading) {
+  std::istringstream in(heading);
+  std::string macro, word;
+  in >> macro >> word;
+  return word;
+}
+
+TEST(CommandLine, TheManualPageOffersExactlyTheDeclaredOptionsAndCommands) {
+  const Declared declared;
+  auto sections = ManualSections();
+  std::string synopsis;
+  for (const std::string& line : sections["SYNOPSIS"]) synopsis += line + "\n";
+  EXPECT_EQ(OptionsIn(synopsis), Declared::LongNames(declared.Program().get_options()));
+
+  Names options;
+  for (const std::string& heading : EntryHeadings(sections["OPTIONS"])) {
+    for (const std::string& name : OptionsIn(heading)) options.insert(name);
+  }
+  EXPECT_EQ(options, Declared::AllNames(declared.Program().get_options()));
+
+  Names commands;
+  for (const std::string& heading : EntryHeadings(sections["COMMANDS"])) {
+    const std::string name = FirstWord(heading);
+    commands.insert(name);
+    if (declared.Find(name) == nullptr) continue;  // named below
+    EXPECT_EQ(OptionsIn(heading), Declared::LongNames(Declared::OwnOptions(declared.Command(name))))
+        << "the manual page's heading of " << name << ":\n"
+        << heading;
+  }
+  EXPECT_EQ(commands, declared.CommandNames());
+}
+
+// The words of `name="..."` in the completion.
+Names CompletionWords(const std::string& script, const std::string& name) {
+  const std::regex assignment(name + R"(=\"([^\"]*)\")");
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(script, m, assignment)) << name;
+  Names words;
+  std::istringstream in(m[1].str());
+  for (std::string word; in >> word;) words.insert(word);
+  return words;
+}
+
+TEST(CommandLine, TheBashCompletionOffersExactlyTheDeclaredOptionsAndCommands) {
+  const Declared declared;
+  const std::string script = SourceFile("packaging/quarro-cli.bash-completion");
+  EXPECT_EQ(CompletionWords(script, "global_opts"), Declared::LongNames(declared.Program().get_options()));
+  EXPECT_EQ(CompletionWords(script, "commands"), declared.CommandNames());
+
+  // The table of each command's own options, and those that may follow any.
+  const Names after = CompletionWords(script, "after_opts");
+  Names listed;
+  static const std::regex entry(R"(^\s*\[([a-z]+)\]=\"([^\"]*)\"\s*$)");
+  for (const std::string& line : Lines(script)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, entry)) continue;
+    const std::string name = m[1];
+    listed.insert(name);
+    ASSERT_NE(declared.Find(name), nullptr) << name;
+    Names own;
+    std::istringstream in(m[2].str());
+    for (std::string word; in >> word;) own.insert(word);
+    const CLI::App& command = declared.Command(name);
+    EXPECT_EQ(own, Declared::LongNames(Declared::OwnOptions(command))) << name;
+    EXPECT_EQ(after, Declared::AfterCommand(command)) << name;
+  }
+  EXPECT_EQ(listed, declared.CommandNames());
+
+  // What follows an option that takes a value is completed as that value:
+  // every such option has its case, and only those.
+  const std::size_t from = script.find("case $prev in");
+  ASSERT_NE(from, std::string::npos);
+  const std::string cases = script.substr(from, script.find("esac", from) - from);
+  static const std::regex pattern(R"(^\s*(--[a-z-]+(\s*\|\s*--[a-z-]+)*)\)\s*$)");
+  Names taking;
+  for (const std::string& line : Lines(cases)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, pattern)) continue;
+    for (const std::string& name : OptionsIn(m[1])) taking.insert(name);
+  }
+  EXPECT_EQ(taking, declared.TakingValues());
+}
+
+TEST(CommandLine, TheReadmeShowsTheProgramsHelp) {
+  const Declared declared;
+  const std::string readme = SourceFile("README.md");
+  const std::size_t start = readme.find("```\nusage: quarro-cli ");
+  ASSERT_NE(start, std::string::npos) << "the README shows no usage of quarro-cli";
+  const std::size_t from = start + 4;
+  EXPECT_EQ(readme.substr(from, readme.find("```", from) - from), cli::ProgramHelp(declared.Program()));
+}
 
 class CommandLineUse : public test::CliFixture {};
 
