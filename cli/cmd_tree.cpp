@@ -37,17 +37,16 @@ void PrintNode(const TreeNode& n) {
 
 }  // namespace
 
-int RunTree(Context& ctx, const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("tree takes one drive");
-  const Drive* drive = DriveArgument(ctx, args[0]);
-  if (drive == nullptr) return kExitUsage;
+ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
+  const Drive* drive = DriveArgument(ctx, options.drive);
+  if (drive == nullptr) return ExitStatus::Usage;
 
   const auto fs = MakeSystemFileSystem();
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
   if (!lookup.error.empty()) PutLine(stderr, lookup.error);
   if (!lookup.fileExists) {
     PutLine(stderr, NoDataFileText(drive->text));
-    return kExitNoData;
+    return ExitStatus::NoData;
   }
 
   QtRegionalSettings regional;
@@ -65,9 +64,9 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   std::fflush(stdout);
   if (!result.failure.empty()) {
     PutLine(stderr, result.failure);
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
-  return kExitOk;
+  return ExitStatus::Ok;
 }
 
 }  // namespace quarro::cli

@@ -21,6 +21,6 @@ bool NothingChanged(const GrowthTree& tree);
 void PrintGrowthTree(const Context& ctx, const GrowthTree& tree, int depth, int top);
 
 // growth --from URI: the sums of a PostgreSQL server.
-int RunServerGrowth(Context& ctx, const std::vector<std::string>& args);
+ExitStatus RunServerGrowth(Context& ctx, const GrowthOptions& options);
 
 }  // namespace quarro::cli
