@@ -94,12 +94,11 @@ void BM_LoadTree(benchmark::State& state) {
   std::size_t peak = 0;
   std::size_t nodes = 0;
   for (auto _ : state) {
-    FolderEntries entries;
     const std::size_t before = HeapInUse();
     ResetHeapPeak();
-    TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{fs, regional, host});
+    TreeLoadResult result = LoadTree(path, TreeLoadServices{fs, regional, host});
     if (result.end != TreeLoadEnd::Built || !result.failure.empty()) state.SkipWithError("the load failed");
-    nodes = result.nodes.size();
+    nodes = result.tree.Count();
     peak = std::max(peak, HeapPeak() - before);
     benchmark::DoNotOptimize(result);
   }
