@@ -66,7 +66,7 @@ const std::string& SnapshotFile(int records, int folders) {
     const int n = base + (extra-- > 0 ? 1 : 0);
     for (int i = 0; i < n; ++i) {
       ++fileNo;
-      WriteRecord(out, 1000 + (fileNo * 7919) % 900000, "1/5/98 3:04:05 PM   ", folder,
+      WriteRecord(out, 1000 + (std::int64_t{fileNo} * 7919) % 900000, "1/5/98 3:04:05 PM   ", folder,
                   "file" + std::to_string(fileNo) + ".dat");
     }
   };
