@@ -28,10 +28,15 @@ class CliTreeHost final : public TreeReadHost {
   CliHost& progress_;
 };
 
-void PrintNode(const TreeNode& n) {
-  std::string line = std::to_string(n.index) + '\t' + std::to_string(n.parent) + '\t' + n.image + '\t' +
-                     n.expandedImage + '\t' + ForStream(stdout, n.tag) + '\t' + (n.expanded ? '1' : '0') + '\t' +
-                     (n.selected ? '1' : '0') + '\t' + ForStream(stdout, n.text) + '\n';
+// index, parent, image, expanded image, tag, expanded, selected, text
+void PrintNode(const FolderTree& tree, int number, const NumberSigns& signs) {
+  const TreeNode& n = tree.Node(number);
+  std::string line = std::to_string(number) + '\t' + std::to_string(n.parent) + '\t';
+  line += PictureKey(n.image);
+  line += '\t';
+  line += PictureKey(n.expandedImage);
+  line += '\t' + ForStream(stdout, tree.Tag(n)) + '\t' + (n.expanded ? '1' : '0') + '\t' + (n.selected ? '1' : '0') +
+          '\t' + ForStream(stdout, tree.Text(n, signs)) + '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
@@ -55,12 +60,12 @@ ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
   WatchInterrupts();
   CliHost progress(state, !ctx.quiet && IsTerminal(stderr), false);
   CliTreeHost host(state, progress);
-  FolderEntries entries;
-  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, entries, TreeLoadServices{*fs, regional, host});
+  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return CancelledExitStatus();
-  for (const TreeNode& node : result.nodes) PrintNode(node);
+  for (std::size_t n = 1; n <= result.tree.Count(); ++n)
+    PrintNode(result.tree, static_cast<int>(n), regional.Numbers());
   std::fflush(stdout);
   if (!result.failure.empty()) {
     PutLine(stderr, result.failure);
