@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/engine_host.h"
 #include "platform/api/error.h"
 #include "shell/guarded_application.h"
 #include "shell/preview_model.h"
@@ -335,7 +336,7 @@ void SpaceWindow::ShowChangesOfCurrent() {
   int widest = 0;
   const QFontMetrics metrics(lineList_->font());
   for (const ChangeLine& line : lines) {
-    lines_->Append(line.text, line.colour);
+    lines_->Append(line.text, line.kind ? std::optional(ChangeLineColour(*line.kind)) : std::nullopt);
     widest = std::max(widest, metrics.horizontalAdvance(Text(line.text)));
   }
   lines_->SetLineSize(QSize(widest + 8, metrics.height() + 2));
