@@ -42,8 +42,6 @@ int CompareFolders(std::string_view a, std::string_view b) {
   return static_cast<int>(!a.empty()) - static_cast<int>(!b.empty());
 }
 
-bool HoldsSubstitute(std::string_view text) { return text.find(kSubstituteChar) != std::string_view::npos; }
-
 // Can the walk have written record b right after record a? It writes them in
 // descending order. Equal ranks come only from names that differ in letter
 // case only (in descending byte order) and from names that record the same
@@ -150,15 +148,10 @@ void Merge::ReportDeleted() {
 void Merge::ReportRemainingDeleted(const CancelToken& cancel) {
   // A held record was compared but neither matched nor reported yet.
   if (reader_ == ReaderState::Read) ReadOldRecord();
-  int pauseCounter = 0;
+  FilePause pause;
   while (!current_.dir.empty() || !current_.name.empty()) {
     ReportDeleted();
-    if (++pauseCounter >= kFilesPerPause) {
-      pauseCounter = 0;
-      if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
-      host_.LetEventsRun();
-      if (cancel.IsCancelled()) return;
-    }
+    if (pause.AfterStep(host_, cancel)) return;
     ReadOldRecord();
   }
   reader_ = ReaderState::Hold;

@@ -47,7 +47,7 @@ void ReportCommands::PrintFile(const std::string& path, const std::string& title
 }
 
 void ReportCommands::Cancelled() {
-  if (playCue_) playCue_(kCancelCue);
+  if (playCue_) playCue_(kCueCancel);
 }
 
 }  // namespace quarro

@@ -9,13 +9,12 @@
 #include <utility>
 
 #include "platform/api/dialogs.h"
+#include "platform/api/sound_player.h"
 #include "report/print_rep.h"
 #include "report/printer.h"
 #include "settings/settings.h"
 
 namespace quarro {
-
-inline constexpr const char* kCancelCue = "cxl.wav";
 
 // The open dialog of "&Previous Report".
 FileDialogRequest PreviousReportRequest(const std::string& homePath);
