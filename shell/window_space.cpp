@@ -29,9 +29,10 @@ void frmDriveInfo::ShowSpaceWindow() {
   const Drive* drive = ChosenScanDrive();
   if (drive == nullptr) return;
   if (space_ == nullptr) {
-    space_ = new SpaceWindow(SpaceWindowServices{services_.dataFolder, services_.fs, services_.regional,
-                                                 services_.dialogs, services_.launcher, services_.help, helpFile_},
-                             *drive, this);
+    space_ = new SpaceWindow(
+        SpaceWindowServices{services_.dataFolder, services_.fs, services_.regional, services_.dialogs,
+                            services_.launcher, services_.help, helpFile_, &services_.drives},
+        *drive, this);
   } else {
     space_->ShowDrive(*drive);
   }
