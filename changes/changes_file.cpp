@@ -30,9 +30,7 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
 // "c:\usr\lib\" below the root "/" is "/usr/lib/". A text holding the
 // substitute character may stand for another name, so it gives no path.
 std::string RealPath(const std::string& root, std::string_view folder, std::string_view name) {
-  if (folder.find(kSubstituteChar) != std::string_view::npos || name.find(kSubstituteChar) != std::string_view::npos) {
-    return {};
-  }
+  if (HoldsSubstitute(folder) || HoldsSubstitute(name)) return {};
   const size_t afterDrive = folder.find('\\');
   if (afterDrive == std::string_view::npos) return {};
 #if defined(_WIN32)
@@ -87,34 +85,11 @@ void AppendInteger(std::string& out, std::int64_t value) {
   out.append(digits, error == std::errc() ? end : digits);
 }
 
-void AppendDigits(std::string& out, int value, int count) {
-  char digits[8];
-  for (int i = count - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
-  out.append(digits, static_cast<std::size_t>(count));
-}
-
-// "2026-12-17T13:16:21Z", quoted.
-void AppendIsoUtc(std::string& out, std::int64_t epochSeconds) {
-  const CivilTime t = ToUtcTime(epochSeconds);
-  if (t.year < 0 || t.year > 9999) {  // a time no file has; written as the long form gives it
-    out += '"';
-    out += IsoUtc(epochSeconds);
-    out += '"';
-    return;
-  }
+// A time in the file, quoted.
+void AppendQuotedIsoUtc(std::string& out, std::int64_t epochSeconds) {
   out += '"';
-  AppendDigits(out, t.year, 4);
-  out += '-';
-  AppendDigits(out, t.month, 2);
-  out += '-';
-  AppendDigits(out, t.day, 2);
-  out += 'T';
-  AppendDigits(out, t.hour, 2);
-  out += ':';
-  AppendDigits(out, t.minute, 2);
-  out += ':';
-  AppendDigits(out, t.second, 2);
-  out += "Z\"";
+  AppendIsoUtc(out, epochSeconds);
+  out += '"';
 }
 
 // Fills a change record or a summary from one line's events, without
@@ -379,11 +354,42 @@ std::optional<ChangeKind> KindFromName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string IsoUtc(std::int64_t epochSeconds) {
+namespace {
+
+void AppendDigits(std::string& out, int value, int count) {
+  char digits[8];
+  for (int i = count - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  out.append(digits, static_cast<std::size_t>(count));
+}
+
+}  // namespace
+
+void AppendIsoUtc(std::string& out, std::int64_t epochSeconds, IsoForm form) {
   const CivilTime t = ToUtcTime(epochSeconds);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  const bool extended = form == IsoForm::Extended;
+  if (t.year >= 0 && t.year <= 9999) {
+    AppendDigits(out, t.year, 4);
+  } else {  // a time no file has: the year with its sign and all its digits
+    char year[16];
+    std::snprintf(year, sizeof year, "%04d", t.year);
+    out += year;
+  }
+  if (extended) out += '-';
+  AppendDigits(out, t.month, 2);
+  if (extended) out += '-';
+  AppendDigits(out, t.day, 2);
+  out += 'T';
+  AppendDigits(out, t.hour, 2);
+  if (extended) out += ':';
+  AppendDigits(out, t.minute, 2);
+  if (extended) out += ':';
+  AppendDigits(out, t.second, 2);
+  out += 'Z';
+}
+
+std::string IsoUtc(std::int64_t epochSeconds) {
+  std::string text;
+  AppendIsoUtc(text, epochSeconds);
   return text;
 }
 
@@ -482,7 +488,7 @@ void ChangesWriter::Changed(const ChangeNote& note) {
     if (const std::optional<std::int64_t> moment = ReadStamp(regional_, note.oldStamp);
         moment && IsCalendarTime(*moment)) {
       AppendKey(line, "old_time_iso");
-      AppendIsoUtc(line, *moment);
+      AppendQuotedIsoUtc(line, *moment);
     }
   }
   if (const std::string_view now = WithoutTrailingBlanks(note.newStamp); !now.empty()) {
@@ -491,7 +497,7 @@ void ChangesWriter::Changed(const ChangeNote& note) {
     if (const std::optional<std::int64_t> moment = note.newTime ? note.newTime : ReadStamp(regional_, note.newStamp);
         moment && IsCalendarTime(*moment)) {
       AppendKey(line, "new_time_iso");
-      AppendIsoUtc(line, *moment);
+      AppendQuotedIsoUtc(line, *moment);
     }
   }
   line += '}';

@@ -54,6 +54,10 @@ struct RunSummary {
   std::int64_t ChangedFiles() const { return grewFiles + shrunkFiles + retimedFiles; }
 };
 
+// A moment in UTC as ISO 8601 writes it: "2026-12-17T13:16:21Z", or in the
+// basic form that file names take, "20261217T131621Z".
+enum class IsoForm : std::uint8_t { Extended, Basic };
+void AppendIsoUtc(std::string& out, std::int64_t epochSeconds, IsoForm form = IsoForm::Extended);
 // "2026-12-17T13:16:21Z"
 std::string IsoUtc(std::int64_t epochSeconds);
 // Reads "2026-12-17T13:16:21Z", "2026-12-17T13:16:21+01:00" or "2026-12-17"

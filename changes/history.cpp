@@ -121,10 +121,8 @@ std::string ReportsFolder(const std::string& homePath) {
 }
 
 std::string HistoryFileName(std::int64_t utcSeconds, int sequence) {
-  const CivilTime t = ToUtcTime(utcSeconds);
-  char name[48];
-  std::snprintf(name, sizeof name, "%04d%02d%02dT%02d%02d%02dZ", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  std::string text = name;
+  std::string text;
+  AppendIsoUtc(text, utcSeconds, IsoForm::Basic);
   if (sequence > 1) text += "-" + std::to_string(sequence);
   return text + std::string(kRunSuffix);
 }

@@ -6,13 +6,6 @@
 #include "engine/k_figures.h"
 
 namespace quarro::cli {
-namespace {
-
-std::string WithSign(std::int64_t value, const std::string& figure) {
-  return value > 0 ? "+" + figure : figure;  // a negative figure brings its own sign
-}
-
-}  // namespace
 
 std::string SignedK(std::int64_t bytes, const NumberSigns& signs) { return SignedTotalK(bytes, signs); }
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/change_note.h"
+
 namespace quarro {
 
 struct Rgb {
@@ -21,6 +23,18 @@ inline constexpr Rgb kColourResized{128, 0, 0};
 inline constexpr Rgb kColourRedated{128, 128, 0};
 inline constexpr Rgb kColourNegativeNet{255, 0, 0};
 
+// The preview's colour for a change line of that kind.
+constexpr Rgb ChangeLineColour(ChangeKind line) {
+  switch (line) {
+    case ChangeKind::Added: return kColourAdded;
+    case ChangeKind::Deleted: return kColourDeleted;
+    case ChangeKind::Grew:
+    case ChangeKind::Shrunk: return kColourResized;
+    case ChangeKind::Retimed: return kColourRedated;
+  }
+  return {};
+}
+
 class EngineHost {
  public:
   virtual ~EngineHost() = default;
@@ -31,6 +45,10 @@ class EngineHost {
   // Appends a line to the preview list; without a colour it takes the list's
   // default text colour.
   virtual void AddPreviewLine(std::string_view text, std::optional<Rgb> colour) = 0;
+  // Appends a change line of that kind (its indent included). A front end
+  // that colours change lines its own way does it by the kind here; by
+  // default the line takes the preview's colour for its kind.
+  virtual void AddChangeLine(ChangeKind kind, std::string_view text) { AddPreviewLine(text, ChangeLineColour(kind)); }
   virtual std::size_t PreviewLineCount() const = 0;
   // Scrolls the preview list so that its last line is its first visible one.
   virtual void ScrollPreviewToLast() = 0;

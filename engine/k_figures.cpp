@@ -61,9 +61,13 @@ std::string FormatK(std::int64_t bytes, std::string_view pattern, const NumberSi
   return FormatUnits(KUnits(bytes, p.decimals), p, signs);
 }
 
+std::string WithSign(std::int64_t value, std::string figure) {
+  if (value > 0) figure.insert(0, 1, '+');
+  return figure;
+}
+
 std::string SignedTotalK(std::int64_t bytes, const NumberSigns& signs) {
-  const std::string figure = FormatK(bytes, kPatternTotalK, signs);
-  return bytes > 0 ? "+" + figure : figure;  // a negative figure brings its own sign
+  return WithSign(bytes, FormatK(bytes, kPatternTotalK, signs));
 }
 
 }  // namespace quarro

@@ -37,6 +37,10 @@ std::string FormatUnits(std::int64_t units, const DigitPattern& pattern, const N
 // bytes / 1024 formatted with the pattern.
 std::string FormatK(std::int64_t bytes, std::string_view pattern, const NumberSigns& signs);
 
+// A figure of `value` with its sign: "+" before the figure of a positive
+// value; a negative figure brings its own, and zero has none.
+std::string WithSign(std::int64_t value, std::string figure);
+
 // A net change in the totals' K figure with its sign: "+1,234.50", "-12.00",
 // "0.00" (no "K").
 std::string SignedTotalK(std::int64_t bytes, const NumberSigns& signs);

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/k_figures.h"
+#include "engine/change_line.h"
 #include "engine/text_order.h"
 
 namespace quarro {
 namespace {
-
-constexpr std::string_view kPreviewIndent = "     ";
-constexpr std::string_view kReportChangeIndent = ".   ";
-constexpr std::string_view kReportSizeIndent = ".     ";
 
 // Two records that differ in letter case only, in their folder or their name.
 bool IsCaseTwin(std::string_view dirA, std::string_view nameA, std::string_view dirB, std::string_view nameB) {
@@ -45,8 +41,6 @@ int CompareFolders(std::string_view a, std::string_view b) {
   }
   return static_cast<int>(!a.empty()) - static_cast<int>(!b.empty());
 }
-
-bool HoldsSubstitute(std::string_view text) { return text.find(kSubstituteChar) != std::string_view::npos; }
 
 // Can the walk have written record b right after record a? It writes them in
 // descending order. Equal ranks come only from names that differ in letter
@@ -130,18 +124,11 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
     deleted = RanksAfter(current_.dir, file.dir, twins);
   }
 
-  const NumberSigns& signs = regional_.Numbers();
   if (!deleted) {
     totals_.added = AddBytes(totals_.added, file.size);
-    if (changes_ != nullptr) {
-      changes_->Changed(ChangeNote{ChangeKind::Added, file.dir, file.name, 0, file.size, {}, file.stamp, file.mtime});
-    }
-    if (options_.addsDeletes) {
-      AddHeader(file.dir);
-      const std::string text = "Added " + std::string(file.name) + " (" + FormatK(file.size, kPatternChangeK, signs) +
-                               "K)";
-      ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourAdded);
-    }
+    const ChangeNote note{ChangeKind::Added, file.dir, file.name, 0, file.size, {}, file.stamp, file.mtime};
+    if (changes_ != nullptr) changes_->Changed(note);
+    if (options_.addsDeletes) ShowChange(note);
     reader_ = ReaderState::Hold;
     return MergeStep::Advance;
   }
@@ -153,30 +140,18 @@ MergeStep Merge::CompareFile(const CurrentFile& file) {
 
 void Merge::ReportDeleted() {
   totals_.deleted = AddBytes(totals_.deleted, current_.size);
-  if (changes_ != nullptr) {
-    changes_->Changed(
-        ChangeNote{ChangeKind::Deleted, current_.dir, current_.name, current_.size, 0, current_.stamp, {}, {}});
-  }
-  if (options_.addsDeletes) {
-    AddHeader(current_.dir);
-    const std::string text = "Deleted " + current_.name + " (" +
-                             FormatK(current_.size, kPatternChangeK, regional_.Numbers()) + "K)";
-    ReportChange(Concat(kPreviewIndent, text), Concat(kReportChangeIndent, text), kColourDeleted);
-  }
+  const ChangeNote note{ChangeKind::Deleted, current_.dir, current_.name, current_.size, 0, current_.stamp, {}, {}};
+  if (changes_ != nullptr) changes_->Changed(note);
+  if (options_.addsDeletes) ShowChange(note);
 }
 
 void Merge::ReportRemainingDeleted(const CancelToken& cancel) {
   // A held record was compared but neither matched nor reported yet.
   if (reader_ == ReaderState::Read) ReadOldRecord();
-  int pauseCounter = 0;
+  FilePause pause;
   while (!current_.dir.empty() || !current_.name.empty()) {
     ReportDeleted();
-    if (++pauseCounter >= kFilesPerPause) {
-      pauseCounter = 0;
-      if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
-      host_.LetEventsRun();
-      if (cancel.IsCancelled()) return;
-    }
+    if (pause.AfterStep(host_, cancel)) return;
     ReadOldRecord();
   }
   reader_ = ReaderState::Hold;
@@ -184,30 +159,16 @@ void Merge::ReportRemainingDeleted(const CancelToken& cancel) {
 
 void Merge::CheckSizeDate(const CurrentFile& file) {
   const bool retimed = !TextEqual(file.stamp, current_.stamp);
-  if (changes_ != nullptr && (retimed || file.size != current_.size)) {
-    // One note per file, even when both its size and its time changed.
-    const ChangeKind kind = file.size > current_.size   ? ChangeKind::Grew
-                            : file.size < current_.size ? ChangeKind::Shrunk
-                                                        : ChangeKind::Retimed;
-    changes_->Changed(
-        ChangeNote{kind, file.dir, file.name, current_.size, file.size, current_.stamp, file.stamp, file.mtime});
-  }
-  if (file.size != current_.size) {
-    const NumberSigns& signs = regional_.Numbers();
-    const std::string kn = FormatK(file.size, kPatternSizeK, signs);
-    const std::string ko = FormatK(current_.size, kPatternSizeK, signs);
-    const char* verb = file.size > current_.size ? " Grew from " : " Shrunk from ";
-    totals_.changed = AddBytes(totals_.changed, file.size - current_.size);
-    AddHeader(file.dir);
-    const std::string text = std::string(file.name) + verb + ko + "K to " + kn + "K";
-    ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourResized);
-  }
-  if (retimed) {
-    AddHeader(file.dir);
-    const std::string text = std::string(file.name) + " Time changed from " + current_.stamp + " to " +
-                             std::string(file.stamp);
-    ReportChange(Concat(kPreviewIndent, text), Concat(kReportSizeIndent, text), kColourRedated);
-  }
+  if (!retimed && file.size == current_.size) return;
+  // One note per file, even when both its size and its time changed; its
+  // lines say each.
+  const ChangeKind kind = file.size > current_.size   ? ChangeKind::Grew
+                          : file.size < current_.size ? ChangeKind::Shrunk
+                                                      : ChangeKind::Retimed;
+  const ChangeNote note{kind, file.dir, file.name, current_.size, file.size, current_.stamp, file.stamp, file.mtime};
+  if (changes_ != nullptr) changes_->Changed(note);
+  if (kind != ChangeKind::Retimed) totals_.changed = AddBytes(totals_.changed, file.size - current_.size);
+  ShowChange(note);
 }
 
 void Merge::AddHeader(std::string_view dir) {
@@ -220,9 +181,12 @@ void Merge::AddHeader(std::string_view dir) {
   report_.WriteLine(header);
 }
 
-void Merge::ReportChange(std::string_view previewText, std::string_view reportText, Rgb colour) {
-  host_.AddPreviewLine(previewText, colour);
-  report_.WriteLine(reportText);
+void Merge::ShowChange(const ChangeNote& change) {
+  ForEachChangeLine(change, regional_.Numbers(), [this, &change](ChangeKind line, const std::string& text) {
+    AddHeader(change.folder);
+    host_.AddChangeLine(line, Concat(kPreviewChangeIndent, text));
+    report_.WriteLine(Concat(ReportChangeIndent(line), text));
+  });
 }
 
 }  // namespace quarro

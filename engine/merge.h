@@ -72,7 +72,9 @@ class Merge final : public FileStepSink {
   void ReportDeleted();
   void CheckSizeDate(const CurrentFile& file);
   void AddHeader(std::string_view dir);
-  void ReportChange(std::string_view previewText, std::string_view reportText, Rgb colour);
+  // The change's lines, under their folder's header, in the preview and
+  // the report.
+  void ShowChange(const ChangeNote& change);
 
   TextReader& old_;
   TextWriter& report_;

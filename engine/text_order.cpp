@@ -129,9 +129,9 @@ int CompareText(std::string_view a, std::string_view b) noexcept {
   return CompareUnits(a, b, unitStart(n));
 }
 
-void SubstituteUnrecordable(std::string& name) {
+void SubstituteUnrecordable(std::span<char> name) {
   for (char& c : name) {
-    if (IsUnrecordable(c) || c == '\\') c = kSubstituteChar;
+    if (TakesSubstitute(c)) c = kSubstituteChar;
   }
 }
 

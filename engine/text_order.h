@@ -15,6 +15,7 @@
 #pragma once
 
 #include <compare>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,11 +46,21 @@ inline bool IsUnrecordable(char c) noexcept {
   return c == '"' || u < 0x20 || u == 0x7F;
 }
 
+// True for a character a name never keeps in its record: an unrecordable
+// one, and the backslash, the engine's folder separator.
+inline bool TakesSubstitute(char c) noexcept { return IsUnrecordable(c) || c == '\\'; }
+
+// Whether a recorded text holds the substitute character: it may then stand
+// for more than one name.
+inline bool HoldsSubstitute(std::string_view text) noexcept {
+  return text.find(kSubstituteChar) != std::string_view::npos;
+}
+
 // Replaces every unrecordable character, and the backslash (the engine's
 // folder separator, which no name on Windows holds), by the substitute, so
 // that a record always reads back as exactly four fields and the same file
 // always gives the same text.
-void SubstituteUnrecordable(std::string& name);
+void SubstituteUnrecordable(std::span<char> name);
 
 }  // namespace quarro
 

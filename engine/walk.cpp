@@ -50,16 +50,12 @@ void MarkCaseTwins(const FolderListing& listing, std::vector<Entry>& entries) {
   }
 }
 
-bool NeedsSubstitution(std::string_view name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c == '\\' || IsUnrecordable(c); });
-}
+bool NeedsSubstitution(std::string_view name) { return std::any_of(name.begin(), name.end(), TakesSubstitute); }
 
 // Makes a name recordable where it lies in the listing's buffer; a substitute
 // keeps the length of what it replaces.
 void SubstituteInPlace(FolderListing& listing, ListedName name) {
-  for (char& c : std::span(listing.names.Data(name), name.size)) {
-    if (IsUnrecordable(c) || c == '\\') c = kSubstituteChar;
-  }
+  SubstituteUnrecordable(std::span(listing.names.Data(name), name.size));
 }
 
 // The original bytes of every name that substitution changes, by the
@@ -190,7 +186,7 @@ void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool
 
   // A file step after a Deleted verdict repeats the same file: its record
   // was written at the first step and is not written again.
-  int pauseCounter = 0;
+  FilePause pause;
   bool repeat = false;
   for (size_t k = listing.files.size(); k > 0;) {
     if (cancel_.IsCancelled()) return;
@@ -203,12 +199,7 @@ void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool
       ++filesRecorded_;
     }
     repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
-    if (++pauseCounter >= kFilesPerPause) {
-      if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
-      pauseCounter = 0;
-      host_.LetEventsRun();
-      if (cancel_.IsCancelled()) return;
-    }
+    if (pause.AfterStep(host_, cancel_)) return;
     if (!repeat) --k;
   }
   if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();

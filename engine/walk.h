@@ -27,6 +27,25 @@ inline constexpr std::string_view kVerbInitializing = "Initializing For: ";
 // Events run on entry to every folder and after every 151st file step.
 inline constexpr int kFilesPerPause = 151;
 
+// The pause of a long run over files or old records, the walk's and the
+// merge's: after every kFilesPerPause-th step the preview shows its last
+// line, pending events run (the Exit click among them) and the cancel token
+// is tested.
+class FilePause {
+ public:
+  // True when this step ended in a pause that found the run cancelled.
+  bool AfterStep(EngineHost& host, const CancelToken& cancel) {
+    if (++steps_ < kFilesPerPause) return false;
+    steps_ = 0;
+    if (host.PreviewLineCount() > 0) host.ScrollPreviewToLast();
+    host.LetEventsRun();
+    return cancel.IsCancelled();
+  }
+
+ private:
+  int steps_ = 0;
+};
+
 // Of the files of one folder that cannot be measured, this many are named
 // one by one; the rest are counted on one more line.
 inline constexpr std::size_t kLeftOutNamedPerFolder = 10;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -67,6 +68,10 @@ void QtHelpViewer::Open(const std::string& helpFile, const QString& anchor) {
     QObject::connect(browser_, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     back->setEnabled(false);
     forward->setEnabled(false);
+    // Esc closes the help, as it closes the program's other windows.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window_);
+    close->setObjectName("helpClose");
+    QObject::connect(close, &QShortcut::activated, window_, &QWidget::close);
     loadedFile_.clear();
     CentreOnActiveWindow(*window_);
   }

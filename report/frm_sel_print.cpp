@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 
 #include "platform/api/error.h"
 #include "report/margin_text.h"
@@ -16,6 +17,8 @@ namespace quarro {
 namespace {
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kDialogHeight = 3180;  // twips, without a refused margin's reason
 
 QFont Font(const char* family, double points, bool bold = false) {
   QFont font(QString::fromLatin1(family));
@@ -75,7 +78,7 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
   const ScreenTwips twips(owner);
   // The frame's own size is the window manager's; the client area gets the
   // whole outer size, so the bottom line is never cut off.
-  resize(twips.Px(5790), twips.Px(3180));
+  resize(twips.Px(5790), twips.Px(kDialogHeight));
 
   Label1 = PlaceLabel(this, "Label1", twips, {120, 120, 3375, 255}, "Select Printer", Qt::AlignHCenter);
   lstPrnt = Place<QListWidget>(this, "lstPrnt", twips, {120, 600, 3375, 2010});
@@ -90,14 +93,25 @@ frmSelPrint::frmSelPrint(Printers& printers, SettingsRec& settings, const Region
   Label6 = PlaceLabel(this, "Label6", twips, {3720, 1080, 1815, 615}, " Select Margins Using Inches", Qt::AlignHCenter);
   Label6->setFont(Font("Arial", 9.75));
   Label6->setWordWrap(true);
-  Label4 = PlaceLabel(this, "Label4", twips, {3960, 1800, 615, 255}, "Left", Qt::AlignRight);
+  // The margin boxes reach to the OK button's right edge, so that a margin
+  // with all four decimals ("11.6929", "-1.2346") shows whole; their
+  // labels stand just left of them.
+  Label4 = PlaceLabel(this, "Label4", twips, {3795, 1800, 600, 255}, "Left", Qt::AlignRight);
   Label4->setFont(Font("Arial", 9.75));
-  txtLeftMarg = Place<QLineEdit>(this, "txtLeftMarg", twips, {4920, 1800, 615, 360});
+  txtLeftMarg = Place<QLineEdit>(this, "txtLeftMarg", twips, {4515, 1800, 1140, 360});
   txtLeftMarg->setFont(Font("Arial", 9.75));
-  Label5 = PlaceLabel(this, "Label5", twips, {3960, 2280, 615, 255}, "Top", Qt::AlignRight);
+  Label5 = PlaceLabel(this, "Label5", twips, {3795, 2280, 600, 255}, "Top", Qt::AlignRight);
   Label5->setFont(Font("Arial", 9.75));
-  txtTopMarg = Place<QLineEdit>(this, "txtTopMarg", twips, {4920, 2280, 615, 360});
+  txtTopMarg = Place<QLineEdit>(this, "txtTopMarg", twips, {4515, 2280, 1140, 360});
   txtTopMarg->setFont(Font("Arial", 9.75));
+  // Why a margin was refused, below everything else; the dialog grows to
+  // show it.
+  lblMarginWhy = Place<QLabel>(this, "lblMarginWhy", twips, {120, kDialogHeight, 5550, 0});
+  lblMarginWhy->setFont(Font("Arial", 9.75));
+  lblMarginWhy->setWordWrap(true);
+  lblMarginWhy->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  lblMarginWhy->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
+  lblMarginWhy->hide();
 
   connect(lstPrnt, &QListWidget::itemSelectionChanged, this, [this] { lstPrnt_Click(); });
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
@@ -138,13 +152,39 @@ void frmSelPrint::ApplyMargin(QLineEdit* box, std::int64_t& margin) {
   const MarginBox after = ApplyMarginText(box->text().toStdString(), margin, room, regional_.Numbers());
   margin = after.margin;
   const QString text = Text(after.text);
-  if (text != box->text()) box->setText(text);
-  // A refused text stays in its box, marked, with the reason as its tooltip.
+  if (text != box->text()) {
+    box->setText(text);
+    box->home(false);  // a text longer than the box shows its start
+  }
+  // A refused text stays in its box, marked, with the reason as its tooltip
+  // and below the boxes.
   const bool refused = !after.refusal.empty();
   box->setProperty("refused", refused);
   box->setToolTip(Text(after.refusal));
   box->setStyleSheet(refused ? QStringLiteral("QLineEdit { background: #ffd8d8; border: 2px solid #c00000; }")
                              : QString());
+  ShowRefusals();
+}
+
+void frmSelPrint::ShowRefusals() {
+  QStringList why;
+  for (const auto& [label, box] : {std::pair{Label4, txtLeftMarg}, std::pair{Label5, txtTopMarg}}) {
+    if (!box->toolTip().isEmpty()) why << label->text() + QStringLiteral(": ") + box->toolTip();
+  }
+  int needed = 0;
+  if (why.isEmpty()) {
+    lblMarginWhy->clear();
+    lblMarginWhy->hide();
+  } else {
+    lblMarginWhy->setText(why.join(QLatin1Char('\n')));
+    lblMarginWhy->resize(lblMarginWhy->width(), lblMarginWhy->heightForWidth(lblMarginWhy->width()));
+    lblMarginWhy->show();
+    needed = lblMarginWhy->height() + lblMarginWhy->x();  // as much room below it as beside it
+  }
+  if (needed != whyHeight_) {
+    resize(width(), height() + needed - whyHeight_);
+    whyHeight_ = needed;
+  }
 }
 
 void frmSelPrint::ApplyMargins() {

@@ -39,6 +39,8 @@ class frmSelPrint final : public QDialog {
   // one ("0." on the way to "0.5").
   void ApplyMargin(QLineEdit* box, std::int64_t& margin);
   void ApplyMargins();
+  // Says below the boxes why each refused margin was refused.
+  void ShowRefusals();
 
   Printers& printers_;
   SettingsRec& settings_;
@@ -48,6 +50,7 @@ class frmSelPrint final : public QDialog {
   Dialogs& dialogs_;
   std::int64_t openingTop_;
   std::int64_t openingLeft_;
+  int whyHeight_ = 0;  // pixels the dialog grew by to show lblMarginWhy
 
   QLabel* Label1;
   QListWidget* lstPrnt;
@@ -59,6 +62,7 @@ class frmSelPrint final : public QDialog {
   QLineEdit* txtLeftMarg;
   QLabel* Label5;
   QLineEdit* txtTopMarg;
+  QLabel* lblMarginWhy;
 };
 
 // "Printer &Options": shows frmSelPrint modally over `owner` and, once it is

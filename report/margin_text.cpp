@@ -95,9 +95,16 @@ MarginBox ApplyMarginText(std::string_view text, std::int64_t stored, double roo
   const std::string stays = " The margin stays " + MarginText(stored, signs) + "''.";
   const auto value = ParseMargin(text, signs);
   if (!value) return {stored, std::string(text), "Not a number of inches." + stays};
+  // Lines begin at the margin from the printable area's edge: below zero
+  // their start would be off the page.
+  if (*value < 0) {
+    return {
+        stored, std::string(text),
+        MarginText(*value, signs) + "'' puts the start of every line off the page: a margin is 0'' or more." + stays};
+  }
   // Twips are 1/1,440 inch, the margin 1/10,000 inch.
   const double twips = static_cast<double>(*value) * kTwipsPerInch / static_cast<double>(kMarginScale);
-  if (roomTwips > 0 && std::fabs(twips) >= roomTwips) {
+  if (roomTwips > 0 && twips >= roomTwips) {
     const std::int64_t room = std::llround(roomTwips * static_cast<double>(kMarginScale) / kTwipsPerInch);
     return {stored, std::string(text),
             MarginText(*value, signs) + "'' leaves nothing of the page to print on: the printer prints " +

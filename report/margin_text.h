@@ -28,10 +28,11 @@ struct MarginBox {
 
 // The rule a margin box applies when it is left and when the dialog closes:
 // a number is stored and the box shows its shortest text. Any other text
-// (an empty box, a lone sign, half a number), and a margin that puts the
-// lines outside the `roomTwips` that the page can print on in that
-// direction, is refused: the stored margin and the text both stay, and
-// `refusal` says why. A `roomTwips` of 0 or less is not checked.
+// (an empty box, a lone sign, half a number), a negative margin, which
+// would start the lines off the page, and a margin that puts the lines
+// outside the `roomTwips` that the page can print on in that direction,
+// is refused: the stored margin and the text both stay, and `refusal` says
+// why. A `roomTwips` of 0 or less is not checked.
 MarginBox ApplyMarginText(std::string_view text, std::int64_t stored, double roomTwips, const NumberSigns& signs);
 
 // The status line after the printer options dialog:

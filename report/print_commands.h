@@ -9,13 +9,16 @@
 #include <utility>
 
 #include "platform/api/dialogs.h"
+#include "platform/api/sound_player.h"
 #include "report/print_rep.h"
 #include "report/printer.h"
 #include "settings/settings.h"
 
 namespace quarro {
 
-inline constexpr const char* kCancelCue = "cxl.wav";
+// The status line after a printout was cancelled: the printer's question
+// (a PDF's name) or the progress's Cancel.
+inline constexpr std::string_view kPrintCanceledStatus = "Printing Canceled";
 
 // The open dialog of "&Previous Report".
 FileDialogRequest PreviousReportRequest(const std::string& homePath);
@@ -33,7 +36,7 @@ class ReportCommands {
         playCue_(std::move(playCue)) {}
 
   // Each printout shows the progress that `make` gives (a dialog with
-  // Cancel, in the window program).
+  // Cancel, in the window program), made as its first page begins.
   void ShowProgressWith(std::function<std::unique_ptr<PrintProgress>()> make) { makeProgress_ = std::move(make); }
 
   // "Current &Report": prints the report of the latest update run under its
@@ -44,7 +47,7 @@ class ReportCommands {
 
  private:
   // Prints the file and closes it; a failure becomes the message "code :
-  // description", a cancelled question the cancel cue.
+  // description", a cancelled printout the cancel cue and status.
   void PrintFile(const std::string& path, const std::string& title);
   void Cancelled();
 

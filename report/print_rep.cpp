@@ -102,12 +102,16 @@ void PrintRep(TextReader& report, std::string_view fileTitle, const SettingsRec&
       printer.SetCurrentX(left);
       printer.PrintLine(item);
     }
+    if (progress != nullptr && !progress->Sending()) throw PrintCancelled();
     printer.EndDoc();
   } catch (...) {
     printer.KillDoc();
     throw;
   }
-  if (setStatus) setStatus("Report Printed on " + printer.DeviceName());
+  if (!setStatus) return;
+  std::string status = "Report Printed on " + printer.DeviceName();
+  if (const std::string file = printer.Destination(); !file.empty()) status += ": " + file;
+  setStatus(status);
 }
 
 }  // namespace quarro

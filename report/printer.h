@@ -27,6 +27,9 @@ class Printer {
   virtual ~Printer() = default;
 
   virtual std::string DeviceName() const = 0;
+  // The file the job writes, for a printer that writes one (a PDF), once
+  // it is known; empty for a printer.
+  virtual std::string Destination() const { return {}; }
   virtual void SetFont(std::string_view name, double points) = 0;
   // Line height of the current font, leading included.
   virtual double LineHeight() const = 0;

@@ -29,4 +29,9 @@ bool QtPrintProgress::PageStarted(int pageNo, int aboutPages) {
   return !dialog_.wasCanceled();
 }
 
+bool QtPrintProgress::Sending() {
+  QCoreApplication::processEvents();
+  return !dialog_.wasCanceled();
+}
+
 }  // namespace quarro

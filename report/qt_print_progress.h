@@ -18,6 +18,9 @@ class QtPrintProgress final : public PrintProgress {
   // Shows "Printing page N of about M" and lets pending window events run,
   // the Cancel click among them.
   bool PageStarted(int pageNo, int aboutPages) override;
+  // Lets pending window events run once more: a Cancel clicked during the
+  // last page is seen before the document is sent.
+  bool Sending() override;
 
   QProgressDialog& Dialog() { return dialog_; }
 

@@ -141,6 +141,7 @@ class PdfJob final : public PagedJob {
   ~PdfJob() override { KillDoc(); }
 
   std::string DeviceName() const override { return kPdfPrinterName; }
+  std::string Destination() const override { return path_; }
 
   void EndDoc() override {
     Start();

@@ -32,6 +32,7 @@
 #include "platform/api/drive.h"
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
+#include "platform/api/sound_player.h"
 #include "runs/changes_output.h"
 
 namespace quarro {
@@ -73,11 +74,6 @@ enum class RunOutcome {
   Cancelled,
   LeftEmpty,  // the root showed no file (or was not mounted) and the host would not commit that
 };
-
-inline constexpr std::string_view kCueStart = "start.wav";
-inline constexpr std::string_view kCueDone = "done.wav";
-inline constexpr std::string_view kCueCancel = "cxl.wav";
-inline constexpr std::string_view kCueIntro = "intro.wav";
 
 struct ScanRequest {
   RunKind kind = RunKind::Initialize;

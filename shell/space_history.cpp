@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "changes/history.h"
+#include "engine/change_line.h"
 #include "engine/k_figures.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_order.h"
@@ -13,7 +14,6 @@
 namespace quarro {
 namespace {
 
-constexpr std::string_view kPreviewIndent = "     ";
 constexpr std::int64_t kDay = std::int64_t{24} * 60 * 60;
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -88,33 +88,21 @@ SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files) {
 
 std::string SignedK(std::int64_t bytes, const NumberSigns& signs) { return SignedTotalK(bytes, signs) + "K"; }
 
+namespace {
+
+// The change's lines as the preview shows them, its times padded as the
+// snapshot records them.
 void AppendChangeLines(const ChangeRecord& change, const NumberSigns& signs, std::vector<ChangeLine>& out) {
-  const std::string indent(kPreviewIndent);
-  switch (change.kind) {
-    case ChangeKind::Added:
-      out.push_back({indent + "Added " + change.name + " (" + FormatK(change.newSize, kPatternChangeK, signs) + "K)",
-                     kColourAdded});
-      return;
-    case ChangeKind::Deleted:
-      out.push_back({indent + "Deleted " + change.name + " (" + FormatK(change.oldSize, kPatternChangeK, signs) + "K)",
-                     kColourDeleted});
-      return;
-    case ChangeKind::Grew:
-    case ChangeKind::Shrunk:
-      out.push_back({indent + change.name + (change.kind == ChangeKind::Grew ? " Grew from " : " Shrunk from ") +
-                         FormatK(change.oldSize, kPatternSizeK, signs) + "K to " +
-                         FormatK(change.newSize, kPatternSizeK, signs) + "K",
-                     kColourResized});
-      break;
-    case ChangeKind::Retimed: break;
-  }
-  // A file that grew or shrank shows its new date too, when it has one.
-  if (change.kind == ChangeKind::Retimed || !TextEqual(change.oldTime, change.newTime)) {
-    out.push_back(
-        {indent + change.name + " Time changed from " + PadStamp(change.oldTime) + " to " + PadStamp(change.newTime),
-         kColourRedated});
-  }
+  const std::string oldStamp = PadStamp(change.oldTime);
+  const std::string newStamp = PadStamp(change.newTime);
+  const ChangeNote note{change.kind,    change.folder, change.name, change.oldSize,
+                        change.newSize, oldStamp,      newStamp,    change.newEpoch};
+  ForEachChangeLine(note, signs, [&out](ChangeKind line, const std::string& text) {
+    out.push_back({std::string(kPreviewChangeIndent) + text, line});
+  });
 }
+
+}  // namespace
 
 std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std::string>& files,
                                           std::string_view folder, const RegionalSettings& regional) {

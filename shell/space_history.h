@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "changes/growth.h"
-#include "engine/engine_host.h"
+#include "engine/change_note.h"
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
 
@@ -52,22 +52,20 @@ struct SpaceFigures {
 // `leftOut`.
 SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files);
 
+// A line of the Space window's list; a change line has the kind of its
+// change, which the window colours it by.
 struct ChangeLine {
   std::string text;
-  std::optional<Rgb> colour;
+  std::optional<ChangeKind> kind;
 };
 
 // The change lines of `folder` and of every folder below it, from each of
-// the files, worded and coloured as the preview words and colours them:
+// the files, worded as the preview words them:
 // each run's lines begin with a line saying when it ran, each folder's with
 // "In " and the folder, after a blank line. Runs whose old snapshot was
 // damaged are left out, as they are of the sums. Throws SystemError.
 std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std::string>& files,
                                           std::string_view folder, const RegionalSettings& regional);
-
-// The one or two preview lines of a change ("Added NAME (nK)", "NAME Grew
-// from ...K to ...K", "NAME Time changed from ... to ...").
-void AppendChangeLines(const ChangeRecord& change, const NumberSigns& signs, std::vector<ChangeLine>& out);
 
 // A byte figure in K with its sign: "+1,234.50K", "-12.00K", "0.00K".
 std::string SignedK(std::int64_t bytes, const NumberSigns& signs);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTreeView>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/engine_host.h"
 #include "platform/api/error.h"
 #include "shell/guarded_application.h"
 #include "shell/preview_model.h"
@@ -112,6 +114,11 @@ SpaceWindow::SpaceWindow(SpaceWindowServices services, Drive drive, QWidget* par
 SpaceWindow::~SpaceWindow() = default;
 
 void SpaceWindow::BuildControls() {
+  auto* driveCaption = new QLabel(QStringLiteral("&Drive:"), this);
+  driveList_ = new QComboBox(this);
+  driveList_->setObjectName("SpaceDrive");
+  driveList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  driveCaption->setBuddy(driveList_);
   auto* periodCaption = new QLabel(QStringLiteral("&Period:"), this);
   periodList_ = new QComboBox(this);
   periodList_->setObjectName("SpacePeriod");
@@ -167,6 +174,9 @@ void SpaceWindow::BuildControls() {
   closeButton_ = Button(this, "SpaceClose", "Close", "Closes this window (Esc)");
 
   auto* top = new QHBoxLayout;
+  top->addWidget(driveCaption);
+  top->addWidget(driveList_);
+  top->addSpacing(16);
   top->addWidget(periodCaption);
   top->addWidget(periodList_);
   top->addSpacing(16);
@@ -182,12 +192,15 @@ void SpaceWindow::BuildControls() {
   column->addWidget(split, 1);
   column->addLayout(bottom);
 
+  setTabOrder(driveList_, periodList_);
   setTabOrder(periodList_, tree_);
   setTabOrder(tree_, lineList_);
   setTabOrder(lineList_, showButton_);
   setTabOrder(showButton_, openButton_);
   setTabOrder(openButton_, closeButton_);
 
+  connect(driveList_, &QComboBox::currentIndexChanged, this,
+          [this] { Guarded(this, &SpaceWindow::ShowChosenDrive)(); });
   connect(periodList_, &QComboBox::currentIndexChanged, this, [this] { Guarded(this, &SpaceWindow::Reload)(); });
   connect(tree_, &QTreeView::doubleClicked, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
   connect(tree_, &QWidget::customContextMenuRequested, this, Guarded(this, &SpaceWindow::ShowFolderMenu));
@@ -204,7 +217,42 @@ void SpaceWindow::BuildControls() {
 void SpaceWindow::ShowDrive(Drive drive) {
   drive_ = std::move(drive);
   setWindowTitle(QString::fromLatin1(kSpaceCaption) + QStringLiteral(" \u2014 ") + Text(drive_.text));
+  FillDriveList();
   Reload();
+}
+
+void SpaceWindow::FillDriveList() {
+  const QSignalBlocker quiet(driveList_);
+  driveList_->clear();
+  const std::vector<Drive> alone{drive_};
+  for (const Drive& drive : services_.drives != nullptr ? *services_.drives : alone) {
+    bool has = drive.letter == drive_.letter;
+    try {
+      has = has || HasSpaceHistory(*services_.fs, services_.homePath, drive.letter);
+    } catch (const SystemError&) {
+      // A history that cannot be read has nothing to show.
+    }
+    if (has) driveList_->addItem(Text(drive.text), QString(QLatin1Char(drive.letter)));
+  }
+  int shown = driveList_->findData(QString(QLatin1Char(drive_.letter)));
+  if (shown < 0) {  // a drive the program no longer lists keeps its place while it is shown
+    driveList_->addItem(Text(drive_.text), QString(QLatin1Char(drive_.letter)));
+    shown = driveList_->count() - 1;
+  }
+  driveList_->setCurrentIndex(shown);
+}
+
+void SpaceWindow::ShowChosenDrive() {
+  const QString letter = driveList_->currentData().toString();
+  if (letter.isEmpty() || services_.drives == nullptr) return;
+  const char chosen = letter.at(0).toLatin1();
+  if (chosen == drive_.letter) return;
+  for (const Drive& drive : *services_.drives) {
+    if (drive.letter == chosen) {
+      ShowDrive(drive);
+      return;
+    }
+  }
 }
 
 SpacePeriod SpaceWindow::Period() const { return static_cast<SpacePeriod>(periodList_->currentData().toInt()); }
@@ -335,7 +383,7 @@ void SpaceWindow::ShowChangesOfCurrent() {
   int widest = 0;
   const QFontMetrics metrics(lineList_->font());
   for (const ChangeLine& line : lines) {
-    lines_->Append(line.text, line.colour);
+    lines_->Append(line.text, line.kind ? std::optional(ChangeLineColour(*line.kind)) : std::nullopt);
     widest = std::max(widest, metrics.horizontalAdvance(Text(line.text)));
   }
   lines_->SetLineSize(QSize(widest + 8, metrics.height() + 2));

@@ -1,5 +1,5 @@
 // "Where Did the Space Go?": a window of its own over a drive's history. A
-// period chooser, a small chart of the drive's net change per run, the
+// drive chooser of the drives with history, a period chooser, a small chart of the drive's net change per run, the
 // folders sorted by how much they changed, and, for the folder chosen with a
 // double-click or Enter, its change lines as the preview shows them. The
 // folder opens in the desktop's file manager through the program's opener.
@@ -45,6 +45,10 @@ struct SpaceWindowServices {
   ProgramLauncher* launcher = nullptr;
   HelpViewer* help = nullptr;
   std::string helpFile;
+  // The drives the program knows, read afresh each time the window shows a
+  // drive: those with history are offered in its drive chooser. None: the
+  // chooser offers the shown drive alone.
+  const std::vector<Drive>* drives = nullptr;
 };
 
 class SpaceWindow final : public QDialog {
@@ -75,6 +79,9 @@ class SpaceWindow final : public QDialog {
 
  private:
   void BuildControls();
+  // The drives with history in the chooser, the shown one chosen.
+  void FillDriveList();
+  void ShowChosenDrive();
   void BuildChart();
   void Reload();
   void ShowFigures(SpaceFigures figures);
@@ -93,6 +100,7 @@ class SpaceWindow final : public QDialog {
   QBarSet* shrankBars_;
   QBarCategoryAxis* runAxis_;
   QValueAxis* netAxis_;
+  QComboBox* driveList_;      // SpaceDrive
   QComboBox* periodList_;     // SpacePeriod
   QChartView* chartView_;     // SpaceChart
   QLabel* summary_;           // SpaceSummary

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "platform/api/error.h"
+#include "shell/drive_lists.h"
 #include "shell/frm_drive_info.h"
 #include "shell/space_history.h"
 #include "shell/space_window.h"
@@ -29,9 +30,10 @@ void frmDriveInfo::ShowSpaceWindow() {
   const Drive* drive = ChosenScanDrive();
   if (drive == nullptr) return;
   if (space_ == nullptr) {
-    space_ = new SpaceWindow(SpaceWindowServices{services_.dataFolder, services_.fs, services_.regional,
-                                                 services_.dialogs, services_.launcher, services_.help, helpFile_},
-                             *drive, this);
+    space_ = new SpaceWindow(
+        SpaceWindowServices{services_.dataFolder, services_.fs, services_.regional, services_.dialogs,
+                            services_.launcher, services_.help, helpFile_, &driveLists_->Drives()},
+        *drive, this);
   } else {
     space_->ShowDrive(*drive);
   }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/api/error.h"
+#include "platform/api/sound_player.h"
 #include "runs/scan_run.h"
 
 namespace quarro {

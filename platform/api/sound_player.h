@@ -4,8 +4,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quarro {
+
+// The program's sound cues, WAV files beside the program: a run starts and
+// ends, a question or a run is cancelled, the program starts.
+inline constexpr std::string_view kCueStart = "start.wav";
+inline constexpr std::string_view kCueDone = "done.wav";
+inline constexpr std::string_view kCueCancel = "cxl.wav";
+inline constexpr std::string_view kCueIntro = "intro.wav";
 
 class SoundPlayer {
  public:

@@ -9,6 +9,7 @@
 #endif
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "changes/changes_file.h"
@@ -125,6 +126,16 @@ TEST(DateTimeText, ReadsLocalTextsBackAcrossClockChanges) {
 
 TEST(IsoTime, ReadsTheFormsItWritesAndRefusesOthers) {
   EXPECT_EQ(IsoUtc(kTime1998), "1998-01-05T15:04:05Z");
+  // The basic form names the history's files; a year past four digits, which
+  // no file has, is written whole in either form.
+  const std::int64_t far = FromUtcTime(CivilTime{.year = 12345, .month = 6, .day = 7, .hour = 8, .minute = 9});
+  for (const auto& [moment, extended, basic] : {std::tuple{kTime1998, "1998-01-05T15:04:05Z", "19980105T150405Z"},
+                                                std::tuple{far, "12345-06-07T08:09:00Z", "123450607T080900Z"}}) {
+    std::string text = "[";
+    AppendIsoUtc(text, moment, IsoForm::Basic);
+    EXPECT_EQ(text, std::string("[") + basic);
+    EXPECT_EQ(IsoUtc(moment), extended);
+  }
   EXPECT_EQ(ReadIsoTime("1998-01-05T15:04:05Z"), kTime1998);
   EXPECT_EQ(ReadIsoTime("1998-01-05T16:04:05+01:00"), kTime1998);
   EXPECT_EQ(ReadIsoTime("1998-01-05T10:04:05-05:00"), kTime1998);

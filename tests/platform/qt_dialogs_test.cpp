@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -110,6 +111,26 @@ TEST(QtHelpWindow, OpensCentredOnTheWindowItWasAskedFrom) {
   const QString text = help.Browser()->toPlainText();
   EXPECT_TRUE(text.contains(QStringLiteral("Using Quarro 95")));
   EXPECT_FALSE(text.contains(QStringLiteral("(topic")));
+}
+
+// Esc closes the help wherever its focus is, the text or a button; the next
+// request opens it again.
+TEST(QtHelpWindow, EscapeClosesIt) {
+  QtHelpViewer help;
+  help.ShowContents(QUARRO_ASSETS_DIR "/quarro.hlp");
+  QWidget* window = help.Window();
+  ASSERT_NE(window, nullptr);
+  for (QWidget* focus :
+       {static_cast<QWidget*>(help.Browser()), static_cast<QWidget*>(window->findChild<QPushButton*>())}) {
+    ASSERT_NE(focus, nullptr);
+    help.ShowTopic(QUARRO_ASSETS_DIR "/quarro.hlp", 2);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    focus->setFocus();
+    ASSERT_TRUE(window->isVisible());
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << focus->metaObject()->className();
+  }
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ class FrmSelPrintTest : public ::testing::Test {
     }
     if (leave) QTest::keyClick(box, Qt::Key_Tab);
   }
+  // Whether the box shows all of its text: the start at its left edge, the
+  // end at its right.
+  static bool ShowsWhole(QLineEdit* box) {
+    const int middle = box->height() / 2;
+    return box->cursorPositionAt(QPoint(1, middle)) == 0 &&
+           box->cursorPositionAt(QPoint(box->width() - 2, middle)) == box->text().size();
+  }
   static void ClickRow(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
   }
@@ -162,8 +169,12 @@ TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
     const char* typed;
     const char* why;
   };
+  auto* why = Control<QLabel>(dialog, "lblMarginWhy");
+  const int height = dialog.height();
+  EXPECT_FALSE(why->isVisible());
   const std::vector<Case> cases{{left, "0,75", "Not a number of inches. The margin stays 1''."},
                                 {left, "8", "leaves nothing of the page to print on"},  // 8 inches across
+                                {left, "-1", "-1'' puts the start of every line off the page"},
                                 {top, "150", "leaves nothing of the page to print on"},
                                 {top, "", "Not a number of inches. The margin stays 0.5''."}};
   for (const Case& c : cases) {
@@ -172,17 +183,52 @@ TEST_F(FrmSelPrintTest, AWrongMarginIsMarkedAndNotStored) {
     EXPECT_TRUE(c.box->property("refused").toBool()) << c.typed;
     EXPECT_TRUE(c.box->toolTip().contains(QString::fromLatin1(c.why))) << c.box->toolTip().toStdString();
     EXPECT_FALSE(c.box->styleSheet().isEmpty());
+    // Said in the dialog itself, under the boxes, for the box it concerns.
+    const QString label = c.box == left ? QStringLiteral("Left: ") : QStringLiteral("Top: ");
+    EXPECT_TRUE(why->isVisible()) << c.typed;
+    EXPECT_TRUE(why->text().contains(label + c.box->toolTip())) << why->text().toStdString();
+    EXPECT_GE(why->y(), left->geometry().bottom());
+    EXPECT_LE(why->geometry().bottom(), dialog.height());
   }
   EXPECT_EQ(settings.leftMargin, 10000);
   EXPECT_EQ(settings.topMargin, 5000);
 
-  // A number that fits takes the mark away.
+  // A number that fits takes the mark away; the reasons go with the last.
   Type(left, "7.5");
   EXPECT_FALSE(left->property("refused").toBool());
   EXPECT_TRUE(left->toolTip().isEmpty());
   EXPECT_EQ(settings.leftMargin, 75000);
+  EXPECT_FALSE(why->text().contains(QStringLiteral("Left: ")));
+  Type(top, "0.25");
+  EXPECT_FALSE(why->isVisible());
+  EXPECT_EQ(dialog.height(), height);
   dialog.close();
-  EXPECT_EQ(settings.topMargin, 5000);
+  EXPECT_EQ(settings.topMargin, 2500);
+}
+
+// Every margin the boxes take, and one the settings file held, shows with
+// all its digits: none is cut at the front or the back.
+TEST_F(FrmSelPrintTest, AMarginShowsWhole) {
+  settings.topMargin = -12346;  // as a settings file may hold it
+  frmSelPrint dialog(printers, settings, regional, files, SettingsPath(), dialogs, nullptr);
+  ASSERT_TRUE(ShowActive(dialog));
+  auto* top = Control<QLineEdit>(dialog, "txtTopMarg");
+  auto* left = Control<QLineEdit>(dialog, "txtLeftMarg");
+  EXPECT_EQ(top->text(), "-1.2346");
+  EXPECT_TRUE(ShowsWhole(top));
+
+  struct Case {
+    QLineEdit* box;
+    const char* typed;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{left, "1.23456", "1.2346"}, Case{left, "7.99994", "7.9999"}, Case{top, "10.48888", "10.4889"}}) {
+    Type(c.box, c.typed);
+    EXPECT_EQ(c.box->text(), c.shown);
+    EXPECT_FALSE(c.box->property("refused").toBool()) << c.typed;
+    EXPECT_TRUE(ShowsWhole(c.box)) << c.shown;
+  }
 }
 
 // "Printer &Options" end to end: a row clicked and a margin typed, then the

@@ -2,6 +2,7 @@
 // recording printers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,36 @@ TEST_F(PrintCommandsTest, ACancelledOpenDialogPlaysTheCancelCueAndPrintsNothing)
   EXPECT_TRUE(statuses.empty());
 }
 
-TEST_F(PrintCommandsTest, ACancelledQuestionOfThePrinterPlaysTheCancelCue) {
+// A progress that lets every page go on.
+struct MadeProgress final : PrintProgress {
+  bool PageStarted(int /*pageNo*/, int /*aboutPages*/) override { return true; }
+};
+
+// The progress is made once the printer has asked its question (the PDF's
+// name, here the first line), never before it: a question cancelled makes
+// none. The status line no longer says an earlier report was printed.
+TEST_F(PrintCommandsTest, ACancelledQuestionOfThePrinterPlaysTheCancelCueAndSaysSo) {
+  std::vector<std::size_t> linesWhenMade;
+  auto withProgress = [&] {
+    ReportCommands commands = Commands();
+    commands.ShowProgressWith([&] {
+      linesWhenMade.push_back(printers.jobs.back().lines.size());
+      return std::make_unique<MadeProgress>();
+    });
+    return commands;
+  };
+  withProgress().PrintCurrentReport(dir.Path("new.rpt"), "new.rpt");
+  EXPECT_EQ(linesWhenMade, std::vector<std::size_t>{2});  // the first page's header and its blank line
+  EXPECT_TRUE(cues.empty());
+
   printers.cancelAtStart = true;
-  Commands().PrintCurrentReport(dir.Path("new.rpt"), "new.rpt");
+  withProgress().PrintCurrentReport(dir.Path("new.rpt"), "new.rpt");
+  EXPECT_EQ(linesWhenMade.size(), 1u);
   EXPECT_EQ(cues, std::vector<std::string>{"cxl.wav"});
-  ASSERT_EQ(printers.jobs.size(), 1u);
-  EXPECT_TRUE(printers.jobs[0].killed);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Report Printed on Laser", "Printing Canceled"}));
+  ASSERT_EQ(printers.jobs.size(), 2u);
+  EXPECT_TRUE(printers.jobs[1].killed);
+  EXPECT_FALSE(printers.jobs[1].ended);
   EXPECT_TRUE(dialogs.messages.empty());
   EXPECT_FALSE(OpenInThisProcess(dir.Path("new.rpt")));
 }

@@ -53,14 +53,21 @@ class PrintRepTest : public ::testing::Test {
   PrintProgress* progress = nullptr;
 };
 
-// Records every page it is told of; cancels when page `cancelAt` begins.
+// Records every page it is told of and the lines printed by then; cancels
+// when page `cancelAt` begins, or as the document is to be sent.
 struct RecordingProgress final : PrintProgress {
+  explicit RecordingProgress(const PrintLog& log) : printed(log) {}
   bool PageStarted(int pageNo, int aboutPages) override {
     pages.emplace_back(pageNo, aboutPages);
+    linesPrinted.push_back(printed.lines.size());
     return pageNo != cancelAt;
   }
+  bool Sending() override { return !cancelAtSending; }
+  const PrintLog& printed;
   int cancelAt = 0;
+  bool cancelAtSending = false;
   std::vector<std::pair<int, int>> pages;
+  std::vector<std::size_t> linesPrinted;
 };
 
 TEST_F(PrintRepTest, HeaderOnlyReportPrintsOnePageWithTheFirstPageHeader) {
@@ -177,13 +184,16 @@ TEST_F(PrintRepTest, APrinterFailureKillsTheJobInsteadOfEndingIt) {
 }
 
 // 65 items fill a page under its header at a top margin of 0.
+// Each page is told once its header is printed: a printer that asks a
+// question as it starts (a PDF's name) has had its answer by the first.
 TEST_F(PrintRepTest, ProgressIsToldOfEveryPageWithTheEstimatedCount) {
-  RecordingProgress pages;
+  RecordingProgress pages(log);
   progress = &pages;
   Print(Items(200), Margins(0, 0));
   EXPECT_EQ(log.pages, 4);
   const std::vector<std::pair<int, int>> expected{{1, 4}, {2, 4}, {3, 4}, {4, 4}};
   EXPECT_EQ(pages.pages, expected);
+  EXPECT_EQ(pages.linesPrinted, (std::vector<std::size_t>{2, 2 + 65 + 2, 2 * (2 + 65) + 2, 3 * (2 + 65) + 2}));
   EXPECT_TRUE(log.ended);
 }
 
@@ -208,13 +218,26 @@ TEST_F(PrintRepTest, TheEstimateMatchesThePagesPrinted) {
 }
 
 TEST_F(PrintRepTest, ACancelFromTheProgressKillsTheJob) {
-  RecordingProgress pages;
+  RecordingProgress pages(log);
   pages.cancelAt = 2;
   progress = &pages;
   EXPECT_THROW(Print(Items(200), Margins(0, 0)), PrintCancelled);
   EXPECT_EQ(pages.pages.size(), 2u);
   EXPECT_EQ(log.pages, 2);  // nothing printed after the cancel
   EXPECT_EQ(log.Page(2).size(), 2u);
+  EXPECT_FALSE(log.ended);
+  EXPECT_TRUE(log.killed);
+  EXPECT_TRUE(statuses.empty());
+}
+
+// A cancel while the last page is printed keeps the document from the
+// printer all the same, and nothing says it was printed.
+TEST_F(PrintRepTest, ACancelDuringTheLastPageKillsTheJob) {
+  RecordingProgress pages(log);
+  pages.cancelAtSending = true;
+  progress = &pages;
+  EXPECT_THROW(Print(Items(3), Margins(0, 0)), PrintCancelled);
+  EXPECT_EQ(log.lines.size(), 5u);
   EXPECT_FALSE(log.ended);
   EXPECT_TRUE(log.killed);
   EXPECT_TRUE(statuses.empty());

@@ -1,8 +1,13 @@
 // The system's printers through Qt and the PDF entry.
+#include <QApplication>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontInfo>
+#include <QLineEdit>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt_dialogs.h"
 #include "report/print_commands.h"
 #include "report/qt_print_progress.h"
 #include "report/qt_printers.h"
@@ -73,8 +79,50 @@ TEST_F(QtPrintersTest, ThePdfEntryAsksForItsFileAndWritesIt) {
   EXPECT_EQ(dialogs.saveRequests[0].initialFolder, dir.Root());
   EXPECT_EQ(dialogs.saveRequests[0].initialName, "changes.pdf");
   EXPECT_EQ(ReadFileBytes(dir.Path("out.pdf")).substr(0, 5), "%PDF-");
-  EXPECT_EQ(statuses, std::vector<std::string>{"Report Printed on Print to PDF File"});
+  EXPECT_EQ(statuses, std::vector<std::string>{"Report Printed on Print to PDF File: " + dir.Path("out.pdf")});
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// The name is asked in the real save dialog before any progress exists: a
+// person may take their time over it, and the dialog still answers.
+TEST_F(QtPrintersTest, TheSaveDialogMayStayOpenAndNoProgressShowsOverIt) {
+  QWidget window;
+  window.resize(640, 480);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QtDialogs real(&window);
+  QtPrinters printers(real, dir.Root());
+  printers.SetCurrent(kPdfPrinterName);
+  ReportCommands commands(
+      printers, real, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
+      [this](std::string_view wav) { cues.emplace_back(wav); });
+  commands.ShowProgressWith([&window] { return std::make_unique<QtPrintProgress>(&window); });
+
+  bool named = false;
+  bool progressShown = false;
+  bool stillAnswering = false;
+  auto anyProgressShown = [&window] {
+    const QList<QProgressDialog*> all = window.findChildren<QProgressDialog*>();
+    return std::any_of(all.begin(), all.end(), [](const QProgressDialog* p) { return p->isVisible(); });
+  };
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    QTest::qWait(5000);  // the name takes a while
+    progressShown = anyProgressShown();
+    stillAnswering = QApplication::activeModalWidget() == dialog;
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("slow.pdf"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    named = true;
+  });
+  commands.PrintCurrentReport(dir.Path("changes.rpt"), "changes.rpt");
+
+  EXPECT_TRUE(named);
+  EXPECT_FALSE(progressShown);
+  EXPECT_TRUE(stillAnswering);
+  EXPECT_EQ(ReadFileBytes(dir.Path("slow.pdf")).substr(0, 5), "%PDF-");
+  EXPECT_EQ(statuses, std::vector<std::string>{"Report Printed on Print to PDF File: " + dir.Path("slow.pdf")});
+  EXPECT_TRUE(cues.empty());
 }
 
 TEST(PdfNameTest, TheReportsNameWithPdfInPlaceOfItsExtension) {
@@ -130,8 +178,39 @@ TEST_F(QtPrintersTest, CancelInTheProgressDialogLeavesNoPdf) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("out.pdf")));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("m.pdf")));
   EXPECT_EQ(cues, std::vector<std::string>{"cxl.wav"});
-  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(statuses, std::vector<std::string>{"Printing Canceled"});
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// Cancel clicked while the last page is printed: the click reaches the
+// dialog after the page began, and no PDF is written.
+class CancelDuringTheLastPage final : public PrintProgress {
+ public:
+  bool PageStarted(int pageNo, int aboutPages) override {
+    const bool goOn = shown_.PageStarted(pageNo, aboutPages);
+    auto* cancel = shown_.Dialog().findChild<QPushButton*>();
+    EXPECT_NE(cancel, nullptr);
+    if (cancel != nullptr) QTimer::singleShot(0, cancel, &QPushButton::click);
+    return goOn;
+  }
+  bool Sending() override { return shown_.Sending(); }
+
+ private:
+  QtPrintProgress shown_{nullptr};
+};
+
+TEST_F(QtPrintersTest, CancelDuringTheLastPageLeavesNoPdf) {
+  QtPrinters printers(dialogs, dir.Root());
+  printers.SetCurrent(kPdfPrinterName);
+  dialogs.saveAnswers.push_back(FileChoice{dir.Path("out.pdf"), "out.pdf"});
+  ReportCommands commands(
+      printers, dialogs, settings, dir.Root() + "/", [this](std::string_view s) { statuses.emplace_back(s); },
+      [this](std::string_view wav) { cues.emplace_back(wav); });
+  commands.ShowProgressWith([] { return std::make_unique<CancelDuringTheLastPage>(); });
+  commands.PrintCurrentReport(dir.Path("changes.rpt"), "changes.rpt");  // one page
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("out.pdf")));
+  EXPECT_EQ(cues, std::vector<std::string>{"cxl.wav"});
+  EXPECT_EQ(statuses, std::vector<std::string>{"Printing Canceled"});
 }
 
 TEST_F(QtPrintersTest, CancellingThePdfFileNamePrintsNothing) {
@@ -141,7 +220,7 @@ TEST_F(QtPrintersTest, CancellingThePdfFileNamePrintsNothing) {
   EXPECT_EQ(dialogs.saveRequests.size(), 1u);
   EXPECT_EQ(cues, std::vector<std::string>{"cxl.wav"});
   EXPECT_TRUE(dialogs.messages.empty());
-  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(statuses, std::vector<std::string>{"Printing Canceled"});
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), 1);  // the report alone
 }
 

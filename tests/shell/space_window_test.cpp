@@ -4,6 +4,7 @@
 // the preview words them after a real update run, and opening the folder.
 #include <QBarSet>
 #include <QChart>
+#include <QComboBox>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTest>
@@ -160,6 +161,40 @@ TEST_F(SpaceWindowTest, FoldersSumWhatIsBelowThemLargestChangeFirst) {
   // Opened at the drive's root folder with its subfolders in view.
   EXPECT_EQ(w.CurrentFolder(), "d:\\");
   EXPECT_TRUE(Tree(w).isExpanded(Root(m)));
+}
+
+// The window's own drive chooser offers the drives with history, read
+// afresh as the window is shown, and follows the one chosen.
+TEST_F(SpaceWindowTest, ItsDriveChooserOffersTheDrivesWithHistoryAndFollowsTheChoice) {
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - kDay), {C("added", "d:\\a\\", "x", 0, 2048)}, now - kDay);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  auto* drives = w.findChild<QComboBox*>("SpaceDrive");
+  ASSERT_NE(drives, nullptr);
+  auto offered = [drives] {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(drives->count()));
+    for (int i = 0; i < drives->count(); ++i) texts.push_back(drives->itemText(i).toStdString());
+    return texts;
+  };
+  EXPECT_EQ(offered(), std::vector<std::string>{"d: [test]"});  // c: has no history yet
+
+  SystemFileSystem files;
+  HistoryStore other(files, Home(), 'c');
+  other.BeginRun();
+  WriteRun(other.Folder() + HistoryFileName(now - kDay), {C("deleted", "c:\\b\\", "y", 1024, 0)}, now - kDay);
+  Action("mnuSpace").trigger();
+  EXPECT_EQ(offered(), (std::vector<std::string>{"c: [other]", "d: [test]"}));
+  EXPECT_EQ(drives->currentText(), "d: [test]");
+
+  drives->setCurrentIndex(drives->findText(QStringLiteral("c: [other]")));
+  EXPECT_EQ(w.ShownDrive().letter, 'c');
+  EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("c: [other]")));
+  EXPECT_EQ(w.Folders().Tree().Root().figures.NetBytes(), -1024);
+  EXPECT_EQ(Rows(w.Folders(), {}).at(0).rfind("c: [other] | -1.00K", 0), 0u);
+  EXPECT_EQ(drives->currentText(), "c: [other]");
+  EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(SpaceWindowTest, EachPeriodSumsItsRunsAndChartsEach) {
