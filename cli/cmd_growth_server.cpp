@@ -48,7 +48,11 @@ int ParseServerGrowthOptions(const std::vector<std::string>& args, ServerGrowthO
       } else {
         const int least = a == "--depth" ? 0 : 1;
         const std::optional<int> n = ReadCount(v, least);
-        if (!n) return UsageError(a + " takes a whole number from " + std::to_string(least) + ", not " + v);
+        if (!n) {
+          std::string problem = a;
+          problem += " takes a whole number from " + std::to_string(least);
+          return UsageError(problem + ", not " + v);
+        }
         (a == "--depth" ? o.depth : o.top) = *n;
       }
     } else if (!a.empty() && a[0] == '-') {
