@@ -56,11 +56,7 @@ int ParseArgs(const std::vector<std::string>& args, GrowthArgs& g) {
       } else {
         const int least = a == "--depth" ? 0 : 1;
         const auto n = ReadCount(v, least);
-        if (!n) {
-          std::string problem = a;
-          problem += " takes a whole number from " + std::to_string(least) + ", not ";
-          return UsageError(problem + v);
-        }
+        if (!n) return CountUsageError(a, least, v);
         (a == "--depth" ? g.depth : g.top) = *n;
       }
     } else if (!a.empty() && a[0] == '-') {
@@ -180,6 +176,12 @@ std::optional<int> ReadCount(const std::string& text, int least) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
   return value;
+}
+
+int CountUsageError(const std::string& option, int least, const std::string& given) {
+  std::string problem = option;
+  problem += " takes a whole number from " + std::to_string(least) + ", not ";
+  return UsageError(problem + given);
 }
 
 bool NothingChanged(const GrowthTree& tree) {

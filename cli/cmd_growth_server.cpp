@@ -48,11 +48,7 @@ int ParseServerGrowthOptions(const std::vector<std::string>& args, ServerGrowthO
       } else {
         const int least = a == "--depth" ? 0 : 1;
         const std::optional<int> n = ReadCount(v, least);
-        if (!n) {
-          std::string problem = a;
-          problem += " takes a whole number from " + std::to_string(least);
-          return UsageError(problem + ", not " + v);
-        }
+        if (!n) return CountUsageError(a, least, v);
         (a == "--depth" ? o.depth : o.top) = *n;
       }
     } else if (!a.empty() && a[0] == '-') {

@@ -52,11 +52,7 @@ int ParseMetricsOptions(const std::vector<std::string>& args, MetricsOptions& o)
       }
       const int least = a == "--depth" ? 1 : 0;
       const std::optional<int> n = ReadCount(v, least);
-      if (!n) {
-        std::string problem = a;
-        problem += " takes a whole number from " + std::to_string(least);
-        return UsageError(problem + ", not " + v);
-      }
+      if (!n) return CountUsageError(a, least, v);
       (a == "--depth" ? o.bounds.depth : o.bounds.top) = *n;
     } else if (!a.empty() && a[0] == '-') {
       return UsageError("metrics has no option " + a);

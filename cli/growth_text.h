@@ -12,6 +12,8 @@ namespace quarro::cli {
 
 // A whole number from `least` on; nullopt for any other text.
 std::optional<int> ReadCount(const std::string& text, int least);
+// The usage error of an option whose value is no such number.
+int CountUsageError(const std::string& option, int least, const std::string& given);
 
 // True when the tree holds no change at all.
 bool NothingChanged(const GrowthTree& tree);
