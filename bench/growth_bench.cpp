@@ -6,10 +6,6 @@
 // medians.
 //
 //   growth_bench [--records N] [--folders N] [--rounds N] [--dir DIR]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +22,11 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/spawned_run.h"
 #include "changes/changes_file.h"
 #include "changes/growth.h"
 #include "engine/text_file.h"
 #include "platform/fixed_us_settings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -159,37 +154,9 @@ std::int64_t WriteChangesFile(const std::string& path, const Options& o) {
   return written;
 }
 
-struct CliRun {
-  double wall = 0, cpu = 0, peakMb = 0;
-  int status = -1;
-};
-
 // quarro-cli growth c: --file PATH, its output in `printed`.
-CliRun TimeCli(const std::string& path, const std::string& printed) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> args = {QUARRO_CLI, "--quiet", "--color", "never", "growth", "c:", "--file", path};
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  CliRun run;
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  if (posix_spawn(&pid, QUARRO_CLI, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  struct rusage usage {};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-    run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  }
-  return run;
+SpawnedRun TimeCli(const std::string& path, const std::string& printed) {
+  return RunTimed({QUARRO_CLI, "--quiet", "--color", "never", "growth", "c:", "--file", path}, printed);
 }
 
 // GrowthTree::AddFile alone; returns its time and checks that it summed
@@ -207,17 +174,6 @@ double TimeAddFile(const std::string& path, std::int64_t records) {
     std::exit(1);
   }
   return seconds;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double LoadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -260,7 +216,7 @@ int main(int argc, char** argv) {
 
   // One run untimed, so every timed one finds the file in the cache; its
   // output is checked.
-  const CliRun warm = TimeCli(path, printed);
+  const SpawnedRun warm = TimeCli(path, printed);
   std::ifstream firstLine(printed);
   std::string line;
   std::getline(firstLine, line);
@@ -273,7 +229,7 @@ int main(int argc, char** argv) {
   std::vector<double> wall, cpu, peak, addFile;
   for (int r = 1; r <= o.rounds; ++r) {
     const double load = LoadAverage();
-    const CliRun run = TimeCli(path, printed);
+    const SpawnedRun run = TimeCli(path, printed);
     if (run.status != 0) {
       std::fprintf(stderr, "growth_bench: quarro-cli growth ended with %d\n", run.status);
       return 1;

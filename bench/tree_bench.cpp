@@ -66,7 +66,7 @@ const std::string& SnapshotFile(int records, int folders) {
     const int n = base + (extra-- > 0 ? 1 : 0);
     for (int i = 0; i < n; ++i) {
       ++fileNo;
-      WriteRecord(out, 1000 + (fileNo * 7919) % 900000, "1/5/98 3:04:05 PM   ", folder,
+      WriteRecord(out, 1000 + (std::int64_t{fileNo} * 7919) % 900000, "1/5/98 3:04:05 PM   ", folder,
                   "file" + std::to_string(fileNo) + ".dat");
     }
   };
@@ -94,12 +94,11 @@ void BM_LoadTree(benchmark::State& state) {
   std::size_t peak = 0;
   std::size_t nodes = 0;
   for (auto _ : state) {
-    FolderEntries entries;
     const std::size_t before = HeapInUse();
     ResetHeapPeak();
-    TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{fs, regional, host});
+    TreeLoadResult result = LoadTree(path, TreeLoadServices{fs, regional, host});
     if (result.end != TreeLoadEnd::Built || !result.failure.empty()) state.SkipWithError("the load failed");
-    nodes = result.nodes.size();
+    nodes = result.tree.Count();
     peak = std::max(peak, HeapPeak() - before);
     benchmark::DoNotOptimize(result);
   }

@@ -39,7 +39,15 @@ void WatchInterrupts() {
 #endif
 }
 bool Interrupted() { return g_interrupted != 0; }
-int CancelledExitStatus() { return 128 + (g_interrupted != 0 ? static_cast<int>(g_interrupted) : SIGINT); }
+ExitStatus CancelledExitStatus() {
+  switch (g_interrupted) {
+    case SIGTERM: return ExitStatus::CancelledByTerminate;
+#if !defined(_WIN32)
+    case SIGHUP: return ExitStatus::CancelledByHangup;
+#endif
+    default: return ExitStatus::CancelledByInterrupt;
+  }
+}
 
 CliHost::~CliHost() { EndProgress(); }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cli.h"
 #include "runs/run_state.h"
 #include "runs/scan_run.h"
 
@@ -19,7 +20,7 @@ namespace quarro::cli {
 void WatchInterrupts();
 bool Interrupted();
 // The exit status of work so stopped: 128 + the signal's number.
-int CancelledExitStatus();
+ExitStatus CancelledExitStatus();
 
 class CliHost final : public RunHost {
  public:

@@ -3,7 +3,6 @@
 // figure including everything below it, printed as an indented tree with a
 // bar per folder.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -25,52 +24,11 @@
 namespace quarro::cli {
 namespace {
 
-constexpr int kDefaultDepth = 3;
-constexpr int kDefaultTop = 10;
 constexpr std::size_t kBarHalf = 10;  // the places of each side of the bar
 // Growth is shown as the preview shows a file that grew, shrinking as a
 // deleted file.
 constexpr Rgb kGrowthColour = kColourResized;
 constexpr Rgb kShrinkColour = kColourDeleted;
-
-struct GrowthArgs {
-  std::string drive;
-  std::optional<std::string> since;
-  std::optional<std::string> file;
-  int depth = kDefaultDepth;
-  int top = kDefaultTop;
-};
-
-// Returns kExitOk, or the status of a usage error it printed.
-int ParseArgs(const std::vector<std::string>& args, GrowthArgs& g) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--since" || a == "--file" || a == "--depth" || a == "--top") {
-      if (!hasValue) return UsageError(a + " needs a value");
-      const std::string& v = args[++i];
-      if (a == "--since") {
-        g.since = v;
-      } else if (a == "--file") {
-        g.file = v;
-      } else {
-        const int least = a == "--depth" ? 0 : 1;
-        const auto n = ReadCount(v, least);
-        if (!n) return CountUsageError(a, least, v);
-        (a == "--depth" ? g.depth : g.top) = *n;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("growth has no option " + a);
-    } else if (g.drive.empty()) {
-      g.drive = a;
-    } else {
-      return UsageError("growth takes one drive");
-    }
-  }
-  if (g.drive.empty()) return UsageError("growth takes one drive");
-  if (g.since && g.file) return UsageError("growth takes --since or --file, not both");
-  return kExitOk;
-}
 
 // One line of the printed tree: a folder, or the note of the folders --top
 // left out below one.
@@ -171,19 +129,6 @@ void PrintTree(const GrowthTree& tree, const std::vector<ShownLine>& lines, cons
 
 }  // namespace
 
-std::optional<int> ReadCount(const std::string& text, int least) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
-  return value;
-}
-
-int CountUsageError(const std::string& option, int least, const std::string& given) {
-  std::string problem = option;
-  problem += " takes a whole number from " + std::to_string(least) + ", not ";
-  return UsageError(problem + given);
-}
-
 bool NothingChanged(const GrowthTree& tree) {
   const GrowthFigures& f = tree.Root().figures;
   return f.filesAdded == 0 && f.filesDeleted == 0 && f.filesChanged == 0;
@@ -195,19 +140,19 @@ void PrintGrowthTree(const Context& ctx, const GrowthTree& tree, int depth, int 
   PrintTree(tree, ShownLines(tree, depth, top), regional.Numbers(), colour);
 }
 
-int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
-  if (std::find(args.begin(), args.end(), "--from") != args.end()) return RunServerGrowth(ctx, args);
-  GrowthArgs g;
-  if (const int status = ParseArgs(args, g); status != kExitOk) return status;
+ExitStatus RunGrowth(Context& ctx, const GrowthOptions& g) {
+  if (g.from) return RunServerGrowth(ctx, g);
+  if (g.machine || g.allMachines) return UsageError(ctx, "--machine and --all-machines go with --from");
+  if (g.since && g.file) return UsageError(ctx, "growth takes --since or --file, not both");
   const Drive* drive = DriveArgument(ctx, g.drive);
-  if (drive == nullptr) return kExitUsage;
+  if (drive == nullptr) return ExitStatus::Usage;
 
   std::optional<std::int64_t> since;
   if (g.since) {
     since = ParseSince(*g.since, std::time(nullptr));
     if (!since) {
-      return UsageError("--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not " +
-                        *g.since);
+      return UsageError(
+          ctx, "--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not " + *g.since);
     }
   }
 
@@ -226,11 +171,11 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
         // A file that is not there, no regular file, or far larger than any
         // changes file: the argument is wrong. A disk that fails is not.
         PutLine(stderr, "quarro-cli: " + e.Description());
-        return e.Code() == std::errc::io_error ? kExitFailed : kExitUsage;
+        return e.Code() == std::errc::io_error ? ExitStatus::Failed : ExitStatus::Usage;
       }
       if (!summary) {
         PutLine(stderr, "quarro-cli: " + *g.file + " is no changes file of Quarro's: it has no summary line");
-        return kExitUsage;
+        return ExitStatus::Usage;
       }
       AddRun(tree, *g.file, leftOut);
       period = "in " + *g.file + " (the run of " + LocalTimeText(summary->started) + ")";
@@ -241,7 +186,7 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
       if (runs.empty()) {
         PutLine(stdout, since ? "No run of " + DriveName(drive->letter) + " since " + LocalTimeText(*since) + "."
                               : NoHistoryText(drive->letter));
-        return kExitOk;
+        return ExitStatus::Ok;
       }
       if (since) {
         for (const HistoryRun& run : runs) AddRun(tree, ChangesSource(*fs, run.path), leftOut);
@@ -254,7 +199,7 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
     }
   } catch (const SystemError& e) {
     PutLine(stderr, e.Message());
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
   // Files that could not be read are named as history names them; they and
   // runs that cannot be trusted are left out of every figure.
@@ -262,7 +207,7 @@ int RunGrowth(Context& ctx, const std::vector<std::string>& args) {
   if (leftOut.damaged > 0) period += "; " + DamagedLeftOutText(leftOut.damaged);
 
   // Figures that leave out a file that could not be read are not whole.
-  const int status = leftOut.unreadable.empty() ? kExitOk : kExitFailed;
+  const ExitStatus status = leftOut.unreadable.empty() ? ExitStatus::Ok : ExitStatus::Failed;
   if (NothingChanged(tree)) {
     PutLine(stdout, "No file changed " + period + ".");
     return status;

@@ -18,80 +18,39 @@
 namespace quarro::cli {
 namespace {
 
-struct ServerGrowthOptions {
-  std::string from;
-  std::optional<std::string> machine;
-  bool allMachines = false;
-  std::optional<char> drive;
-  std::optional<std::string> since;
-  int depth = 3;
-  int top = 10;
-};
-
-// Returns kExitOk, or the status of a usage error it printed.
-int ParseServerGrowthOptions(const std::vector<std::string>& args, ServerGrowthOptions& o) {
-  bool from = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--all-machines") {
-      o.allMachines = true;
-    } else if (a == "--from" || a == "--machine" || a == "--since" || a == "--depth" || a == "--top") {
-      if (i + 1 >= args.size()) return UsageError(a + " needs a value");
-      const std::string& v = args[++i];
-      if (a == "--from") {
-        o.from = v;
-        from = true;
-      } else if (a == "--machine") {
-        o.machine = v;
-      } else if (a == "--since") {
-        o.since = v;
-      } else {
-        const int least = a == "--depth" ? 0 : 1;
-        const std::optional<int> n = ReadCount(v, least);
-        if (!n) return CountUsageError(a, least, v);
-        (a == "--depth" ? o.depth : o.top) = *n;
-      }
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("growth --from has no option " + a);
-    } else if (const auto letter = ParseDriveLetter(a); letter && !o.drive) {
-      o.drive = *letter;
-    } else {
-      return UsageError(letter ? "growth takes one drive" : "not a drive letter: " + a);
-    }
-  }
-  if (!from) return UsageError("growth --from needs a URI");
-  if (o.machine && o.allMachines) return UsageError("growth takes --machine or --all-machines, not both");
-  return kExitOk;
-}
-
 std::string Runs(std::size_t n) { return std::to_string(n) + (n == 1 ? " run" : " runs"); }
 
 }  // namespace
 
-int RunServerGrowth(Context& ctx, const std::vector<std::string>& args) {
-  ServerGrowthOptions o;
-  if (const int status = ParseServerGrowthOptions(args, o); status != kExitOk) return status;
+ExitStatus RunServerGrowth(Context& ctx, const GrowthOptions& o) {
+  if (o.file) return UsageError(ctx, "growth takes --from or --file, not both");
+  if (o.machine && o.allMachines) return UsageError(ctx, "growth takes --machine or --all-machines, not both");
+  std::optional<char> drive;
+  if (!o.drive.empty()) {
+    drive = ParseDriveLetter(o.drive);
+    if (!drive) return UsageError(ctx, "not a drive letter: " + o.drive);
+  }
   ServerGrowthRequest request;
   request.allMachines = o.allMachines;
   request.depth = o.depth;
   if (!o.allMachines) {
-    const std::optional<std::string> machine = MachineName(o.machine);
-    if (!machine) return o.machine ? kExitUsage : kExitFailed;
+    const std::optional<std::string> machine = MachineName(ctx, o.machine);
+    if (!machine) return o.machine ? ExitStatus::Usage : ExitStatus::Failed;
     request.machine = *machine;
   }
-  if (o.drive) request.drive = DriveName(*o.drive);
+  if (drive) request.drive = DriveName(*drive);
   if (o.since) {
     request.since = ParseSince(*o.since, std::time(nullptr));
     if (!request.since) {
-      return UsageError("--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not " +
-                        *o.since);
+      return UsageError(
+          ctx, "--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not " + *o.since);
     }
   }
 
   ServerGrowth growth;
   std::string where;
   try {
-    PgSession db(o.from);
+    PgSession db(*o.from);
     where = db.Where();
     growth = QueryServerGrowth(db, request);
   } catch (const ServerError& e) {
@@ -109,15 +68,15 @@ int RunServerGrowth(Context& ctx, const std::vector<std::string>& args) {
   if (growth.runs == 0 && growth.damaged == 0) {
     PutLine(stdout, "No run of " + what + " in " + where +
                         (request.since ? " since " + LocalTimeText(*request.since) : std::string()) + ".");
-    return kExitOk;
+    return ExitStatus::Ok;
   }
   if (NothingChanged(growth.tree)) {
     PutLine(stdout, "No file changed on " + what + " " + period + ".");
-    return kExitOk;
+    return ExitStatus::Ok;
   }
   PutLine(stdout, "Growth of " + what + " " + period + ", from " + where);
   PrintGrowthTree(ctx, growth.tree, o.depth, o.top);
-  return kExitOk;
+  return ExitStatus::Ok;
 }
 
 }  // namespace quarro::cli

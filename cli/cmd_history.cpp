@@ -65,15 +65,9 @@ void PrintTable(const std::vector<Row>& rows) {
 
 }  // namespace
 
-int RunHistory(Context& ctx, const std::vector<std::string>& args) {
-  // An option meant for another command (growth's --since) is named as
-  // such, not miscounted as a second drive.
-  for (const std::string& a : args) {
-    if (!a.empty() && a[0] == '-') return UsageError("history has no option " + a);
-  }
-  if (args.size() != 1) return UsageError("history takes one drive");
-  const Drive* drive = DriveArgument(ctx, args[0]);
-  if (drive == nullptr) return kExitUsage;
+ExitStatus RunHistory(Context& ctx, const HistoryOptions& options) {
+  const Drive* drive = DriveArgument(ctx, options.drive);
+  if (drive == nullptr) return ExitStatus::Usage;
 
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   std::vector<HistoryRun> runs;
@@ -82,11 +76,11 @@ int RunHistory(Context& ctx, const std::vector<std::string>& args) {
     runs = HistoryStore(*fs, ctx.homePath, drive->letter).Runs();
   } catch (const SystemError& e) {
     PutLine(stderr, e.Message());
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
   if (runs.empty()) {
     PutLine(stdout, NoHistoryText(drive->letter));
-    return kExitOk;
+    return ExitStatus::Ok;
   }
 
   QtRegionalSettings regional;
@@ -96,7 +90,7 @@ int RunHistory(Context& ctx, const std::vector<std::string>& args) {
   PutLine(stdout, "History of " + DriveName(drive->letter) + ", " + std::to_string(runs.size()) +
                       (runs.size() == 1 ? " run" : " runs") + ", the oldest first");
   PrintTable(rows);
-  return kExitOk;
+  return ExitStatus::Ok;
 }
 
 }  // namespace quarro::cli

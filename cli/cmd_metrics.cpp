@@ -33,38 +33,6 @@ namespace {
 // same series.
 constexpr const char* kTextfileName = "quarro.prom";
 
-struct MetricsOptions {
-  std::vector<char> letters;  // none: every drive that has a history
-  std::optional<std::string> textfileFolder;
-  MetricsBounds bounds;
-};
-
-// Returns kExitOk, or the status of a usage error it printed.
-int ParseMetricsOptions(const std::vector<std::string>& args, MetricsOptions& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--textfile" || a == "--depth" || a == "--top") {
-      if (i + 1 >= args.size()) return UsageError(a + " needs a value");
-      const std::string& v = args[++i];
-      if (a == "--textfile") {
-        o.textfileFolder = v;
-        continue;
-      }
-      const int least = a == "--depth" ? 1 : 0;
-      const std::optional<int> n = ReadCount(v, least);
-      if (!n) return CountUsageError(a, least, v);
-      (a == "--depth" ? o.bounds.depth : o.bounds.top) = *n;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("metrics has no option " + a);
-    } else if (const auto letter = ParseDriveLetter(a)) {
-      o.letters.push_back(*letter);
-    } else {
-      return UsageError("not a drive letter: " + a);
-    }
-  }
-  return kExitOk;
-}
-
 // The drive's newest run, or nullopt when it has none.
 std::optional<DriveMetrics> NewestRun(FileSystem& fs, const std::string& home, char letter) {
   const std::vector<HistoryRun> runs = HistoryStore(fs, home, letter).Runs();
@@ -121,19 +89,23 @@ void WriteWhole(const std::string& folder, const std::string& text) {
 
 }  // namespace
 
-int RunMetrics(Context& ctx, const std::vector<std::string>& args) {
-  MetricsOptions o;
-  if (const int status = ParseMetricsOptions(args, o); status != kExitOk) return status;
-  const bool named = !o.letters.empty();
+ExitStatus RunMetrics(Context& ctx, const MetricsOptions& options) {
+  std::vector<char> letters;
+  for (const std::string& word : options.drives) {
+    const std::optional<char> letter = ParseDriveLetter(word);
+    if (!letter) return UsageError(ctx, "not a drive letter: " + word);
+    letters.push_back(*letter);
+  }
+  const bool named = !letters.empty();
   if (!named) {
-    for (char l = 'a'; l <= 'z'; ++l) o.letters.push_back(l);
+    for (char l = 'a'; l <= 'z'; ++l) letters.push_back(l);
   }
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
   std::vector<DriveMetrics> drives;
-  int status = kExitOk;
+  ExitStatus status = ExitStatus::Ok;
   try {
     fs->CheckDataFolder(ctx.homePath);
-    for (const char letter : o.letters) {
+    for (const char letter : letters) {
       try {
         std::optional<DriveMetrics> d = NewestRun(*fs, ctx.homePath, letter);
         if (d) {
@@ -144,18 +116,18 @@ int RunMetrics(Context& ctx, const std::vector<std::string>& args) {
       } catch (const SystemError& e) {
         // One drive that cannot be read leaves the others' figures.
         PutLine(stderr, "quarro-cli: " + e.Description() + "; " + std::string(1, letter) + ": left out");
-        status = kExitFailed;
+        status = ExitStatus::Failed;
       }
     }
-    const std::string text = MetricsText(drives, o.bounds);
-    if (o.textfileFolder) {
-      WriteWhole(*o.textfileFolder, text);
+    const std::string text = MetricsText(drives, MetricsBounds{options.depth, options.top});
+    if (options.textfileFolder) {
+      WriteWhole(*options.textfileFolder, text);
     } else {
       std::fwrite(text.data(), 1, text.size(), stdout);
     }
   } catch (const SystemError& e) {
     PutLine(stderr, e.Message());
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
   return status;
 }

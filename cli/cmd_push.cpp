@@ -19,45 +19,14 @@
 namespace quarro::cli {
 namespace {
 
-struct PushOptions {
-  std::vector<char> letters;  // none: every drive that has a history
-  std::optional<std::string> to;
-  std::optional<std::string> machine;
-};
-
-// Returns kExitOk, or the status of a usage error it printed.
-int ParsePushOptions(const std::vector<std::string>& args, PushOptions& o) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--to" || a == "--machine") {
-      if (i + 1 >= args.size()) return UsageError(a + " needs a value");
-      (a == "--to" ? o.to : o.machine) = args[++i];
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("push has no option " + a);
-    } else if (const auto letter = ParseDriveLetter(a)) {
-      o.letters.push_back(*letter);
-    } else {
-      return UsageError("not a drive letter: " + a);
-    }
-  }
-  if (!o.to) {
-    // The shipped service passes the address in its environment, where
-    // other users cannot read it, rather than on its command line.
-    const char* variable = std::getenv("QUARRO_PUSH_TO");
-    if (variable == nullptr || *variable == '\0') return UsageError("push needs --to URI (or QUARRO_PUSH_TO)");
-    o.to = variable;
-  }
-  return kExitOk;
-}
-
 std::string Runs(std::size_t n) { return std::to_string(n) + (n == 1 ? " run" : " runs"); }
 
 }  // namespace
 
-std::optional<std::string> MachineName(const std::optional<std::string>& given) {
+std::optional<std::string> MachineName(const Context& ctx, const std::optional<std::string>& given) {
   if (given) {
     if (IsMachineName(*given)) return given;
-    UsageError("--machine takes 1 to 64 letters, digits, '.', '-' or '_', not " + *given);
+    UsageError(ctx, "--machine takes 1 to 64 letters, digits, '.', '-' or '_', not " + *given);
     return std::nullopt;
   }
   std::string id = SystemMachineId();
@@ -68,25 +37,37 @@ std::optional<std::string> MachineName(const std::optional<std::string>& given) 
   return id;
 }
 
-int ServerFailed(const ServerError& e) {
+ExitStatus ServerFailed(const ServerError& e) {
   PutLine(stderr, std::string("quarro-cli: ") + e.what());
   switch (e.Failure()) {
-    case ServerFailure::BadAddress: return kExitUsage;
-    case ServerFailure::Unreachable: return kExitServerUnreachable;
-    case ServerFailure::Tables: return kExitServerTables;
+    case ServerFailure::BadAddress: return ExitStatus::Usage;
+    case ServerFailure::Unreachable: return ExitStatus::ServerUnreachable;
+    case ServerFailure::Tables: return ExitStatus::ServerTables;
     case ServerFailure::Failed: break;
   }
-  return kExitFailed;
+  return ExitStatus::Failed;
 }
 
-int RunPush(Context& ctx, const std::vector<std::string>& args) {
-  PushOptions o;
-  if (const int status = ParsePushOptions(args, o); status != kExitOk) return status;
-  const std::optional<std::string> machine = MachineName(o.machine);
-  if (!machine) return o.machine ? kExitUsage : kExitFailed;
-  const bool named = !o.letters.empty();
+ExitStatus RunPush(Context& ctx, const PushOptions& options) {
+  std::optional<std::string> to = options.to;
+  if (!to) {
+    // The shipped service passes the address in its environment, where
+    // other users cannot read it, rather than on its command line.
+    const char* variable = std::getenv("QUARRO_PUSH_TO");
+    if (variable == nullptr || *variable == '\0') return UsageError(ctx, "push needs --to URI (or QUARRO_PUSH_TO)");
+    to = variable;
+  }
+  std::vector<char> letters;
+  for (const std::string& word : options.drives) {
+    const std::optional<char> letter = ParseDriveLetter(word);
+    if (!letter) return UsageError(ctx, "not a drive letter: " + word);
+    letters.push_back(*letter);
+  }
+  const std::optional<std::string> machine = MachineName(ctx, options.machine);
+  if (!machine) return options.machine ? ExitStatus::Usage : ExitStatus::Failed;
+  const bool named = !letters.empty();
   if (!named) {
-    for (char l = 'a'; l <= 'z'; ++l) o.letters.push_back(l);
+    for (char l = 'a'; l <= 'z'; ++l) letters.push_back(l);
   }
 
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
@@ -94,21 +75,21 @@ int RunPush(Context& ctx, const std::vector<std::string>& args) {
   std::string where;
   try {
     fs->CheckDataFolder(ctx.homePath);
-    PgSession db(*o.to);
+    PgSession db(*to);
     where = db.Where();
-    pushed = PushHistory(db, *fs, ctx.homePath, *machine, o.letters);
+    pushed = PushHistory(db, *fs, ctx.homePath, *machine, letters);
   } catch (const ServerError& e) {
     return ServerFailed(e);
   } catch (const SystemError& e) {
     PutLine(stderr, e.Message());
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
 
-  int status = kExitOk;
+  ExitStatus status = ExitStatus::Ok;
   bool any = false;
   for (const PushedDrive& d : pushed) {
     for (const std::string& why : d.unreadable) PutLine(stderr, "quarro-cli: " + why + "; not sent");
-    if (!d.unreadable.empty()) status = kExitFailed;
+    if (!d.unreadable.empty()) status = ExitStatus::Failed;
     if (d.runs == 0) {
       if (named) PutLine(stdout, NoHistoryText(d.letter));
       continue;

@@ -1,7 +1,13 @@
 // init and update: the two scan runs.
-#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "cli/cli.h"
 #include "cli/cli_host.h"
@@ -9,21 +15,45 @@
 #include "platform/api/error.h"
 #include "platform/qt_regional_settings.h"
 #include "platform/system_file_system.h"
+#include "runs/changes_output.h"
 #include "runs/commit.h"
 #include "runs/scan_run.h"
 
 namespace quarro::cli {
 namespace {
 
-struct UpdateArgs {
-  std::string drive;
-  std::string report;   // "auto": a new report in the data folder's reports folder
-  std::string changes;  // the changes as data; "-" for stdout
-  bool keepHistory = true;
-  bool infoOnly = false;
-  bool allowEmpty = false;
-  CompareOptions options;
+// The changes on the standard output: a stream of its own, so that closing
+// it leaves the program's stdout open, and a reader that goes away (`| head`)
+// takes nothing more without failing the run.
+class StandardOutputChanges final : public ChangesOutput {
+ public:
+  std::string FilePath() const override { return {}; }
+  std::unique_ptr<TextWriter> Open(FileSystem& /*fs*/) override {
+    std::fflush(stdout);
+#if defined(_WIN32)
+    const int fd = _dup(_fileno(stdout));
+    std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && stream == nullptr) _close(fd);
+#else
+    const int fd = dup(fileno(stdout));
+    std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && stream == nullptr) close(fd);
+#endif
+    if (stream == nullptr) {
+      throw SystemError(std::errc::bad_file_descriptor, "cannot write the changes to the standard output");
+    }
+    auto writer = std::make_unique<TextWriter>(stream, "standard output");
+    writer->LetReaderLeave();
+    return writer;
+  }
 };
+
+// "-" is the standard output; any other name a file.
+std::shared_ptr<ChangesOutput> ChangesArgument(const std::string& changes) {
+  if (changes.empty()) return nullptr;
+  if (changes == "-") return std::make_shared<StandardOutputChanges>();
+  return ChangesToFile(changes);
+}
 
 // Everything one run needs, wired as the main window wires it.
 struct RunSetup {
@@ -51,7 +81,7 @@ struct RunSetup {
 constexpr std::string_view kAllowEmptyHint = " `--allow-empty` makes this the new snapshot.";
 
 // Runs one scan and turns its outcome into the exit status.
-int Finish(RunSetup& setup, const ScanRequest& request, bool allowEmpty) {
+ExitStatus Finish(RunSetup& setup, const ScanRequest& request, bool allowEmpty) {
   setup.host.AllowEmpty(allowEmpty);
   try {
     ScanRun run(setup.Services(), request);
@@ -62,48 +92,37 @@ int Finish(RunSetup& setup, const ScanRequest& request, bool allowEmpty) {
       case RunOutcome::Cancelled: return CancelledExitStatus();
       case RunOutcome::LeftEmpty:
         PutLine(stderr, setup.host.EmptySituation() + std::string(kAllowEmptyHint));
-        return kExitLeftEmpty;
+        return ExitStatus::LeftEmpty;
       case RunOutcome::Finished: break;
     }
     if (const std::optional<std::int64_t> record = run.BaselineDamagedAt()) {
       PutLine(stderr, BaselineDamagedText(request.drive.text, *record, request.kind));
-      return kExitBaselineDamaged;
+      return ExitStatus::BaselineDamaged;
     }
-    return kExitOk;
+    return ExitStatus::Ok;
   } catch (const FolderBusy& e) {
     setup.host.EndProgress();
     std::fprintf(stderr, "%s\n", e.what());
-    return kExitFailed;
+    return ExitStatus::Failed;
   } catch (const CommitIncomplete& e) {
     setup.host.EndProgress();
     std::fflush(stdout);
     PutLine(stderr, request.drive.text.substr(0, 2) + " committed; but " + e.Message() +
                         " (the next run of the drive finishes what it can)");
-    return kExitCommitIncomplete;
+    return ExitStatus::CommitIncomplete;
   } catch (const SystemError& e) {
     setup.host.EndProgress();
     std::fflush(stdout);
     PutLine(stderr, e.Message());
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
-}
-
-// Takes --allow-empty out of a command's words; true when it was there.
-bool TakeAllowEmpty(std::vector<std::string>& args) {
-  const auto it = std::remove(args.begin(), args.end(), "--allow-empty");
-  const bool given = it != args.end();
-  args.erase(it, args.end());
-  return given;
 }
 
 }  // namespace
 
-int RunInit(Context& ctx, const std::vector<std::string>& given) {
-  std::vector<std::string> args = given;
-  const bool allowEmpty = TakeAllowEmpty(args);
-  if (args.size() != 1) return UsageError("init takes one drive");
-  const Drive* drive = DriveArgument(ctx, args[0]);
-  if (drive == nullptr) return kExitUsage;
+ExitStatus RunInit(Context& ctx, const InitOptions& options) {
+  const Drive* drive = DriveArgument(ctx, options.drive);
+  if (drive == nullptr) return ExitStatus::Usage;
   RunSetup setup(ctx);
   ScanRequest request;
   request.kind = RunKind::Initialize;
@@ -111,64 +130,37 @@ int RunInit(Context& ctx, const std::vector<std::string>& given) {
   request.names = DriveNamesOf(drive->text, ctx.homePath);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
-  return Finish(setup, request, allowEmpty);
+  return Finish(setup, request, options.allowEmpty);
 }
 
-int RunUpdate(Context& ctx, const std::vector<std::string>& args) {
-  UpdateArgs u;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--report") {
-      if (i + 1 >= args.size()) return UsageError("--report needs a file");
-      u.report = args[++i];
-    } else if (a == "--changes") {
-      if (i + 1 >= args.size()) return UsageError("--changes needs a file, or - for the standard output");
-      u.changes = args[++i];
-    } else if (a == "--no-history") {
-      u.keepHistory = false;
-    } else if (a == "--info-only") {
-      u.infoOnly = true;
-    } else if (a == "--no-size-date") {
-      u.options.sizeDate = false;
-    } else if (a == "--no-adds-deletes") {
-      u.options.addsDeletes = false;
-    } else if (a == "--allow-empty") {
-      u.allowEmpty = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return UsageError("unknown option " + a);
-    } else if (u.drive.empty()) {
-      u.drive = a;
-    } else {
-      return UsageError("update takes one drive");
-    }
-  }
-  if (u.drive.empty()) return UsageError("update needs a drive");
-  if (u.report.empty()) return UsageError("update needs --report FILE");
-  const Drive* drive = DriveArgument(ctx, u.drive);
-  if (drive == nullptr) return kExitUsage;
+ExitStatus RunUpdate(Context& ctx, const UpdateOptions& options) {
+  const Drive* drive = DriveArgument(ctx, options.drive);
+  if (drive == nullptr) return ExitStatus::Usage;
 
-  RunSetup setup(ctx, u.changes == "-" ? stderr : stdout);
+  // The changes on stdout take it from the preview, which goes to stderr.
+  RunSetup setup(ctx, options.changes == "-" ? stderr : stdout);
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *setup.fs);
   if (!lookup.error.empty()) PutLine(stderr, lookup.error);
   if (!lookup.fileExists) {
     PutLine(stderr, NoDataFileText(drive->text));
-    return kExitNoData;
+    return ExitStatus::NoData;
   }
   ScanRequest request;
-  request.kind = u.infoOnly ? RunKind::InfoOnly : RunKind::Update;
+  request.kind = options.infoOnly ? RunKind::InfoOnly : RunKind::Update;
   request.drive = *drive;
   request.names = lookup.names;
-  request.options = u.options;
+  request.options.sizeDate = options.sizeDate;
+  request.options.addsDeletes = options.addsDeletes;
   // An automatic report is made by the run once it holds the data folder:
   // a run refused before leaves none.
-  request.automaticReport = u.report == "auto";
-  if (!request.automaticReport) request.reportPath = u.report;
-  request.changesPath = u.changes;
-  request.keepHistory = u.keepHistory;
+  request.automaticReport = options.report == "auto";
+  if (!request.automaticReport) request.reportPath = options.report;
+  request.changes = ChangesArgument(options.changes);
+  request.keepHistory = options.keepHistory;
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
-  return Finish(setup, request, u.allowEmpty);
+  return Finish(setup, request, options.allowEmpty);
 }
 
 }  // namespace quarro::cli

@@ -28,26 +28,30 @@ class CliTreeHost final : public TreeReadHost {
   CliHost& progress_;
 };
 
-void PrintNode(const TreeNode& n) {
-  std::string line = std::to_string(n.index) + '\t' + std::to_string(n.parent) + '\t' + n.image + '\t' +
-                     n.expandedImage + '\t' + ForStream(stdout, n.tag) + '\t' + (n.expanded ? '1' : '0') + '\t' +
-                     (n.selected ? '1' : '0') + '\t' + ForStream(stdout, n.text) + '\n';
+// index, parent, image, expanded image, tag, expanded, selected, text
+void PrintNode(const FolderTree& tree, int number, const NumberSigns& signs) {
+  const TreeNode& n = tree.Node(number);
+  std::string line = std::to_string(number) + '\t' + std::to_string(n.parent) + '\t';
+  line += PictureKey(n.image);
+  line += '\t';
+  line += PictureKey(n.expandedImage);
+  line += '\t' + ForStream(stdout, tree.Tag(n)) + '\t' + (n.expanded ? '1' : '0') + '\t' + (n.selected ? '1' : '0') +
+          '\t' + ForStream(stdout, tree.Text(n, signs)) + '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 }  // namespace
 
-int RunTree(Context& ctx, const std::vector<std::string>& args) {
-  if (args.size() != 1) return UsageError("tree takes one drive");
-  const Drive* drive = DriveArgument(ctx, args[0]);
-  if (drive == nullptr) return kExitUsage;
+ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
+  const Drive* drive = DriveArgument(ctx, options.drive);
+  if (drive == nullptr) return ExitStatus::Usage;
 
   const auto fs = MakeSystemFileSystem();
   const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
   if (!lookup.error.empty()) PutLine(stderr, lookup.error);
   if (!lookup.fileExists) {
     PutLine(stderr, NoDataFileText(drive->text));
-    return kExitNoData;
+    return ExitStatus::NoData;
   }
 
   QtRegionalSettings regional;
@@ -56,18 +60,18 @@ int RunTree(Context& ctx, const std::vector<std::string>& args) {
   WatchInterrupts();
   CliHost progress(state, !ctx.quiet && IsTerminal(stderr), false);
   CliTreeHost host(state, progress);
-  FolderEntries entries;
-  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, entries, TreeLoadServices{*fs, regional, host});
+  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return CancelledExitStatus();
-  for (const TreeNode& node : result.nodes) PrintNode(node);
+  for (std::size_t n = 1; n <= result.tree.Count(); ++n)
+    PrintNode(result.tree, static_cast<int>(n), regional.Numbers());
   std::fflush(stdout);
   if (!result.failure.empty()) {
     PutLine(stderr, result.failure);
-    return kExitFailed;
+    return ExitStatus::Failed;
   }
-  return kExitOk;
+  return ExitStatus::Ok;
 }
 
 }  // namespace quarro::cli

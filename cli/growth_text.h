@@ -12,8 +12,6 @@ namespace quarro::cli {
 
 // A whole number from `least` on; nullopt for any other text.
 std::optional<int> ReadCount(const std::string& text, int least);
-// The usage error of an option whose value is no such number.
-int CountUsageError(const std::string& option, int least, const std::string& given);
 
 // True when the tree holds no change at all.
 bool NothingChanged(const GrowthTree& tree);
@@ -23,6 +21,6 @@ bool NothingChanged(const GrowthTree& tree);
 void PrintGrowthTree(const Context& ctx, const GrowthTree& tree, int depth, int top);
 
 // growth --from URI: the sums of a PostgreSQL server.
-int RunServerGrowth(Context& ctx, const std::vector<std::string>& args);
+ExitStatus RunServerGrowth(Context& ctx, const GrowthOptions& options);
 
 }  // namespace quarro::cli

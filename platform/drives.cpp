@@ -165,6 +165,25 @@ std::string FullPathFromHere(std::string_view folder) {
   return std::string(reinterpret_cast<const char*>(full.data()), full.size());
 }
 
+namespace {
+
+DiscoveredDrives Mapped(std::map<char, Drive> drives, const std::string& homePath,
+                        const std::vector<DriveMapping>& extra) {
+  DriveMap map = ReadDriveMap(homePath);
+  std::map<char, std::string> mapped;
+  for (DriveMapping& m : map.mappings) mapped[m.letter] = std::move(m.folder);
+  for (const DriveMapping& m : extra) mapped[m.letter] = m.folder;
+  for (const auto& [l, folder] : mapped) drives[l] = Drive{l, DriveText(l, folder), folder};
+
+  DiscoveredDrives found;
+  found.drives.reserve(drives.size());
+  for (auto& [l, d] : drives) found.drives.push_back(std::move(d));
+  found.problems = std::move(map.problems);
+  return found;
+}
+
+}  // namespace
+
 DiscoveredDrives DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra) {
   std::map<char, Drive> drives;
 #if defined(_WIN32)
@@ -180,17 +199,13 @@ DiscoveredDrives DiscoverDrives(const std::string& homePath, const std::vector<D
     ++letter;
   }
 #endif
-  DriveMap map = ReadDriveMap(homePath);
-  std::map<char, std::string> mapped;
-  for (DriveMapping& m : map.mappings) mapped[m.letter] = std::move(m.folder);
-  for (const DriveMapping& m : extra) mapped[m.letter] = m.folder;
-  for (const auto& [l, folder] : mapped) drives[l] = Drive{l, DriveText(l, folder), folder};
+  return Mapped(std::move(drives), homePath, extra);
+}
 
-  DiscoveredDrives found;
-  found.drives.reserve(drives.size());
-  for (auto& [l, d] : drives) found.drives.push_back(std::move(d));
-  found.problems = std::move(map.problems);
-  return found;
+DiscoveredDrives WithMappedDrives(std::vector<Drive> base, const std::string& homePath) {
+  std::map<char, Drive> drives;
+  for (Drive& d : base) drives[d.letter] = std::move(d);
+  return Mapped(std::move(drives), homePath, {});
 }
 
 const Drive* FindDrive(const std::vector<Drive>& drives, char letter) {

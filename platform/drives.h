@@ -50,6 +50,8 @@ struct DiscoveredDrives {
 // Every drive, sorted by letter: the system's own, then those of the drive
 // map file in `homePath`, then `extra`.
 DiscoveredDrives DiscoverDrives(const std::string& homePath, const std::vector<DriveMapping>& extra);
+// `base` (sorted by letter) with the drive map file's drives over it.
+DiscoveredDrives WithMappedDrives(std::vector<Drive> base, const std::string& homePath);
 
 const Drive* FindDrive(const std::vector<Drive>& drives, char letter);
 

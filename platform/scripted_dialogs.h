@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class ScriptedDialogs final : public Dialogs {
   }
 
   std::optional<FileChoice> SaveFile(const FileDialogRequest& request) override {
+    if (whileSaveDialogOpen) whileSaveDialogOpen();
     return Reply(saveRequests, saveAnswers, request, "save dialog");
   }
   std::optional<FileChoice> OpenFile(const FileDialogRequest& request) override {
@@ -45,6 +47,7 @@ class ScriptedDialogs final : public Dialogs {
     return a;
   }
 
+  std::function<void()> whileSaveDialogOpen;  // looks at the program while a save dialog is open
   std::deque<Answer> yesNoAnswers;
   std::deque<std::optional<FileChoice>> saveAnswers;  // nullopt: the user cancels
   std::deque<std::optional<FileChoice>> openAnswers;

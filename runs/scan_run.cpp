@@ -8,11 +8,6 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include "changes/history.h"
 #include "engine/k_figures.h"
@@ -75,22 +70,17 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A stream of its own on the standard output, so that closing it leaves the
-// program's own stdout open.
-std::FILE* StandardOutputCopy() {
-  std::fflush(stdout);
-#if defined(_WIN32)
-  const int fd = _dup(_fileno(stdout));
-  std::FILE* stream = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-  if (fd >= 0 && stream == nullptr) _close(fd);
-#else
-  const int fd = dup(fileno(stdout));
-  std::FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (fd >= 0 && stream == nullptr) close(fd);
-#endif
-  if (stream == nullptr)
-    throw SystemError(std::errc::bad_file_descriptor, "cannot write the changes to the standard output");
-  return stream;
+// Closes a writer of a run that failed or was stopped; its own failure adds
+// nothing to that.
+template <typename Writer>
+void CloseQuietly(Writer& writer) noexcept {
+  if (!writer) return;
+  try {
+    writer->Close();
+  } catch (...) {
+    // The run ends as it was going to: failed, or stopped.
+  }
+  writer.reset();
 }
 
 }  // namespace
@@ -227,8 +217,8 @@ void ScanRun::CheckOutputs() {
   // Every output is checked before any is opened, so that a bad one leaves
   // the others as they were.
   if (!request_.automaticReport) RefuseOwnFileAsOutput(request_.reportPath, s_.homePath, "a report");
-  const std::string& changes = request_.changesPath;
-  if (changes.empty() || changes == "-") return;
+  const std::string changes = request_.changes ? request_.changes->FilePath() : std::string();
+  if (changes.empty()) return;
   RefuseOwnFileAsOutput(changes, s_.homePath, "the changes file");
   std::error_code ec;
   if (!request_.automaticReport && std::filesystem::equivalent(request_.reportPath, changes, ec) && !ec) {
@@ -341,17 +331,13 @@ void ScanRun::OpenChanges() {
     }
     lastPart_.emplace(s_.fs.OpenFile(parts_.last, FileUse::CreateOwn), parts_.last, TextWriter::kSmallBuffer);
   }
-  if (request_.changesPath == "-") {
-    changesOut_.emplace(StandardOutputCopy(), "standard output");
-    changesOut_->LetReaderLeave();
-  } else if (!request_.changesPath.empty()) {
-    changesOut_.emplace(s_.fs.OpenFile(request_.changesPath, FileUse::WriteReport), request_.changesPath);
-  }
+  if (request_.changes) changesOut_ = request_.changes->Open(s_.fs);
   if (!lastPart_ && !changesOut_) return;
   changes_.emplace(request_.drive.root, s_.regional);
-  for (std::optional<TextWriter>* out : {&runPart_, &lastPart_, &changesOut_}) {
+  for (std::optional<TextWriter>* out : {&runPart_, &lastPart_}) {
     if (*out) changes_->AddOutput(**out);
   }
+  if (changesOut_) changes_->AddOutput(*changesOut_);
 }
 
 void ScanRun::FinishChanges(bool committing) {
@@ -404,15 +390,9 @@ void ScanRun::CloseFilesQuietly() noexcept {
   } catch (...) {
     // The run is failing or cancelled already; this failure adds nothing.
   }
-  for (std::optional<TextWriter>* writer : {&runPart_, &lastPart_, &changesOut_}) {
-    if (!*writer) continue;
-    try {
-      (*writer)->Close();
-    } catch (...) {
-      // As above.
-    }
-    writer->reset();
-  }
+  CloseQuietly(runPart_);
+  CloseQuietly(lastPart_);
+  CloseQuietly(changesOut_);
 }
 
 void ScanRun::WriteReportEnd(std::string_view text) noexcept {

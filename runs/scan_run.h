@@ -32,6 +32,7 @@
 #include "platform/api/drive.h"
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
+#include "runs/changes_output.h"
 
 namespace quarro {
 
@@ -91,9 +92,9 @@ struct ScanRequest {
   // the run reads it again once it holds the folder, for the header line.
   std::int64_t snapshotTime = 0;
   bool waitForLock = false;  // while another run holds the program folder: wait for it instead of failing
-  // Update runs: where the changes go as data besides the history, "-" for
-  // the standard output; empty for nowhere else.
-  std::string changesPath;
+  // Update runs: where the changes go as data besides the history; none for
+  // nowhere else.
+  std::shared_ptr<ChangesOutput> changes;
   // Update runs: the changes go to the data folder too (last.jsonl, and the
   // drive's history once committed).
   bool keepHistory = true;
@@ -198,9 +199,9 @@ class ScanRun {
   std::optional<TextWriter> tempSnapshot_;
   std::optional<TextReader> oldSnapshot_;
   std::optional<TextWriter> report_;
-  std::optional<TextWriter> runPart_;     // the history's copy, kept with the commit
-  std::optional<TextWriter> lastPart_;    // last.jsonl's copy
-  std::optional<TextWriter> changesOut_;  // the user's own copy
+  std::optional<TextWriter> runPart_;       // the history's copy, kept with the commit
+  std::optional<TextWriter> lastPart_;      // last.jsonl's copy
+  std::unique_ptr<TextWriter> changesOut_;  // the user's own copy
   std::optional<ChangesWriter> changes_;
   std::optional<HistoryStore> history_;
   HistoryStore::Parts parts_;

@@ -99,6 +99,8 @@ void ScanStart::Run(const ScanRequest& request) {
     run.Execute();
   } catch (const FolderBusy& e) {
     s_.dialogs.Message(e.what());  // nothing was shown of the run yet
+    // and once the box has gone, the status line still says why.
+    host_.Host().Warn(e.what());
   } catch (const CommitIncomplete& e) {
     host_.ShowRunFailed(request.drive.text.substr(0, 2) + " committed; but " + e.Message());
   } catch (const SystemError& e) {

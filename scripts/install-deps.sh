@@ -11,7 +11,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev
+  build-essential cmake ninja-build pkg-config libicu-dev nlohmann-json3-dev libcli11-dev
   qt6-base-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qt6-tools-dev-tools libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-tidy clang-format python3

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/api/twips.h"
 #include "shell/ui_fonts.h"
-#include "shell/window_geometry.h"
 
 namespace quarro {
 

@@ -2,19 +2,26 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFrame>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform/api/error.h"
@@ -23,15 +30,20 @@
 #include "report/print_commands.h"
 #include "report/qt_print_progress.h"
 #include "runs/scan_start.h"
+#include "shell/drive_lists.h"
+#include "shell/drive_panels.h"
 #include "shell/form_resources.h"
 #include "shell/frm_about.h"
-#include "shell/main_window_layout.h"
+#include "shell/guarded_application.h"
+#include "shell/option_boxes.h"
 #include "shell/preview_model.h"
-#include "shell/window_geometry.h"
+#include "shell/preview_pane.h"
+#include "shell/run_indicator.h"
+#include "shell/ui_fonts.h"
+#include "shell/ui_parts.h"
 #include "shell/window_memory.h"
 #include "shell/window_run_host.h"
-#include "shell/window_scan_start_host.h"
-#include "shell/window_tree_host.h"
+#include "tree/folder_path.h"
 #include "tree/frm_tree.h"
 #include "tree/tree_launch.h"
 
@@ -40,37 +52,195 @@ namespace {
 
 QString Text(std::string_view s) { return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size())); }
 
+PictureButton* BigButton(QWidget* parent, const char* name, const char* tooltip, const char* caption, int iconSide) {
+  auto* b = new PictureButton(parent, name, QString::fromLatin1(tooltip));
+  b->setText(QString::fromLatin1(caption));
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setIconSize(QSize(iconSide, iconSide));
+  return b;
+}
+
 }  // namespace
 
 frmDriveInfo::frmDriveInfo(ShellServices services, QWidget* parent)
     : QMainWindow(parent),
       services_(std::move(services)),
       twips_(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0),
-      preview_(new PreviewModel(this)),
-      runDisplay_(std::make_unique<RunDisplay>(*this)),
-      scanDisplay_(std::make_unique<ScanStartDisplay>(*this)),
-      treeDisplay_(std::make_unique<TreeLaunchDisplay>(*this)) {
+      previewModel_(new PreviewModel(this)) {
   InitFormResources();
   SetUpWindow();
   BuildMenus();
-  BuildControls();
+  BuildBody();
   ConnectControls();
-  status_.emplace(*statusLabel_);
-  feed_.emplace(*preview_, *previewList_);
 
   const ShellServices& s = services_;
+  WindowActions& actions = *this;
+  runHost_ = std::make_unique<WindowRunHost>(actions, *indicator_, *preview_, *boxes_);
+  scanHost_ = std::make_unique<WindowScanStartHost>(actions, *runHost_, *indicator_, *preview_, *boxes_);
   scanStart_ = std::make_unique<ScanStart>(ScanStartServices{*s.fs, *s.regional, *s.dialogs, workState_, s.dataFolder},
-                                           *scanDisplay_);
+                                           *scanHost_);
+  treeHost_ = std::make_unique<WindowTreeLaunchHost>(actions, *indicator_, *scanPanel_, *treePanel_, *scanStart_);
   treeWindows_ = std::make_unique<FrmTreeFactory>(this, *s.launcher, *s.dialogs);
   treeLaunch_ = std::make_unique<TreeLaunch>(
-      TreeLaunchServices{workState_, *s.fs, *s.regional, *s.dialogs, s.dataFolder, s.AssetPath}, *treeDisplay_,
+      TreeLaunchServices{workState_, *s.fs, *s.regional, *s.dialogs, s.dataFolder, s.AssetPath}, *treeHost_,
       *treeWindows_, scanStart_->Names());
-  PlaceOnScreen();
+  driveLists_ = new DriveLists(services_, *scanPanel_, *treePanel_,
+                               DriveLists::Callbacks{[this] { return workState_.Busy(); },
+                                                     [this](std::string_view text) { indicator_->SetStatus(text); },
+                                                     [this] {
+                                                       if (driveLists_ != nullptr) UpdateSpaceCommand();
+                                                     }},
+                               this);
+  UpdateSpaceCommand();
   RestorePlace();
   LoadStartUpState();
 }
 
 frmDriveInfo::~frmDriveInfo() = default;
+
+// ---- Building the window ---------------------------------------------------------
+
+void frmDriveInfo::SetUpWindow() {
+  setObjectName("frmDriveInfo");
+  setWindowTitle(QString::fromLatin1(kMainCaption));
+  setWindowIcon(QIcon(QStringLiteral(":/form/quarro.ico")));
+  setFont(UiFont(kArialFamilies, 9.75, false));
+  setPalette(GreyPalette(palette()));
+  setAutoFillBackground(true);
+}
+
+void frmDriveInfo::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("menuBar");
+
+  printMenu_ = bar->addMenu(QStringLiteral("&Print"));
+  printMenu_->setObjectName("mnuPrint");
+  printCurrentAction_ = MenuItem(printMenu_, "mnuCurRep", "Current &Report");
+  printCurrentAction_->setEnabled(false);
+  printPreviousAction_ = MenuItem(printMenu_, "mnuPrevRep", "&Previous Report");
+  printerOptionsAction_ = MenuItem(printMenu_, "mnuSetup", "Printer &Options");
+
+  optionsMenu_ = bar->addMenu(QStringLiteral("&Options"));
+  optionsMenu_->setObjectName("mnuOptions");
+  treeAction_ = MenuItem(optionsMenu_, "mnuTree", "Show &Directory Space Tree");
+  spaceAction_ = MenuItem(optionsMenu_, "mnuSpace", "&Where Did the Space Go?");
+  soundAction_ = MenuItem(optionsMenu_, "mnuSound", kCaptionSoundOn);
+  infoOnlyAction_ = MenuItem(optionsMenu_, "mneInfoOnly", "Next Run is &View Info Only (Please See Help Topic)");
+  infoOnlyAction_->setCheckable(true);
+  infoOnlyAction_->setChecked(false);
+
+  helpMenu_ = bar->addMenu(QStringLiteral("&Help"));
+  helpMenu_->setObjectName("mnuHelp");
+  helpContentsAction_ = MenuItem(helpMenu_, "hlpCont", "&Contents");
+  aboutAction_ = MenuItem(helpMenu_, "hlpAbout", "&About");
+}
+
+void frmDriveInfo::BuildBody() {
+  auto* client = new QWidget(this);
+  client->setObjectName("client");
+  setCentralWidget(client);
+
+  findChangesButton_ = BigButton(client, "cmdUpdate", "Begins the Search Process", "Find Changes", 32);
+  QIcon update = ButtonIcon(QStringLiteral(":/form/update.bmp"));
+  update.addPixmap(OnButtonFace(QPixmap(QStringLiteral(":/form/update_off.bmp"))), QIcon::Disabled);
+  findChangesButton_->setIcon(update);
+  exitButton_ = BigButton(client, "QuitBut", "Stops a Search OR Exits", kExitCaption, 44);
+  exitButton_->setIcon(ButtonIcon(QStringLiteral(":/form/exit.bmp")));
+  // The two buttons are of one size, the designed one or what their
+  // captions need at the user's font size.
+  const QSize buttonSize = findChangesButton_->sizeHint()
+                               .expandedTo(exitButton_->sizeHint())
+                               .expandedTo(QSize(twips_.Px(1575), twips_.Px(855)));
+  for (QToolButton* b : {findChangesButton_, exitButton_}) b->setMinimumSize(buttonSize);
+  boxes_ = new OptionBoxes(client);
+  indicator_ = new RunIndicator(twips_, client);
+  setStatusBar(indicator_->StatusBar());
+
+  preview_ = new PreviewPane(*previewModel_, client);
+  preview_->SetShown(false);
+  preview_->SetFolderOpener([this](std::string_view folder) { OpenFolderOfChange(folder); });
+
+  intro_ = new QLabel(client);
+  intro_->setObjectName("lblIntro");
+  intro_->setWordWrap(true);
+  intro_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  intro_->setTextFormat(Qt::PlainText);
+  intro_->setContentsMargins(twips_.Px(240), twips_.Px(240), twips_.Px(240), 0);
+  intro_->setText(QString::fromUtf8(
+      "Find Changes walks a drive and lists every file that was added, deleted, grew, shrank or got a new date "
+      "since that drive's last run, and writes the same lines to a report you name. The first run of a drive "
+      "makes its snapshot, so it has nothing to compare yet and lists no changes. The drive list offers this "
+      "computer's drives and the folders named in drives.txt in Quarro's data folder; \u201CAdd Folder as "
+      "Drive\u2026\u201D "
+      "in the drive panel adds one."));
+  intro_->hide();
+
+  scanPanel_ = new ScanDrivePanel(twips_, client);
+  treePanel_ = new TreeDrivePanel(twips_, client);
+
+  // The buttons, the boxes and the corner along the top; below them the
+  // preview, or a drive panel in its top left corner.
+  auto* top = new QHBoxLayout;
+  top->setSpacing(twips_.Px(105));
+  top->addWidget(findChangesButton_, 0, Qt::AlignTop);
+  top->addWidget(exitButton_, 0, Qt::AlignTop);
+  top->addSpacing(twips_.Px(360));
+  top->addWidget(boxes_, 0, Qt::AlignTop);
+  top->addStretch(1);
+  top->addWidget(indicator_, 0, Qt::AlignTop);
+
+  auto* body = new QGridLayout;
+  body->addWidget(preview_, 0, 0);
+  body->addWidget(intro_, 0, 0);
+  body->addWidget(scanPanel_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  body->addWidget(treePanel_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+  // The body keeps at least the room the panels were designed in.
+  body->setRowMinimumHeight(0, twips_.Px(2895));
+  body->setColumnMinimumWidth(0, twips_.Px(5760));
+
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(twips_.Px(240), twips_.Px(120), twips_.Px(240), twips_.Px(120));
+  column->setSpacing(twips_.Px(225));
+  column->addLayout(top);
+  column->addLayout(body, 1);
+
+  // The designed outer size, centred on the screen.
+  resize(twips_.Px(8460), twips_.Px(6225));
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    resize(size().boundedTo(area.size()));
+    move(area.center() - rect().center());
+  }
+}
+
+void frmDriveInfo::ConnectControls() {
+  connect(findChangesButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::OpenDrivePanel));
+  connect(exitButton_, &QToolButton::pressed, this, Guarded(this, &frmDriveInfo::ExitPressed));
+  connect(exitButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ExitClicked));
+  connect(scanPanel_, &ScanDrivePanel::continued, this, Guarded(this, &frmDriveInfo::StartScanOfChosenDrive));
+  connect(scanPanel_, &ScanDrivePanel::cancelled, this, Guarded(this, &frmDriveInfo::CancelDrivePanel));
+  connect(treePanel_, &TreeDrivePanel::continued, this, Guarded(this, &frmDriveInfo::ShowTreeOfChosenDrive));
+  connect(treePanel_, &TreeDrivePanel::cancelled, this, Guarded(this, &frmDriveInfo::CancelTreePanel));
+
+  connect(soundAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ToggleSounds));
+  connect(infoOnlyAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ToggleInfoOnly));
+  connect(treeAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::OpenTreePanel));
+  connect(spaceAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ShowSpaceWindow));
+  connect(printCurrentAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::PrintCurrentReport));
+  connect(printPreviousAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::PrintPreviousReport));
+  connect(printerOptionsAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::OpenPrinterOptions));
+  connect(helpContentsAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ShowHelpContents));
+  connect(aboutAction_, &QAction::triggered, this, Guarded(this, &frmDriveInfo::ShowAbout));
+
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  f1->setObjectName("helpKey");
+  f1->setContext(Qt::WindowShortcut);
+  connect(f1, &QShortcut::activated, this, Guarded(this, &frmDriveInfo::ShowHelpTopic));
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  find->setObjectName("findKey");
+  find->setContext(Qt::WindowShortcut);
+  connect(find, &QShortcut::activated, this, Guarded(this, &frmDriveInfo::OpenFindBar));
+}
 
 void frmDriveInfo::LoadStartUpState() {
   settingsPath_ = services_.dataFolder + kSettingsFileName;
@@ -94,49 +264,34 @@ void frmDriveInfo::LoadStartUpState() {
   soundOn_ = settings_.soundOn == 1;
   soundAction_->setText(QString::fromLatin1(soundOn_ ? kCaptionSoundOff : kCaptionSoundOn));
   helpFile_ = services_.AssetPath + kHelpFileName;
-
-  // Column 0 of the preview is twice the list's width, so long lines can be
-  // scrolled to; the widths are not changed by later resizing.
-  const int columnTwips = 2 * twips_.FromPx(previewList_->width());
-  preview_->SetLineSize(QSize(twips_.Px(columnTwips), QFontMetrics(previewList_->font()).height() + 2));
-
   if (soundOn_) PlayCue(kCueIntro);
 
-  static const char* const kClockFiles[4] = {"clock1.bmp", "clock2.bmp", "clock3.bmp", "clock4.bmp"};
-  for (std::size_t i = 0; i < clockFrames_.size(); ++i) clockFrames_[i] = LoadPicture(kClockFiles[i]);
-
-  SetStatus("");
-  SetOutcome("Idle", TitleBarColour());
+  indicator_->LoadClockFrames(services_.AssetPath);
+  indicator_->SetStatus("");
+  indicator_->SetOutcome("Idle", RunIndicator::TitleBarColour());
   ShowIntroWhileNoRun();
-  clockTimer_->start();
+  indicator_->SetClockTurning(true);
 }
 
-QPixmap frmDriveInfo::LoadPicture(const char* fileName) const {
-  // A missing picture leaves the control without one; the program goes on.
-  return QPixmap(Text(services_.AssetPath + fileName));
-}
+RunHost& frmDriveInfo::Host() { return *runHost_; }
 
-RunHost& frmDriveInfo::Host() { return *runDisplay_; }
+const std::vector<Drive>& frmDriveInfo::Drives() const { return driveLists_->Drives(); }
 
 // ---- What the window shows ----------------------------------------------------
 
-void frmDriveInfo::SetMode(WindowMode mode) {
-  mode_ = mode;
-  if (mode == WindowMode::DrivePanel) drivePanel_->show();
-  if (mode == WindowMode::TreePanel) treePanel_->show();
+void frmDriveInfo::ShowView(MainView view) {
+  view_ = view;
+  if (view == MainView::DrivePanel) scanPanel_->show();
+  if (view == MainView::TreePanel) treePanel_->show();
   ParkFocus(false);
-  previewList_->setVisible(mode == WindowMode::Preview);
-  drivePanel_->setVisible(mode == WindowMode::DrivePanel);
-  // The tree panel opens over the preview list, wherever it was designed.
-  if (mode == WindowMode::TreePanel) Place(treePanel_, 240, 1200, 3975, 2415);
-  treePanel_->setVisible(mode == WindowMode::TreePanel);
-  if (mode == WindowMode::DrivePanel) drivePanel_->raise();
-  if (mode == WindowMode::TreePanel) treePanel_->raise();
+  preview_->SetShown(view == MainView::Preview);
+  scanPanel_->setVisible(view == MainView::DrivePanel);
+  treePanel_->setVisible(view == MainView::TreePanel);
   ShowIntroWhileNoRun();
 }
 
 void frmDriveInfo::ShowIntroWhileNoRun() {
-  const bool show = !runStarted_ && (mode_ == WindowMode::Blank || mode_ == WindowMode::Preview);
+  const bool show = !runStarted_ && (view_ == MainView::Blank || view_ == MainView::Preview);
   intro_->setVisible(show);
   if (show) intro_->raise();
 }
@@ -148,13 +303,12 @@ void frmDriveInfo::EndIntro() {
 
 void frmDriveInfo::ParkFocus(bool disablingRunControls) {
   QWidget* focus = focusWidget();
-  const bool inPanel = focus != nullptr && (drivePanel_->isAncestorOf(focus) || treePanel_->isAncestorOf(focus));
-  const bool onRunControl = focus == findChangesButton_ || focus == addsDeletesBox_ || focus == sizeDateBox_ ||
-                            focus == initializeBox_;
-  if (mode_ == WindowMode::DrivePanel) {
-    driveList_->setFocus();
-  } else if (mode_ == WindowMode::TreePanel) {
-    treeDriveList_->setFocus();
+  const bool inPanel = focus != nullptr && (scanPanel_->isAncestorOf(focus) || treePanel_->isAncestorOf(focus));
+  const bool onRunControl = focus == findChangesButton_ || boxes_->HasFocusedBox();
+  if (view_ == MainView::DrivePanel) {
+    scanPanel_->List().setFocus();
+  } else if (view_ == MainView::TreePanel) {
+    treePanel_->List().setFocus();
   } else if (focus == nullptr || inPanel || (disablingRunControls && onRunControl) || !focus->isEnabled()) {
     centralWidget()->setFocus();
   }
@@ -162,29 +316,33 @@ void frmDriveInfo::ParkFocus(bool disablingRunControls) {
 
 void frmDriveInfo::SetRunControlsEnabled(bool enabled) {
   if (!enabled) ParkFocus(true);
-  for (QWidget* w : {static_cast<QWidget*>(addsDeletesBox_), static_cast<QWidget*>(initializeBox_),
-                     static_cast<QWidget*>(sizeDateBox_), static_cast<QWidget*>(findChangesButton_)}) {
-    w->setEnabled(enabled);
-  }
+  boxes_->SetBoxesEnabled(enabled);
+  findChangesButton_->setEnabled(enabled);
   infoOnlyAction_->setEnabled(enabled);
   optionsMenu_->menuAction()->setEnabled(enabled);
   printMenu_->menuAction()->setEnabled(enabled);
   if (!enabled) return;
   UpdateSpaceCommand();  // a run may have left the drive's first history
   QWidget* focus = focusWidget();
-  if (mode_ != WindowMode::DrivePanel && mode_ != WindowMode::TreePanel &&
-      (focus == nullptr || focus == centralWidget())) {
+  if (view_ != MainView::DrivePanel && view_ != MainView::TreePanel && (focus == nullptr || focus == centralWidget())) {
     findChangesButton_->setFocus();
   }
   if (cancelUnwinding_ && !workState_.Busy()) {
     cancelUnwinding_ = false;
     unwoundAt_.start();
   }
+  if (!workState_.Busy()) driveLists_->WorkEnded();
 }
 
-void frmDriveInfo::SetExitButtonBusy(bool busy) {
+void frmDriveInfo::SetStartersEnabled(bool enabled) {
+  findChangesButton_->setEnabled(enabled);
+  optionsMenu_->menuAction()->setEnabled(enabled);
+  printMenu_->menuAction()->setEnabled(enabled);
+}
+
+void frmDriveInfo::SetBusyLook(bool busy) {
   if (busy) {
-    exitButton_->setIcon(QIcon(OnButtonFace(LoadPicture("cxl.bmp"))));
+    exitButton_->setIcon(QIcon(OnButtonFace(QPixmap(Text(services_.AssetPath + "cxl.bmp")))));
     exitButton_->setText(QString());
   } else {
     exitButton_->setIcon(QIcon(Text(services_.AssetPath + "stop.ico")));
@@ -194,43 +352,9 @@ void frmDriveInfo::SetExitButtonBusy(bool busy) {
 
 void frmDriveInfo::SetWaitPointer(bool wait) { wait ? setCursor(Qt::BusyCursor) : unsetCursor(); }
 
-void frmDriveInfo::ShowClock() {
-  actionLabel_->hide();
-  busyClock_->show();
-}
-
-void frmDriveInfo::ShowOutcome() {
-  actionLabel_->show();
-  busyClock_->hide();
-}
-
-void frmDriveInfo::SetOutcome(std::string_view word, QColor colour) {
-  QPalette p = actionLabel_->palette();
-  p.setColor(QPalette::WindowText, colour);
-  actionLabel_->setPalette(p);
-  actionLabel_->setText(Text(word));
-}
-
-QColor frmDriveInfo::TitleBarColour() const {
-  // The nearest the toolkit has to the active title bar: the highlight
-  // colour, which follows the user's colour settings as well.
-  return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
-}
-
-void frmDriveInfo::SetClockTimer(bool on) { on ? clockTimer_->start() : clockTimer_->stop(); }
-
-void frmDriveInfo::TurnClock() {
-  ++clockStep_;
-  // A frame that could not be loaded shows as an empty picture.
-  busyClock_->setPixmap(clockFrames_[static_cast<std::size_t>(clockStep_ - 1)]);
-  if (clockStep_ > 3) clockStep_ = 0;
-}
-
-void frmDriveInfo::SetStatus(std::string_view text) { status_->Show(text); }
-
 void frmDriveInfo::PublishPreview(bool now) {
-  status_->ShowPending(now);
-  feed_->Publish(now);
+  indicator_->ShowPendingStatus(now);
+  preview_->Publish(now);
 }
 
 void frmDriveInfo::PlayCue(std::string_view wavName) {
@@ -239,22 +363,22 @@ void frmDriveInfo::PlayCue(std::string_view wavName) {
 
 void frmDriveInfo::ShowCancelled(bool blankPreview) {
   SetRunControlsEnabled(true);
-  ShowOutcome();
-  SetOutcome("Canceled", kOutcomeRed);
+  indicator_->ShowOutcome();
+  indicator_->SetOutcome("Canceled", kOutcomeRed);
   PlayCue(kCueCancel);
-  SetExitButtonBusy(false);
+  SetBusyLook(false);
   if (blankPreview) {
     // The lines stay, blank, so the list keeps its length.
-    preview_->Blank();
+    previewModel_->Blank();
     PublishPreview(true);
   }
-  SetStatus(kCancelledStatus);
+  indicator_->SetStatus(kCancelledStatus);
 }
 
 void frmDriveInfo::ShowFailed(std::string_view message) {
-  ShowOutcome();
-  SetOutcome("Failed", kOutcomeRed);
-  SetStatus(message.substr(0, message.find_first_of("\r\n")));
+  indicator_->ShowOutcome();
+  indicator_->SetOutcome("Failed", kOutcomeRed);
+  indicator_->SetStatus(message.substr(0, message.find_first_of("\r\n")));
 }
 
 void frmDriveInfo::SetCurrentReport(std::string path, std::string title) {
@@ -262,95 +386,57 @@ void frmDriveInfo::SetCurrentReport(std::string path, std::string title) {
   reportTitle_ = std::move(title);
 }
 
-const Drive* frmDriveInfo::ChosenScanDrive() const {
-  const int i = driveList_->currentIndex();
-  if (i < 0 || static_cast<std::size_t>(i) >= services_.drives.size()) return nullptr;
-  return &services_.drives[static_cast<std::size_t>(i)];
+void frmDriveInfo::EnableCurrentReport() { printCurrentAction_->setEnabled(true); }
+
+void frmDriveInfo::EndInfoOnly() {
+  // The View Info Only command itself takes its check mark off and enables
+  // "Initialize Info Only" again.
+  if (infoOnly_) ToggleInfoOnly();
 }
 
-CompareOptions frmDriveInfo::Options() const {
-  return CompareOptions{sizeDateBox_->isChecked(), addsDeletesBox_->isChecked()};
+void frmDriveInfo::AfterRun() { RefreshSpaceWindow(); }
+
+void frmDriveInfo::LetEventsRun() { services_.pump->LetEventsRun(); }
+
+void frmDriveInfo::Message(std::string_view text) { services_.dialogs->Message(text); }
+
+bool frmDriveInfo::AskYesNoDefaultNo(std::string_view question) {
+  return services_.dialogs->AskYesNo(question, Answer::No) == Answer::Yes;
 }
 
 // ---- Find Changes and Exit ------------------------------------------------------
 
 void frmDriveInfo::OpenDrivePanel() {
-  SetMode(WindowMode::DrivePanel);
+  ShowView(MainView::DrivePanel);
   SetRunControlsEnabled(false);
 }
 
 void frmDriveInfo::CancelDrivePanel() {
   PlayCue(kCueCancel);
-  SetMode(WindowMode::Preview);
+  ShowView(MainView::Preview);
   SetRunControlsEnabled(true);
 }
 
-void frmDriveInfo::ShowChosenDriveFolder() {
-  const Drive* drive = ChosenScanDrive();
-  driveFolder_->SetFullText(drive ? Text(drive->root) : QString());
-  const auto mapped = ReadDriveMap(services_.dataFolder).mappings;
-  const bool isMapped = drive != nullptr && std::any_of(mapped.begin(), mapped.end(), [drive](const DriveMapping& m) {
-                          return m.letter == drive->letter && m.folder == drive->root;
-                        });
-  removeDriveButton_->setEnabled(isMapped);
-  UpdateSpaceCommand();
-}
-
-void frmDriveInfo::AddFolderAsDrive() {
-  const std::optional<std::string> folder = services_.dialogs->ChooseFolder("Choose a Folder to Use as a Drive",
-                                                                            services_.dataFolder);
-  if (!folder) return;
-  const std::optional<char> letter = NextFreeLetter(services_.drives);
-  if (!letter) {
-    services_.dialogs->Message("Every drive letter from d: to z: is in use. Remove a folder drive first.");
-    return;
-  }
-  const std::string listFile = services_.dataFolder + kDriveMapFileName;
-  try {
-    AddDriveMapping(*services_.fs, services_.dataFolder, DriveMapping{*letter, *folder});
-  } catch (const SystemError& e) {
-    services_.dialogs->Message("Quarro cannot write its drive list " + listFile + " (" + e.Message() +
-                               "). The folder was not added.");
-    return;
-  }
-  Drive drive{*letter, DriveText(*letter, *folder), *folder};
-  SetStatus(drive.text + " is the folder " + *folder);
-  auto& drives = services_.drives;
-  drives.insert(std::upper_bound(drives.begin(), drives.end(), drive,
-                                 [](const Drive& a, const Drive& b) { return a.letter < b.letter; }),
-                std::move(drive));
-  FillDriveLists(*letter);
-}
-
-void frmDriveInfo::RemoveMappedDrive() {
-  const Drive* drive = ChosenScanDrive();
-  if (drive == nullptr) return;
-  const char letter = drive->letter;
-  const std::string text = drive->text;
-  try {
-    RemoveDriveMapping(*services_.fs, services_.dataFolder, letter);
-  } catch (const SystemError& e) {
-    services_.dialogs->Message("Quarro cannot write its drive list " + services_.dataFolder + kDriveMapFileName + " (" +
-                               e.Message() + "). The drive was not removed.");
-    return;
-  }
-  // Its snapshot and reports stay in the program folder.
-  std::erase_if(services_.drives, [letter](const Drive& d) { return d.letter == letter; });
-  SetStatus(text + " was removed from the drive list");
-  FillDriveLists(std::nullopt);
-}
+const Drive* frmDriveInfo::ChosenScanDrive() const { return driveLists_->ChosenScanDrive(); }
 
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }
 
+void frmDriveInfo::ExitPressed() { pressedWhileBusy_ = workState_.Busy(); }
+
 bool frmDriveInfo::ExitClickIgnored() const {
   if (workState_.State() == RunState::Cancel) return true;
+  // A Stop pressed while work ran and let go after it ended stops nothing,
+  // and must not end the program either.
+  if (pressedWhileBusy_ && !workState_.Busy()) return true;
   // Only a click that would end the program waits: a new run can be
   // stopped at once.
   return !workState_.Busy() && unwoundAt_.isValid() && unwoundAt_.elapsed() < QApplication::doubleClickInterval();
 }
 
 void frmDriveInfo::ExitClicked() {
-  if (ExitClickIgnored()) return;
+  const bool ignored = ExitClickIgnored();
+  pressedWhileBusy_ = false;
+  if (ignored) return;
   const QuitAction action = workState_.StopOrEnd();
   if (action != QuitAction::EndProgram) cancelUnwinding_ = true;
   switch (action) {
@@ -358,7 +444,7 @@ void frmDriveInfo::ExitClicked() {
     case QuitAction::CancelTree:
       // The tree's load sees the token at its next pause and shows no window.
       ShowCancelled(false);
-      SetMode(WindowMode::Preview);
+      ShowView(MainView::Preview);
       break;
     case QuitAction::CancelScan: ShowCancelled(true); break;
   }
@@ -379,10 +465,13 @@ void frmDriveInfo::closeEvent(QCloseEvent* event) {
     return;
   }
   if (workState_.Busy()) {
-    // Closing the frame while work runs cancels it first, as the Exit button
+    // Closing the frame while work runs cancels it first, as the Stop button
     // does; the window closes once the work has unwound.
     event->ignore();
-    if (workState_.State() != RunState::Cancel) ExitClicked();
+    if (workState_.State() != RunState::Cancel) {
+      pressedWhileBusy_ = true;
+      ExitClicked();
+    }
     QTimer::singleShot(0, this, &frmDriveInfo::CloseWhenIdle);
     return;
   }
@@ -400,21 +489,10 @@ void frmDriveInfo::CloseWhenIdle() {
 
 // ---- Options -----------------------------------------------------------------
 
-void frmDriveInfo::ShowBoxesForInitialize() {
-  const bool initialize = initializeBox_->isChecked();
-  addsDeletesBox_->setVisible(!initialize);
-  sizeDateBox_->setVisible(!initialize);
-}
-
-void frmDriveInfo::UncheckInitializeWhenChecked(bool checked) {
-  if (checked) initializeBox_->setChecked(false);
-}
-
 void frmDriveInfo::ToggleInfoOnly() {
   infoOnly_ = !infoOnly_;
   infoOnlyAction_->setChecked(infoOnly_);
-  if (infoOnly_) initializeBox_->setChecked(false);
-  initializeBox_->setEnabled(!infoOnly_);
+  boxes_->SetInitializeAllowed(!infoOnly_);
 }
 
 void frmDriveInfo::ToggleSounds() {
@@ -437,9 +515,25 @@ void frmDriveInfo::OpenTreePanel() { treeLaunch_->ShowDrivePanel(); }
 void frmDriveInfo::CancelTreePanel() { treeLaunch_->Nevermind(); }
 
 void frmDriveInfo::ShowTreeOfChosenDrive() {
-  const QString letter = treeDriveList_->currentData().toString();
-  const Drive* drive = letter.isEmpty() ? nullptr : FindDrive(services_.drives, letter.at(0).toLatin1());
-  if (drive != nullptr) treeLaunch_->Continue(*drive);
+  if (const Drive* drive = driveLists_->ChosenTreeDrive()) treeLaunch_->Continue(*drive);
+}
+
+// ---- The preview -----------------------------------------------------------------
+
+void frmDriveInfo::OpenFindBar() {
+  // Only over a finished preview: while a run adds lines the bar stays shut.
+  if (view_ != MainView::Preview || workState_.Busy()) return;
+  preview_->OpenFindBar();
+}
+
+void frmDriveInfo::OpenFolderOfChange(std::string_view folder) {
+  const Drive* drive = folder.empty() ? nullptr : FindDrive(driveLists_->Drives(), folder.front());
+  if (drive == nullptr) {
+    services_.dialogs->Message("Quarro no longer knows the drive of " + std::string(folder) + ".");
+    return;
+  }
+  const LaunchResult launched = services_.launcher->OpenFolder(NativeFolderPath(drive->root, folder));
+  if (!launched.started) services_.dialogs->Message(launched.problem);
 }
 
 // ---- Printing and help ---------------------------------------------------------
@@ -447,7 +541,7 @@ void frmDriveInfo::ShowTreeOfChosenDrive() {
 ReportCommands frmDriveInfo::Reports() {
   ReportCommands commands(
       *services_.printers, *services_.dialogs, settings_, services_.dataFolder,
-      [this](std::string_view text) { SetStatus(text); }, [this](std::string_view wav) { PlayCue(wav); });
+      [this](std::string_view text) { indicator_->SetStatus(text); }, [this](std::string_view wav) { PlayCue(wav); });
   commands.ShowProgressWith([this] { return std::make_unique<QtPrintProgress>(this); });
   return commands;
 }
@@ -458,7 +552,7 @@ void frmDriveInfo::PrintPreviousReport() { Reports().PrintPreviousReport(); }
 
 void frmDriveInfo::OpenPrinterOptions() {
   ShowPrinterOptions(this, *services_.printers, settings_, *services_.regional, *services_.fs, settingsPath_,
-                     *services_.dialogs, [this](std::string_view text) { SetStatus(text); });
+                     *services_.dialogs, [this](std::string_view text) { indicator_->SetStatus(text); });
 }
 
 void frmDriveInfo::ShowHelpContents() { services_.help->ShowContents(helpFile_); }
@@ -474,25 +568,16 @@ void frmDriveInfo::ShowAbout() {
 
 // ---- The window's own events -----------------------------------------------------
 
-void frmDriveInfo::FitPreviewToWindow() {
-  const QRect frame = frameGeometry();
-  const TwipSize outer{twips_.FromPx(frame.width()), twips_.FromPx(frame.height())};
-  const TwipSize current{twips_.FromPx(previewList_->width()), twips_.FromPx(previewList_->height())};
-  const TwipSize size = PreviewSizeForWindow(outer, current);
-  if (size == current) return;
-  previewList_->resize(twips_.Px(size.width), twips_.Px(size.height));
-  PlaceFindBar();
-}
-
 void frmDriveInfo::RestorePlace() {
   const std::unique_ptr<QSettings> store = OpenWindowPlaceStore(services_.windowPlaceFile);
   const std::optional<WindowPlace> place = LoadWindowPlace(*store);
   if (!place) return;
-  resize(place->normal.size().expandedTo(minimumSizeHint()));
   QList<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
-  // Off every screen (a monitor since removed): the window stays centred.
-  if (TopEdgeOnSomeScreen(QRect(place->normal.topLeft(), size()), screens)) move(place->normal.topLeft());
+  const QRect placed = PlaceOnScreens(
+      QRect(place->normal.topLeft(), place->normal.size().expandedTo(minimumSizeHint())), geometry(), screens);
+  resize(placed.size());
+  move(placed.topLeft());
   if (place->maximised) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -504,19 +589,6 @@ void frmDriveInfo::RememberPlace() {
   const QPoint frameOffset = geometry().topLeft() - pos();
   const std::unique_ptr<QSettings> store = OpenWindowPlaceStore(services_.windowPlaceFile);
   StoreWindowPlace(*store, WindowPlace{QRect(normal.topLeft() - frameOffset, normal.size()), maximised});
-}
-
-void frmDriveInfo::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  FitPreviewToWindow();
-}
-
-void frmDriveInfo::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (firstShow_) {
-    firstShow_ = false;
-    FitPreviewToWindow();
-  }
 }
 
 void frmDriveInfo::changeEvent(QEvent* event) {

@@ -1,50 +1,51 @@
-// The main window: Find Changes and Exit, the option boxes, the action label
-// and its clock, the preview list, the scan and tree drive panels, the status
-// line and the menus. It owns the settings record, the sound and View Info
-// Only flags, the current report and the Exit button's state. The scan start
-// and the tree launch do their work through its hosts, each in a file of its
-// own; the controls are built in main_window_layout.cpp. Every control keeps
-// the name it was designed under as its Qt object name.
+// The main window: Find Changes and Exit, the option boxes, the run's
+// indicator in the corner and the status line, and in the body the preview
+// pane or one of the two drive panels, composed with layouts at the sizes
+// and proportions they were designed in. It owns the settings record, the
+// sound and View Info Only choices, the current report and the work state,
+// and starts what the buttons and menus ask for; the panels and the hosts of
+// a run (window_run_host.h) do the rest through their own interfaces.
 #pragma once
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QPixmap>
 #include <QPointer>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/api/twips.h"
 #include "runs/run_state.h"
 #include "runs/scan_run.h"
 #include "settings/settings.h"
-#include "shell/live_display.h"
 #include "shell/services.h"
+#include "shell/window_actions.h"
 
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QFrame;
 class QLabel;
-class QLineEdit;
-class QListView;
 class QMenu;
-class QStatusBar;
 class QTimer;
 class QToolButton;
 
 namespace quarro {
 
+class DriveLists;
+class OptionBoxes;
 class PreviewModel;
+class PreviewPane;
 class ReportCommands;
+class RunIndicator;
+class ScanDrivePanel;
 class ScanStart;
 class SpaceWindow;
+class TreeDrivePanel;
 class TreeLaunch;
 class TreeWindowFactory;
+class WindowRunHost;
+class WindowScanStartHost;
+class WindowTreeLaunchHost;
 class frmAbout;
 
 inline constexpr const char* kMainCaption = "Quarro 95 version 2.0";
@@ -53,106 +54,90 @@ inline constexpr int kMainHelpContext = 1;
 inline constexpr const char* kCaptionSoundOff = "Turn Off &Sounds";  // shown while sounds are on
 inline constexpr const char* kCaptionSoundOn = "Turn &Sounds On";    // shown while sounds are off
 inline constexpr const char* kExitCaption = "Exit Quarro";
-inline constexpr QColor kOutcomeRed{255, 0, 0};            // "Canceled" and "Failed"
-inline constexpr int kDriveFolderRole = Qt::UserRole + 1;  // a drive list entry's folder
 
-class frmDriveInfo final : public QMainWindow {
+class frmDriveInfo final : public QMainWindow, private WindowActions {
   Q_OBJECT
 
  public:
   explicit frmDriveInfo(ShellServices services, QWidget* parent = nullptr);
   ~frmDriveInfo() override;
 
-  // The window as the host of a run: the preview list, the status line, the
-  // clock and the action label.
+  // The window as the host of a run: the preview, the status line, the
+  // clock and the outcome word.
   RunHost& Host();
   // Whether work is under way, and so what a click on Exit does.
   const WorkState& Work() const { return workState_; }
   const SettingsRec& Settings() const { return settings_; }
+  // The drives the lists offer now.
+  const std::vector<Drive>& Drives() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
-  class RunDisplay;
-  class ScanStartDisplay;
-  class TreeLaunchDisplay;
+  // WindowActions
+  void ShowView(MainView view) override;
+  MainView CurrentView() const override { return view_; }
+  void SetRunControlsEnabled(bool enabled) override;
+  void SetStartersEnabled(bool enabled) override;
+  void SetBusyLook(bool busy) override;
+  void SetWaitPointer(bool wait) override;
+  void PlayCue(std::string_view wavName) override;
+  void EndIntro() override;
+  void PublishPreview(bool now) override;
+  void RepaintWindow() override { repaint(); }
+  void SetCurrentReport(std::string path, std::string title) override;
+  void EnableCurrentReport() override;
+  bool InfoOnly() const override { return infoOnly_; }
+  void EndInfoOnly() override;
+  void ShowFailed(std::string_view message) override;
+  void AfterRun() override;
+  void LetEventsRun() override;
+  void Message(std::string_view text) override;
+  bool AskYesNoDefaultNo(std::string_view question) override;
 
-  // Which of the preview list and the two drive panels is in view; they take
-  // the same place, so at most one is.
-  enum class WindowMode { Blank, Preview, DrivePanel, TreePanel };
-
-  // main_window_layout.cpp
+  // Building the window.
   void SetUpWindow();
-  void PlaceOnScreen();
   void BuildMenus();
-  void BuildControls();
+  void BuildBody();
   void ConnectControls();
-  void Place(QWidget* w, int left, int top, int width, int height);
-  // Both drive lists from the window's drives; the scan list keeps
-  // `chosen` when given, else the drive of the current folder.
-  void FillDriveLists(std::optional<char> chosen);
-
   void LoadStartUpState();
-  QPixmap LoadPicture(const char* fileName) const;
+  // The window's size, position and maximised state, from the last run and
+  // for the next; a remembered place is fitted to the screens there are now.
+  void RestorePlace();
+  void RememberPlace();
 
-  // What the window shows.
-  void SetMode(WindowMode mode);
   // Until the first run, a few words for a newcomer where the preview will be.
   void ShowIntroWhileNoRun();
-  void EndIntro();
-  void SetRunControlsEnabled(bool enabled);
   // The keyboard focus goes where a control being hidden or disabled would
   // otherwise hand it on to the next one, which may be Exit: the open
   // panel's drive list, else the window itself until Find Changes is
   // enabled again.
   void ParkFocus(bool disablingRunControls);
-  void SetExitButtonBusy(bool busy);
-  // The arrow with the hourglass, over the main window only: dialogs and
-  // message boxes keep their own pointer.
-  void SetWaitPointer(bool wait);
-  void ShowClock();    // the clock turns where the action label was
-  void ShowOutcome();  // the action label returns, the clock goes
-  void SetOutcome(std::string_view word, QColor colour);
-  QColor TitleBarColour() const;
-  void SetClockTimer(bool on);
-  void SetStatus(std::string_view text);
-  // The newest status text and the preview lines appended so far are shown;
-  // with `now` false only once their interval has passed.
-  void PublishPreview(bool now);
-  void PlayCue(std::string_view wavName);
   void ShowCancelled(bool blankPreview);
-  // A failed run: "Failed" in the corner, the message's first line below.
-  void ShowFailed(std::string_view message);
-  // Exit ignores clicks while cancelled work unwinds and for a double-click
-  // interval after, so the second click of a double-click on Stop does not
-  // end the program.
-  bool ExitClickIgnored() const;
-  void SetCurrentReport(std::string path, std::string title);
+
   const Drive* ChosenScanDrive() const;
-  CompareOptions Options() const;
   ReportCommands Reports();
 
   // What the controls do.
   void OpenDrivePanel();
   void StartScanOfChosenDrive();
   void CancelDrivePanel();
-  // The chosen drive's folder under the drive list; Remove only for a
-  // folder mapped in the drive list file.
-  void ShowChosenDriveFolder();
-  void AddFolderAsDrive();
-  void RemoveMappedDrive();
+  void ExitPressed();
   void ExitClicked();
-  void ShowBoxesForInitialize();
-  void UncheckInitializeWhenChecked(bool checked);
+  // Exit ignores clicks while cancelled work unwinds and for a double-click
+  // interval after, so the second click of a double-click on Stop does not
+  // end the program; and a press that began while work ran counts only
+  // while it still runs.
+  bool ExitClickIgnored() const;
   void ToggleInfoOnly();
   void ToggleSounds();
   void OpenTreePanel();
   void ShowTreeOfChosenDrive();
   void CancelTreePanel();
+  void OpenFindBar();
+  void OpenFolderOfChange(std::string_view folder);
   void PrintCurrentReport();
   void PrintPreviousReport();
   void OpenPrinterOptions();
@@ -165,23 +150,7 @@ class frmDriveInfo final : public QMainWindow {
   void ShowHelpContents();
   void ShowHelpTopic();
   void ShowAbout();
-  void TurnClock();
-  void FitPreviewToWindow();
-
-  // window_preview_tools.cpp: the preview's find bar, copy and menu.
-  void BuildPreviewTools();
-  void OpenFindBar();
-  void CloseFindBar();
-  void ApplyFind();
-  void PlaceFindBar();
-  void CopySelectedLines();
-  void ShowPreviewMenu(const QPoint& at);
-  void OpenFolderOfLine(std::size_t line);
   void EndProgram();
-  // The window's size, position and maximised state, from the last run and
-  // for the next.
-  void RestorePlace();
-  void RememberPlace();
   void CloseWhenIdle();
 
   ShellServices services_;
@@ -193,69 +162,46 @@ class frmDriveInfo final : public QMainWindow {
   bool infoOnly_ = false;
   std::string reportPath_;  // the current report, printed by "Current &Report"
   std::string reportTitle_;
-  std::array<QPixmap, 4> clockFrames_;
-  int clockStep_ = 0;
   WorkState workState_;
-  WindowMode mode_ = WindowMode::Blank;
-  bool ending_ = false;  // the program has been told to end
-  bool firstShow_ = true;
-  bool runStarted_ = false;       // a run has started since start-up
-  bool cancelUnwinding_ = false;  // a cancel was clicked; the work has not unwound yet
-  QElapsedTimer unwoundAt_;       // when the last cancelled work had unwound
+  MainView view_ = MainView::Blank;
+  bool ending_ = false;            // the program has been told to end
+  bool runStarted_ = false;        // a run has started since start-up
+  bool cancelUnwinding_ = false;   // a cancel was clicked; the work has not unwound yet
+  bool pressedWhileBusy_ = false;  // the state the last press on Exit began on
+  QElapsedTimer unwoundAt_;        // when the last cancelled work had unwound
 
-  PreviewModel* preview_;
-  std::optional<StatusLine> status_;
-  std::optional<PreviewFeed> feed_;
-
-  std::unique_ptr<RunDisplay> runDisplay_;
-  std::unique_ptr<ScanStartDisplay> scanDisplay_;
-  std::unique_ptr<TreeLaunchDisplay> treeDisplay_;
+  PreviewModel* previewModel_;
+  std::unique_ptr<WindowRunHost> runHost_;
+  std::unique_ptr<WindowScanStartHost> scanHost_;
+  std::unique_ptr<WindowTreeLaunchHost> treeHost_;
   std::unique_ptr<ScanStart> scanStart_;
   std::unique_ptr<TreeWindowFactory> treeWindows_;
   std::unique_ptr<TreeLaunch> treeLaunch_;
   QPointer<frmAbout> about_;
   QPointer<SpaceWindow> space_;
+  DriveLists* driveLists_ = nullptr;
 
-  // Controls; their object names are the design names in comments.
+  // The parts; their object names are the design names in comments.
   QToolButton* findChangesButton_;  // cmdUpdate
   QToolButton* exitButton_;         // QuitBut
-  QCheckBox* addsDeletesBox_;       // chkAddDel
-  QCheckBox* sizeDateBox_;          // chkSizeDate
-  QCheckBox* initializeBox_;        // chkInitialize
-  QLabel* actionLabel_;             // lblAction
-  QLabel* busyClock_;               // imgClock
-  QListView* previewList_;          // lstPreview
-  QLabel* intro_;                   // lblIntro
-  QFrame* findBar_;                 // FindBar
-  QLineEdit* findText_;             // FindText
-  QLabel* findCount_;               // FindCount
-  QAction* copyAction_;             // PreviewCopy
-  QFrame* drivePanel_;              // DrvSelBox
-  QComboBox* driveList_;            // Drive1
-  QToolButton* drivePanelOk_;       // OkSelBut
-  QToolButton* drivePanelCancel_;   // CxlSelBut
-  ElidingLabel* driveFolder_;       // DriveFolder
-  QToolButton* addDriveButton_;     // AddDriveBut
-  QToolButton* removeDriveButton_;  // RemoveDriveBut
-  QFrame* treePanel_;               // picTreeSel
-  QComboBox* treeDriveList_;        // drvTree
-  QToolButton* treePanelOk_;        // butTreeOK
-  QToolButton* treePanelCancel_;    // butTreeCxl
-  QStatusBar* statusLine_;          // Stat2
-  ElidingLabel* statusLabel_;       // Stat2Text
-  QTimer* clockTimer_;              // Timer1
-  QMenu* printMenu_;                // mnuPrint
-  QAction* printCurrentAction_;     // mnuCurRep
-  QAction* printPreviousAction_;    // mnuPrevRep
-  QAction* printerOptionsAction_;   // mnuSetup
-  QMenu* optionsMenu_;              // mnuOptions
-  QAction* treeAction_;             // mnuTree
-  QAction* spaceAction_;            // mnuSpace
-  QAction* soundAction_;            // mnuSound
-  QAction* infoOnlyAction_;         // mneInfoOnly
-  QMenu* helpMenu_;                 // mnuHelp
-  QAction* helpContentsAction_;     // hlpCont
-  QAction* aboutAction_;            // hlpAbout
+  OptionBoxes* boxes_;
+  RunIndicator* indicator_;
+  PreviewPane* preview_;
+  QLabel* intro_;                  // lblIntro
+  ScanDrivePanel* scanPanel_;      // DrvSelBox
+  TreeDrivePanel* treePanel_;      // picTreeSel
+  QMenu* printMenu_;               // mnuPrint
+  QAction* printCurrentAction_;    // mnuCurRep
+  QAction* printPreviousAction_;   // mnuPrevRep
+  QAction* printerOptionsAction_;  // mnuSetup
+  QMenu* optionsMenu_;             // mnuOptions
+  QAction* treeAction_;            // mnuTree
+  QAction* spaceAction_;           // mnuSpace
+  QAction* soundAction_;           // mnuSound
+  QAction* infoOnlyAction_;        // mneInfoOnly
+  QMenu* helpMenu_;                // mnuHelp
+  QAction* helpContentsAction_;    // hlpCont
+  QAction* aboutAction_;           // hlpAbout
 };
 
 }  // namespace quarro

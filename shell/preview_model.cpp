@@ -9,6 +9,7 @@ namespace quarro {
 PreviewModel::PreviewModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void PreviewModel::Append(std::string_view text, std::optional<Rgb> colour) {
+  if (!ends_.empty() && text.size() > TextAt(longest_).size()) longest_ = ends_.size();
   text_.append(text);
   ends_.push_back(text_.size());
   colours_.push_back(colour ? kHasColour | (std::uint32_t{colour->r} << 16) | (std::uint32_t{colour->g} << 8) |
@@ -63,11 +64,13 @@ void PreviewModel::Clear() {
   ends_.clear();
   colours_.clear();
   published_ = 0;
+  longest_ = 0;
   endResetModel();
 }
 
 void PreviewModel::Blank() {
   text_.clear();
+  longest_ = 0;
   std::fill(ends_.begin(), ends_.end(), std::size_t{0});
   std::fill(colours_.begin(), colours_.end(), std::uint32_t{0});
   if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));

@@ -32,6 +32,8 @@ class PreviewModel final : public QAbstractListModel {
   std::size_t LineCount() const { return colours_.size(); }
   std::string_view TextAt(std::size_t line) const;
   std::optional<Rgb> ColourAt(std::size_t line) const;
+  // The line of the most characters; empty while there is none.
+  std::string_view LongestLine() const { return colours_.empty() ? std::string_view() : TextAt(longest_); }
 
   // Lets the view see the lines appended since the last call.
   void Publish();
@@ -68,6 +70,7 @@ class PreviewModel final : public QAbstractListModel {
   std::vector<std::size_t> ends_;       // where each line's text ends in text_
   std::vector<std::uint32_t> colours_;  // 0x01RRGGBB, or 0 for the default colour
   std::size_t published_ = 0;
+  std::size_t longest_ = 0;  // the line of the most characters
   bool filtered_ = false;
   std::vector<std::uint32_t> rows_;  // the lines shown while filtered
   QSize lineSize_{100, 16};

@@ -50,12 +50,15 @@ ServiceSet::ServiceSet(const ProgramFolders& folders, ServiceOverrides doubles) 
   v.printers = DoubleOrReal(doubles.printers, printers_,
                             [&v] { return std::make_unique<QtPrinters>(*v.dialogs, v.dataFolder); });
   if (doubles.drives) {
-    v.drives = std::move(*doubles.drives);
+    v.discoverDrives = [base = std::move(*doubles.drives), home = v.dataFolder] {
+      return WithMappedDrives(base, home);
+    };
   } else {
-    DiscoveredDrives found = DiscoverDrives(v.dataFolder, {});
-    v.drives = std::move(found.drives);
-    v.driveProblems = std::move(found.problems);
+    v.discoverDrives = [home = v.dataFolder] { return DiscoverDrives(home, {}); };
   }
+  DiscoveredDrives found = v.discoverDrives();
+  v.drives = std::move(found.drives);
+  v.driveProblems = std::move(found.problems);
   v.windowPlaceFile = std::move(doubles.windowPlaceFile);
   v.endProgram = doubles.endProgram ? std::move(doubles.endProgram) : [] { QCoreApplication::exit(0); };
 }

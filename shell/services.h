@@ -18,6 +18,7 @@
 #include "platform/api/program_launcher.h"
 #include "platform/api/regional_settings.h"
 #include "platform/api/sound_player.h"
+#include "platform/drives.h"
 #include "platform/program_folders.h"
 #include "report/printer.h"
 
@@ -35,9 +36,11 @@ struct ShellServices {
   SoundPlayer* sound = nullptr;
   HelpViewer* help = nullptr;
   EventPump* pump = nullptr;
-  ProgramLauncher* launcher = nullptr;     // opens a folder of the space tree
-  Printers* printers = nullptr;            // the printers and the current one
-  std::vector<Drive> drives;               // what the drive lists offer, in this order
+  ProgramLauncher* launcher = nullptr;  // opens a folder of the space tree
+  Printers* printers = nullptr;         // the printers and the current one
+  std::vector<Drive> drives;            // what the drive lists offer at start-up, in this order
+  // The drives as they are now: the system's and those of drives.txt.
+  std::function<DiscoveredDrives()> discoverDrives;
   std::vector<std::string> driveProblems;  // the drive list's lines not taken, shown once at start-up
   std::function<void()> endProgram;        // ends the program (every file is closed by then)
   std::string windowPlaceFile;             // where the window's place is kept; empty: the user's store
@@ -54,6 +57,7 @@ struct ServiceOverrides {
   EventPump* pump = nullptr;
   ProgramLauncher* launcher = nullptr;
   Printers* printers = nullptr;
+  // In place of the system's drives; drives.txt's still come over them.
   std::optional<std::vector<Drive>> drives;
   std::function<void()> endProgram;
   std::string windowPlaceFile;  // a private file in place of the user's store

@@ -1,5 +1,7 @@
 #include "shell/window_memory.h"
 
+#include <algorithm>
+
 #include <QSettings>
 
 namespace quarro {
@@ -42,6 +44,19 @@ bool TopEdgeOnSomeScreen(const QRect& frame, const QList<QRect>& screens) {
     if (seen.width() >= kGrabWidth && seen.height() >= kGrabHeight) return true;
   }
   return false;
+}
+
+QRect PlaceOnScreens(const QRect& remembered, const QRect& fallback, const QList<QRect>& screens) {
+  if (screens.isEmpty()) return remembered;
+  const QRect* home = nullptr;
+  for (const QRect& screen : screens) {
+    if (home == nullptr && TopEdgeOnSomeScreen(remembered, {screen})) home = &screen;
+  }
+  const QRect& screen = home != nullptr ? *home : screens.front();
+  QRect placed(home != nullptr ? remembered.topLeft() : fallback.topLeft(), remembered.size().boundedTo(screen.size()));
+  placed.moveLeft(std::clamp(placed.left(), screen.left(), screen.right() + 1 - placed.width()));
+  placed.moveTop(std::clamp(placed.top(), screen.top(), screen.bottom() + 1 - placed.height()));
+  return placed;
 }
 
 }  // namespace quarro

@@ -28,4 +28,10 @@ void StoreWindowPlace(QSettings& store, const WindowPlace& place);
 // window's top edge to grab it; otherwise it is ignored.
 bool TopEdgeOnSomeScreen(const QRect& frame, const QList<QRect>& screens);
 
+// Where a remembered window goes now: on the screen that shows its top edge
+// it keeps its place, made no larger than that screen and moved wholly onto
+// it; off every screen (a monitor since removed) it keeps `fallback`'s
+// place, made no larger than the first screen.
+QRect PlaceOnScreens(const QRect& remembered, const QRect& fallback, const QList<QRect>& screens);
+
 }  // namespace quarro

@@ -1,75 +1,149 @@
 #include "shell/window_run_host.h"
 
-#include <QAction>
-#include <QCheckBox>
-
+#include "shell/drive_panels.h"
+#include "shell/option_boxes.h"
 #include "shell/preview_model.h"
+#include "shell/preview_pane.h"
+#include "shell/run_indicator.h"
 
 namespace quarro {
 
-void frmDriveInfo::RunDisplay::SetStatus(std::string_view text) { w_.status_->ShowSoon(text); }
+// ---- The run --------------------------------------------------------------------
 
-void frmDriveInfo::RunDisplay::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
-  w_.preview_->Append(text, colour);
+void WindowRunHost::SetStatus(std::string_view text) { indicator_.SetStatusSoon(text); }
+
+void WindowRunHost::AddPreviewLine(std::string_view text, std::optional<Rgb> colour) {
+  preview_.Model().Append(text, colour);
 }
 
-std::size_t frmDriveInfo::RunDisplay::PreviewLineCount() const { return w_.preview_->LineCount(); }
+std::size_t WindowRunHost::PreviewLineCount() const { return preview_.Model().LineCount(); }
 
-void frmDriveInfo::RunDisplay::ScrollPreviewToLast() { w_.feed_->ScrollToLastWhenShown(); }
+void WindowRunHost::ScrollPreviewToLast() { preview_.ScrollToLastWhenShown(); }
 
-void frmDriveInfo::RunDisplay::LetEventsRun() {
+void WindowRunHost::LetEventsRun() {
   w_.PublishPreview(false);
-  // The Exit click may come in here and set the run's cancel token.
-  w_.services_.pump->LetEventsRun();
+  // The Stop click may come in here and set the run's cancel token.
+  w_.LetEventsRun();
 }
 
-void frmDriveInfo::RunDisplay::ShowMessage(std::string_view text) {
+void WindowRunHost::ShowMessage(std::string_view text) {
   w_.PublishPreview(true);
-  w_.services_.dialogs->Message(text);
+  w_.Message(text);
 }
 
 // Shown at once in the status line; the walk's next folder text replaces it
 // no sooner than the status line's interval later.
-void frmDriveInfo::RunDisplay::Warn(std::string_view text) { w_.status_->Show(text); }
+void WindowRunHost::Warn(std::string_view text) { indicator_.SetStatus(text); }
 
-void frmDriveInfo::RunDisplay::PlayCue(std::string_view wavName) { w_.PlayCue(wavName); }
+void WindowRunHost::ShowClock() { indicator_.ShowClock(); }
 
-void frmDriveInfo::RunDisplay::ShowClock() { w_.ShowClock(); }
+void WindowRunHost::SetClockTimer(bool on) { indicator_.SetClockTurning(on); }
 
-void frmDriveInfo::RunDisplay::SetClockTimer(bool on) { w_.SetClockTimer(on); }
-
-void frmDriveInfo::RunDisplay::ShowPreview() {
+void WindowRunHost::ShowPreview() {
   w_.PublishPreview(true);
-  w_.SetMode(WindowMode::Preview);
+  w_.ShowView(MainView::Preview);
 }
 
-void frmDriveInfo::RunDisplay::UncheckInitialize() { w_.initializeBox_->setChecked(false); }
+void WindowRunHost::UncheckInitialize() { boxes_.UncheckInitialize(); }
 
-void frmDriveInfo::RunDisplay::EnableCurrentReport() { w_.printCurrentAction_->setEnabled(true); }
+void WindowRunHost::SetOutcome(std::string_view word) { indicator_.SetOutcome(word, RunIndicator::TitleBarColour()); }
 
-void frmDriveInfo::RunDisplay::EndInfoOnly() {
-  // The View Info Only command itself takes its check mark off and enables
-  // "Initialize Info Only" again.
-  if (w_.infoOnly_) w_.ToggleInfoOnly();
-}
+void WindowRunHost::ShowOutcome() { indicator_.ShowOutcome(); }
 
-void frmDriveInfo::RunDisplay::SetOutcome(std::string_view word) { w_.SetOutcome(word, w_.TitleBarColour()); }
-
-void frmDriveInfo::RunDisplay::ShowOutcome() { w_.ShowOutcome(); }
-
-bool frmDriveInfo::RunDisplay::AllowEmptySnapshot(std::string_view situation) {
+bool WindowRunHost::AllowEmptySnapshot(std::string_view situation) {
   w_.PublishPreview(true);
   // No by default: a disk that is not mounted must not wipe what the
   // snapshot knew at a press of Enter.
-  return w_.services_.dialogs->AskYesNo(std::string(situation) + " Make this the new snapshot?", Answer::No) ==
-         Answer::Yes;
+  return w_.AskYesNoDefaultNo(std::string(situation) + " Make this the new snapshot?");
 }
 
-void frmDriveInfo::RunDisplay::ShowNotCommitted(std::string_view situation) {
+void WindowRunHost::ShowNotCommitted(std::string_view situation) {
   // In red, as every run that ends without its commit.
-  w_.SetOutcome("Canceled", kOutcomeRed);
-  w_.ShowOutcome();
-  w_.SetStatus("Not committed: " + std::string(situation));
+  indicator_.SetOutcome("Canceled", kOutcomeRed);
+  indicator_.ShowOutcome();
+  indicator_.SetStatus("Not committed: " + std::string(situation));
+}
+
+// ---- The run's start --------------------------------------------------------------
+
+void WindowScanStartHost::HideDrivePanel() {
+  // The preview list stays hidden until a run shows it.
+  if (w_.CurrentView() == MainView::DrivePanel) w_.ShowView(MainView::Blank);
+}
+
+void WindowScanStartHost::ClearPreview() {
+  w_.EndIntro();
+  preview_.CloseFindBar();
+  preview_.Model().Clear();
+  // Nothing of the last run's end, or of an error before this run, stays in
+  // view while this one starts.
+  indicator_.SetOutcome("Idle", RunIndicator::TitleBarColour());
+  indicator_.SetStatus("");
+}
+
+void WindowScanStartHost::ShowRunFailed(const std::string& message) {
+  // The run has closed its files already; the window goes back to idle, so
+  // that the next run starts afresh.
+  indicator_.SetClockTurning(false);
+  w_.PublishPreview(true);
+  w_.Message(message);
+  w_.ShowFailed(message);
+}
+
+void WindowScanStartHost::ShowSaveCancelled() {
+  indicator_.SetOutcome("Canceled", kOutcomeRed);
+  indicator_.SetStatus(kCancelledStatus);
+}
+
+void WindowScanStartHost::ShowRunEnd() {
+  w_.PublishPreview(true);
+  w_.AfterRun();
+}
+
+CompareOptions WindowScanStartHost::Options() const { return boxes_.Options(); }
+
+bool WindowScanStartHost::InitializeChecked() const { return boxes_.InitializeChecked(); }
+
+// ---- The space tree's launch ---------------------------------------------------------
+
+void WindowTreeLaunchHost::SetStatus(std::string_view text) { indicator_.SetStatus(text); }
+
+void WindowTreeLaunchHost::SetTreePanelVisible(bool visible) {
+  if (visible) {
+    w_.ShowView(MainView::TreePanel);
+  } else if (w_.CurrentView() == MainView::TreePanel) {
+    w_.ShowView(MainView::Blank);
+  }
+}
+
+void WindowTreeLaunchHost::SetPreviewVisible(bool visible) {
+  if (visible) {
+    w_.ShowView(MainView::Preview);
+  } else if (w_.CurrentView() == MainView::Preview) {
+    w_.ShowView(MainView::Blank);
+  }
+}
+
+void WindowTreeLaunchHost::SetClockVisible(bool visible) { indicator_.SetClockVisible(visible); }
+
+void WindowTreeLaunchHost::SetActionLabelVisible(bool visible) { indicator_.SetOutcomeVisible(visible); }
+
+void WindowTreeLaunchHost::SetClockTimer(bool on) { indicator_.SetClockTurning(on); }
+
+void WindowTreeLaunchHost::SetTreeDriveToScanDrive() {
+  if (const auto letter = scanPanel_.Drives().Chosen()) treePanel_.Drives().Choose(*letter);
+}
+
+void WindowTreeLaunchHost::SetScanDrive(const Drive& drive) { scanPanel_.Drives().Choose(drive.letter); }
+
+void WindowTreeLaunchHost::InitializeNewDrive(const Drive& drive) {
+  // The panel stays in view during the run, but its buttons cannot start a
+  // second run, or leave the panel, before this one has ended.
+  treePanel_.setEnabled(false);
+  SetScanDrive(drive);
+  w_.EndIntro();
+  scans_.InitializeNewDrive(drive);
+  treePanel_.setEnabled(true);
 }
 
 }  // namespace quarro

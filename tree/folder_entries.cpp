@@ -15,27 +15,21 @@ std::size_t CharCount(std::string_view text) {
   return n;
 }
 
+// A copy takes just the folder's length; the read's own buffers go on to the next records.
+void Store(FolderEntries& entries, const std::string& folder, std::int64_t count, std::int64_t bytes) {
+  entries.push_back(FolderEntry{folder, KindOf(folder), count, bytes});
+}
+
 }  // namespace
-
-void FolderEntries::Reset() {
-  for (auto* array : {&EntSize, &EntKind, &EntLabel, &EntPath}) array->assign(2, std::string());
-}
-
-void FolderEntries::Store(const std::string& folder, std::int64_t count, std::int64_t bytes, const NumberSigns& signs) {
-  EntSize.push_back(SizeText(bytes, signs));
-  EntKind.emplace_back(FolderKind(folder));
-  EntLabel.push_back(EntryLabel(folder, count));
-  EntPath.push_back(folder);
-}
 
 std::string ProgressText(std::int64_t figure) { return "Building Tree: " + std::to_string(figure) + " Files So Far"; }
 
-std::string_view FolderKind(std::string_view folder) {
-  if (folder.size() == 3) return kKindDrive;
+FolderKind KindOf(std::string_view folder) {
+  if (folder.size() == 3) return FolderKind::DriveRoot;
   // The first backslash from the 4th character on; at the 4th itself it
-  // does not make a lower folder.
+  // does not make a folder below the root.
   const std::size_t slash = folder.size() > 3 ? folder.find('\\', 3) : std::string_view::npos;
-  return slash != std::string_view::npos && slash > 3 ? kKindLower : kKindParrent;
+  return slash != std::string_view::npos && slash > 3 ? FolderKind::BelowRoot : FolderKind::OtherForm;
 }
 
 std::string SizeText(std::int64_t bytes, const NumberSigns& signs) {
@@ -55,13 +49,12 @@ std::string EntryLabel(std::string_view folder, std::int64_t count) {
   return label;
 }
 
-TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHost& host, FolderEntries& entries) {
+TreeRead LoadEntData(TextReader& snapshot, TreeReadHost& host, FolderEntries& entries) {
   TreeRead read;
-  TextReader* in = &snapshot;
   SnapshotRecord record;
 
-  if (in->AtEnd()) return read;
-  if (ReadRecord(*in, record) != RecordRead::Ok) {
+  if (snapshot.AtEnd()) return read;
+  if (ReadRecord(snapshot, record) != RecordRead::Ok) {
     read.end = TreeReadEnd::Damaged;
     return read;
   }
@@ -72,7 +65,7 @@ TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHos
 
   int sincePause = 0;
   std::int64_t figure = 0;
-  while (!in->AtEnd()) {
+  while (!snapshot.AtEnd()) {
     if (++sincePause == kRecordsPerPause) {
       figure += kRecordsPerPause;
       host.LetEventsRun();
@@ -83,15 +76,15 @@ TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHos
       read.end = TreeReadEnd::Cancelled;
       return read;
     }
-    if (ReadRecord(*in, record) != RecordRead::Ok) {
+    if (ReadRecord(snapshot, record) != RecordRead::Ok) {
       // The records read whole before the damage keep their group.
-      entries.Store(folder, count, bytes, signs);
+      Store(entries, folder, count, bytes);
       read.end = TreeReadEnd::Damaged;
       return read;
     }
     ++read.records;
     if (record.dir != folder) {
-      entries.Store(folder, count, bytes, signs);
+      Store(entries, folder, count, bytes);
       folder.swap(record.dir);
       count = 0;
       bytes = 0;
@@ -99,7 +92,7 @@ TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHos
     ++count;
     bytes = AddBytes(bytes, record.size);
   }
-  entries.Store(folder, count, bytes, signs);
+  Store(entries, folder, count, bytes);
   return read;
 }
 

@@ -1,7 +1,9 @@
 // Per-folder totals read from a drive's snapshot: each run of consecutive
-// records that name the same folder becomes one folder entry with its K size
-// text, its kind word, its label with the file count, and its path. Memory
-// grows with the folders that hold files, never with the files.
+// records that name the same folder becomes one folder entry with its path,
+// the kind of its folder text, its file count and its byte total. Memory
+// grows with the folders that hold files, never with the files. The texts
+// the user sees (the K figure, the label with the file count) are made from
+// an entry where the tree or the terminal shows it.
 #pragma once
 
 #include <cstdint>
@@ -14,27 +16,23 @@
 
 namespace quarro {
 
-inline constexpr std::string_view kKindDrive = "drive";      // a drive's root folder, "c:\"
-inline constexpr std::string_view kKindLower = "lower";      // any folder below the root
-inline constexpr std::string_view kKindParrent = "parrent";  // a folder text of another form
-
-// The four parallel arrays of the tree window. Index 0 and 1 stay empty; the
-// entries stand from index 2 on, in the order of the snapshot's records.
-struct FolderEntries {
-  std::vector<std::string> EntSize;
-  std::vector<std::string> EntKind;
-  std::vector<std::string> EntLabel;
-  std::vector<std::string> EntPath;
-
-  FolderEntries() { Reset(); }
-  // Back to the two empty leading elements.
-  void Reset();
-  // The index of the last entry; 1 when there is none.
-  std::size_t HighestIndex() const { return EntPath.size() - 1; }
-  std::size_t Count() const { return EntPath.size() - 2; }
-  // Stores a group of `count` records of `folder` whose sizes add up to `bytes`.
-  void Store(const std::string& folder, std::int64_t count, std::int64_t bytes, const NumberSigns& signs);
+// What a folder text is, by its form.
+enum class FolderKind : std::uint8_t {
+  DriveRoot,  // exactly three characters, "c:\"
+  BelowRoot,  // a folder below the root, "c:\a\", "c:\a\x\"
+  OtherForm,  // a folder text the walk never writes, such as "c:\abc" or "c:\\"
 };
+
+struct FolderEntry {
+  std::string path;  // character for character as in the records
+  FolderKind kind = FolderKind::OtherForm;
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;  // stops at the largest number instead of wrapping
+  friend bool operator==(const FolderEntry&, const FolderEntry&) = default;
+};
+
+// The entries in the order of the snapshot's records.
+using FolderEntries = std::vector<FolderEntry>;
 
 // What the read asks of the window that hosts it (or of the terminal).
 class TreeReadHost {
@@ -53,8 +51,9 @@ inline constexpr int kRecordsPerPause = 500;
 // "Building Tree: 1500 Files So Far"
 std::string ProgressText(std::int64_t figure);
 
-// The kind word of a folder text.
-std::string_view FolderKind(std::string_view folder);
+// The kind of a folder text: a root by its length, a folder below the root
+// by a backslash after the 4th character.
+FolderKind KindOf(std::string_view folder);
 
 // A byte total as the tree shows it: whole K with thousands separators, padded
 // in front with blanks to the width of the "##,##0,000" form of the same value.
@@ -65,7 +64,7 @@ std::string EntryLabel(std::string_view folder, std::int64_t count);
 
 enum class TreeReadEnd {
   Finished,   // every record was read
-  Cancelled,  // the run state read "cancel" after a pause; the group being counted was dropped
+  Cancelled,  // the cancel was seen after a pause; the group being counted was dropped
   Damaged,    // a record could not be read; the groups read before it are stored
 };
 
@@ -74,9 +73,9 @@ struct TreeRead {
   std::int64_t records = 0;  // records read whole
 };
 
-// Reads an open snapshot from its first record to its last into `entries`
-// (which keep whatever they held). A snapshot without any record gives no
-// entry. Throws SystemError when the file cannot be read at all.
-TreeRead LoadEntData(TextReader& snapshot, const NumberSigns& signs, TreeReadHost& host, FolderEntries& entries);
+// Reads an open snapshot from its first record to its last, appending to
+// `entries` (which keep whatever they held). A snapshot without any record
+// gives no entry. Throws SystemError when the file cannot be read at all.
+TreeRead LoadEntData(TextReader& snapshot, TreeReadHost& host, FolderEntries& entries);
 
 }  // namespace quarro

@@ -9,7 +9,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "tree/folder_path.h"
 #include "tree/tree_geometry.h"
@@ -17,7 +17,6 @@
 namespace quarro {
 namespace {
 
-constexpr int kNodeIndexRole = Qt::UserRole + 1;
 int ToPixels(int twips, int dpi) { return Twips(dpi).Px(twips); }
 int ToTwips(int pixels, int dpi) { return Twips(dpi).FromPx(pixels); }
 
@@ -39,13 +38,17 @@ FrmTree::FrmTree(QWidget* owner, TreeWindowRequest request, ProgramLauncher& lau
       request_(std::move(request)),
       launcher_(launcher),
       dialogs_(dialogs),
-      tree_(new QTreeWidget(this)) {
+      tree_(new QTreeView(this)),
+      model_(new FolderTreeModel(this)) {
   setObjectName("frmTree");
   setWindowTitle("Quarro's Directory Space Tree");
   tree_->setObjectName("TreeView1");
   tree_->setToolTip("Right-Click on Any Folder To Explore It's Files");
   tree_->setHeaderHidden(true);
-  tree_->setColumnCount(1);
+  // Every row holds one picture and one line of the same font: the view
+  // measures one row for all, not each of a whole disk's folders.
+  tree_->setUniformRowHeights(true);
+  tree_->setModel(model_);
   // The size figures are padded with blanks in front: in a font whose digits
   // and blank are all as wide, they line up.
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -54,22 +57,23 @@ FrmTree::FrmTree(QWidget* owner, TreeWindowRequest request, ProgramLauncher& lau
   tree_->move(ToPixels(kTreeLeftTwips, logicalDpiX()), ToPixels(kTreeTopTwips, logicalDpiY()));
   tree_->viewport()->installEventFilter(this);
   tree_->installEventFilter(this);
-  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) { NodeClick(item); });
-  connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { ShowNodePicture(item); });
-  connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { ShowNodePicture(item); });
+  connect(tree_, &QTreeView::clicked, this, [this](const QModelIndex& index) { NodeClick(index); });
+  // A node's picture follows its expanded state.
+  connect(tree_, &QTreeView::expanded, model_,
+          [this](const QModelIndex& index) { model_->SetShownExpanded(index, true); });
+  connect(tree_, &QTreeView::collapsed, model_,
+          [this](const QModelIndex& index) { model_->SetShownExpanded(index, false); });
 }
 
 FrmTree::~FrmTree() = default;
 
 TreeLoadResult FrmTree::Load() {
+  model_->Clear();
   LoadPictures();
   SizeFromOwner();
-  tree_->clear();
-  items_.clear();
-  nodes_.clear();
-  TreeLoadResult result = LoadTree(request_.treePath, entries_, request_.services);
-  if (result.end == TreeLoadEnd::Built) FillTree(std::move(result.nodes));
-  result.nodes.clear();
+  TreeLoadResult result = LoadTree(request_.treePath, request_.services);
+  if (result.end == TreeLoadEnd::Built) FillTree(std::move(result.tree));
+  result.tree = FolderTree{};
   return result;
 }
 
@@ -79,14 +83,14 @@ void FrmTree::ShowModal() {
 }
 
 void FrmTree::LoadPictures() {
-  iml1_.clear();
   for (const TreePicture& picture : kTreePictures) {
     // A picture that is missing or unreadable shows no icon; the tree works without it.
     const QString path = PicturePath(request_.picturePath, picture.file);
     QIcon icon;
     if (QImageReader(path).canRead()) icon = QIcon(path);
-    iml1_.insert(QLatin1String(picture.key), icon);
+    iml1_[static_cast<std::size_t>(picture.picture) - 1] = icon;
   }
+  model_->SetPictures(iml1_);
   tree_->setIconSize(QSize(kTreePictureSize, kTreePictureSize));
 }
 
@@ -113,48 +117,33 @@ void FrmTree::resizeEvent(QResizeEvent* event) {
                 after.height == before.height ? tree_->height() : ToPixels(after.height, dy));
 }
 
-void FrmTree::FillTree(std::vector<TreeNode> nodes) {
-  nodes_ = std::move(nodes);
-  items_.reserve(nodes_.size());
-  for (const TreeNode& node : nodes_) {
-    QTreeWidgetItem* item = node.parent == 0 ? new QTreeWidgetItem(tree_)
-                                             : new QTreeWidgetItem(items_[static_cast<std::size_t>(node.parent - 1)]);
-    item->setText(0, Text(node.text));
-    item->setData(0, kNodeIndexRole, node.index);
-    items_.push_back(item);
+QIcon FrmTree::Picture(NodePicture picture) const {
+  return picture == NodePicture::None ? QIcon() : iml1_[static_cast<std::size_t>(picture) - 1];
+}
+
+void FrmTree::FillTree(FolderTree tree) {
+  model_->Show(std::move(tree), request_.services.regional.Numbers());
+  const std::size_t count = model_->Tree().Count();
+  // The view keeps the expanded state of the nodes that have children; the
+  // others keep the state the build gave them.
+  for (std::size_t n = 1; n <= count; ++n) {
+    const int number = static_cast<int>(n);
+    if (model_->IsShownExpanded(number) && model_->HasChildren(number)) {
+      tree_->setExpanded(model_->IndexOf(number), true);
+    }
   }
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    items_[i]->setExpanded(nodes_[i].expanded);
-    ShowNodePicture(items_[i]);
-  }
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    if (nodes_[i].selected) tree_->setCurrentItem(items_[i]);
+  for (std::size_t n = 1; n <= count; ++n) {
+    const int number = static_cast<int>(n);
+    if (model_->Tree().Node(number).selected) tree_->setCurrentIndex(model_->IndexOf(number));
   }
 }
 
-QTreeWidgetItem* FrmTree::NodeItem(int index) const {
-  if (index < 1 || static_cast<std::size_t>(index) > items_.size()) return nullptr;
-  return items_[static_cast<std::size_t>(index - 1)];
-}
-
-const TreeNode* FrmTree::NodeOf(const QTreeWidgetItem* item) const {
-  if (item == nullptr) return nullptr;
-  const int index = item->data(0, kNodeIndexRole).toInt();
-  if (index < 1 || static_cast<std::size_t>(index) > nodes_.size()) return nullptr;
-  return &nodes_[static_cast<std::size_t>(index - 1)];
-}
-
-void FrmTree::ShowNodePicture(QTreeWidgetItem* item) {
-  const TreeNode* node = NodeOf(item);
+void FrmTree::NodeClick(const QModelIndex& index) {
+  const TreeNode* node = model_->NodeAt(index);
   if (node == nullptr) return;
-  const std::string& key = item->isExpanded() && !node->expandedImage.empty() ? node->expandedImage : node->image;
-  item->setIcon(0, iml1_.value(Text(key)));
-}
-
-void FrmTree::NodeClick(QTreeWidgetItem* item) {
-  const TreeNode* node = NodeOf(item);
-  if (node == nullptr) return;
-  selPath_ = node->tag.size() > 3 ? node->tag : std::string();
+  // The heading, the instruction line and a drive's root name no folder to open.
+  const FolderEntry* folder = model_->Tree().EntryOf(*node);
+  selPath_ = folder != nullptr && folder->path.size() > 3 ? folder->path : std::string();
 }
 
 void FrmTree::MouseUp(Qt::MouseButton button) {
@@ -171,22 +160,24 @@ bool FrmTree::KeyOpensFolder(const QKeyEvent* key) {
   const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu ||
                      (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
   if (!opens) return false;
-  QTreeWidgetItem* item = tree_->currentItem();
-  if (item == nullptr) return true;
-  NodeClick(item);
+  const QModelIndex current = tree_->currentIndex();
+  if (!current.isValid()) return true;
+  NodeClick(current);
   MouseUp(Qt::RightButton);
   return true;
 }
 
-QString FrmTree::NodeToolTip(const QTreeWidgetItem* item) const {
-  const TreeNode* node = NodeOf(item);
-  if (node == nullptr || node->tag.size() <= 3) return {};
-  const QRect shown = tree_->visualItemRect(item);
+QString FrmTree::NodeToolTip(const QModelIndex& index) const {
+  const TreeNode* node = model_->NodeAt(index);
+  const FolderEntry* folder = node == nullptr ? nullptr : model_->Tree().EntryOf(*node);
+  if (folder == nullptr || folder->path.size() <= 3) return {};
+  const QRect shown = tree_->visualRect(index);
   // The text needs its own width beside the picture and the item's margins.
   const int margin = tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1;
-  const int needed = tree_->fontMetrics().horizontalAdvance(item->text(0)) + tree_->iconSize().width() + 4 * margin;
+  const int needed = tree_->fontMetrics().horizontalAdvance(index.data().toString()) + tree_->iconSize().width() +
+                     4 * margin;
   if (shown.isValid() && needed <= shown.width()) return {};
-  return Text(node->tag);
+  return Text(folder->path);
 }
 
 bool FrmTree::eventFilter(QObject* watched, QEvent* event) {
@@ -195,7 +186,7 @@ bool FrmTree::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
-    const QString tip = NodeToolTip(tree_->itemAt(help->pos()));
+    const QString tip = NodeToolTip(tree_->indexAt(help->pos()));
     if (!tip.isEmpty()) {
       QToolTip::showText(help->globalPos(), tip, tree_->viewport());
       return true;

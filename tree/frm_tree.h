@@ -1,36 +1,37 @@
 // The tree window frmTree: the space tree of one drive's snapshot in the tree
-// control TreeView1, with the pictures of the image list iml1. A click on a
-// folder node remembers the folder; releasing the right mouse button anywhere
-// over the tree opens the remembered folder in the desktop's file manager.
+// view TreeView1 over a FolderTreeModel, with the pictures of the image list
+// iml1. A click on a folder node remembers the folder; releasing the right
+// mouse button anywhere over the tree opens the remembered folder in the
+// desktop's file manager.
 #pragma once
 
 #include <QDialog>
 #include <QIcon>
-#include <QMap>
+#include <QModelIndex>
 #include <QString>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/api/dialogs.h"
 #include "platform/api/program_launcher.h"
+#include "tree/folder_tree_model.h"
 #include "tree/tree_window.h"
 
 class QKeyEvent;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace quarro {
 
-// The image list's pictures, by key, as files of the program folder.
+// The image list's pictures, as files of the program folder.
 struct TreePicture {
-  const char* key;
+  NodePicture picture;
   const char* file;
 };
-inline constexpr TreePicture kTreePictures[] = {
-    {"master", "results3.ico"}, {"results", "results.ico"},   {"folder", "Closedir.bmp"},
-    {"folder2", "Opendir.bmp"}, {"results2", "results2.ico"},
+inline constexpr TreePicture kTreePictures[kNodePictureCount] = {
+    {NodePicture::Instruction, "results3.ico"},  {NodePicture::Heading, "results.ico"},
+    {NodePicture::ClosedFolder, "Closedir.bmp"}, {NodePicture::OpenFolder, "Opendir.bmp"},
+    {NodePicture::OpenHeading, "results2.ico"},
 };
 inline constexpr int kTreePictureSize = 24;
 
@@ -42,16 +43,17 @@ class FrmTree final : public QDialog, public TreeWindow {
   TreeLoadResult Load() override;
   void ShowModal() override;
 
-  QTreeWidget* TreeView1() const { return tree_; }
-  // The item of a node, by the node's index (from 1); nullptr when there is none.
-  QTreeWidgetItem* NodeItem(int index) const;
-  // The picture of a key; a picture whose file could not be read is a null icon.
-  QIcon Picture(const QString& key) const { return iml1_.value(key); }
+  QTreeView* TreeView1() const { return tree_; }
+  const FolderTreeModel& Model() const { return *model_; }
+  // The model index of a node, by the node's number (from 1); invalid when there is none.
+  QModelIndex NodeIndex(int number) const { return model_->IndexOf(number); }
+  // The picture shown for `picture`; one whose file could not be read is a null icon.
+  QIcon Picture(NodePicture picture) const;
   // The folder of the last clicked folder node, or empty.
   const std::string& SelPath() const { return selPath_; }
   // The tooltip of a node: its folder's full path when the node's text is
   // cut short to fit the tree; empty otherwise.
-  QString NodeToolTip(const QTreeWidgetItem* item) const;
+  QString NodeToolTip(const QModelIndex& index) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -60,10 +62,8 @@ class FrmTree final : public QDialog, public TreeWindow {
  private:
   void LoadPictures();
   void SizeFromOwner();
-  void FillTree(std::vector<TreeNode> nodes);
-  void ShowNodePicture(QTreeWidgetItem* item);
-  const TreeNode* NodeOf(const QTreeWidgetItem* item) const;
-  void NodeClick(QTreeWidgetItem* item);
+  void FillTree(FolderTree tree);
+  void NodeClick(const QModelIndex& index);
   void MouseUp(Qt::MouseButton button);
   // Enter, the Menu key and Shift+F10 open the current node's folder, as
   // clicking it and releasing the right button does.
@@ -72,11 +72,9 @@ class FrmTree final : public QDialog, public TreeWindow {
   TreeWindowRequest request_;
   ProgramLauncher& launcher_;
   Dialogs& dialogs_;
-  QTreeWidget* tree_;
-  QMap<QString, QIcon> iml1_;
-  FolderEntries entries_;
-  std::vector<TreeNode> nodes_;
-  std::vector<QTreeWidgetItem*> items_;
+  QTreeView* tree_;
+  FolderTreeModel* model_;
+  FolderTreeModel::Pictures iml1_;
   std::string selPath_;
 };
 

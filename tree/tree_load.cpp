@@ -14,13 +14,13 @@ std::string DamagedText(const std::string& treePath, std::int64_t record, bool f
 
 }  // namespace
 
-TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, const TreeLoadServices& services) {
+TreeLoadResult LoadTree(const std::string& treePath, const TreeLoadServices& services) {
   TreeLoadResult result;
-  entries.Reset();
+  FolderEntries entries;
   TreeRead read;
   try {
     TextReader snapshot(services.fs.OpenFile(treePath, FileUse::ReadOwn), treePath);
-    read = LoadEntData(snapshot, services.regional.Numbers(), services.host, entries);
+    read = LoadEntData(snapshot, services.host, entries);
   } catch (const SystemError& e) {
     result.failure = e.Description();
     return result;
@@ -34,14 +34,15 @@ TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, con
   try {
     const auto modified = services.fs.ModifiedTime(treePath);
     if (!modified) throw ErrnoError(ENOENT, treePath);
-    result.nodes = BuildTree(entries, services.regional.DateTimeText(*modified));
+    const bool anyFolder = !entries.empty();
+    result.tree = BuildTree(std::move(entries), services.regional.DateTimeText(*modified));
+    if (read.end == TreeReadEnd::Damaged) result.failure = DamagedText(treePath, read.records + 1, anyFolder);
   } catch (const SystemError& e) {
-    result.nodes.clear();
+    result.tree = FolderTree{};
     result.failure = e.Description();
     return result;
   }
   result.end = TreeLoadEnd::Built;
-  if (read.end == TreeReadEnd::Damaged) result.failure = DamagedText(treePath, read.records + 1, entries.Count() > 0);
   return result;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
@@ -26,15 +25,15 @@ enum class TreeLoadEnd {
 
 struct TreeLoadResult {
   TreeLoadEnd end = TreeLoadEnd::Failed;
-  std::vector<TreeNode> nodes;
+  FolderTree tree;  // empty unless built
   // A failure to show the user once: why nothing could be read, or where
   // the snapshot is damaged.
   std::string failure;
 };
 
-// Resets `entries`, reads the totals of the snapshot `treePath` and, unless
-// the read was cancelled, builds the tree. A snapshot without any record gives
-// the two fixed nodes only. The snapshot is closed on every path.
-TreeLoadResult LoadTree(const std::string& treePath, FolderEntries& entries, const TreeLoadServices& services);
+// Reads the totals of the snapshot `treePath` and, unless the read was
+// cancelled, builds the tree. A snapshot without any record gives the two
+// fixed nodes only. The snapshot is closed on every path.
+TreeLoadResult LoadTree(const std::string& treePath, const TreeLoadServices& services);
 
 }  // namespace quarro

@@ -1,9 +1,11 @@
 // The space tree as a plain list of nodes: an instruction line, a heading
 // with the snapshot's date, then the folders at most three levels deep (the
 // drive's root, its top-level folders, and every deeper folder flattened
-// directly under its top-level folder).
+// directly under its top-level folder). A folder node refers to its entry;
+// the texts are made from the entries where the tree is shown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,37 +14,69 @@
 
 namespace quarro {
 
-// The keys of the tree's image list.
-inline constexpr std::string_view kImageMaster = "master";
-inline constexpr std::string_view kImageResults = "results";
-inline constexpr std::string_view kImageFolder = "folder";
-inline constexpr std::string_view kImageFolder2 = "folder2";
-inline constexpr std::string_view kImageResults2 = "results2";
+// The pictures of the tree's image list. Their keys ("master", "results",
+// "folder", "folder2", "results2") are the names the image list knows them by.
+enum class NodePicture : std::uint8_t {
+  None,          // no picture of its own: the collapsed one is shown
+  Instruction,   // "master"
+  Heading,       // "results"
+  ClosedFolder,  // "folder"
+  OpenFolder,    // "folder2"
+  OpenHeading,   // "results2"
+};
+inline constexpr int kNodePictureCount = 5;  // the pictures after None
+
+// The image list's key of a picture; empty for None.
+std::string_view PictureKey(NodePicture picture);
 
 inline constexpr std::string_view kInstructionText = " Click the Plus (+) Sign to View Contents, Click (X) to Exit";
 inline constexpr std::string_view kHeadingText = "Directory Contents as of ";
+// What the heading node carries where a folder node carries its folder.
 inline constexpr std::string_view kHeadingTag = "re";
 
+enum class NodeRole : std::uint8_t { Instruction, Heading, Folder };
+
 struct TreeNode {
-  int index = 0;   // from 1, in the order of addition
-  int parent = 0;  // 0 for none
-  std::string text;
-  std::string image;          // shown while collapsed
-  std::string expandedImage;  // shown while expanded; empty: the image is shown
-  std::string tag;            // the folder path; "re" for the heading; empty for the instruction line
+  int parent = 0;           // the parent's number (nodes count from 1, in the order of addition); 0 for none
+  std::uint32_t entry = 0;  // a folder node's entry in FolderTree::entries
+  NodeRole role = NodeRole::Folder;
+  NodePicture image = NodePicture::None;          // shown while collapsed
+  NodePicture expandedImage = NodePicture::None;  // shown while expanded; None: the image is shown
   bool expanded = false;
   bool selected = false;
   friend bool operator==(const TreeNode&, const TreeNode&) = default;
 };
 
-// The grouping key of an entry: the first folder name below the root for a
-// lower folder, the label without its first and last character for a drive.
-// A label lacking the backslashes or blank the key is cut at gives the whole
-// label (no backslash) or the rest of it (no closing one).
-std::string GroupKey(std::string_view kind, std::string_view label);
+struct FolderTree {
+  FolderEntries entries;        // in the snapshot's order
+  std::vector<TreeNode> nodes;  // node n at nodes[n - 1]
+  std::string snapshotTime;     // the snapshot's modified time in the general date-time form
 
-// Builds the nodes from the entries, read from the highest index down to 2.
-// `snapshotTime` is the snapshot's modified time in the general date-time form.
-std::vector<TreeNode> BuildTree(const FolderEntries& entries, std::string_view snapshotTime);
+  std::size_t Count() const { return nodes.size(); }
+  const TreeNode& Node(int number) const { return nodes[static_cast<std::size_t>(number - 1)]; }
+  // The folder of a folder node; nullptr for the instruction line and the heading.
+  const FolderEntry* EntryOf(const TreeNode& node) const {
+    return node.role == NodeRole::Folder ? &entries[node.entry] : nullptr;
+  }
+  // The text a node shows: "    5K, c:\ (2 Files)" for a folder.
+  std::string Text(const TreeNode& node, const NumberSigns& signs) const;
+  // The folder path of a folder node, "re" for the heading, empty for the instruction line.
+  std::string_view Tag(const TreeNode& node) const;
+};
+
+// The text of a folder node: its size in K and its label.
+std::string FolderText(const FolderEntry& entry, const NumberSigns& signs);
+
+// The grouping key of an entry, from its label (EntryLabel): the first folder
+// name below the root for a folder below the root, the label without its
+// first and last character for a drive's root. A label lacking the
+// backslashes or blank the key is cut at gives the whole label (no
+// backslash) or the rest of it (no closing one).
+std::string GroupKey(FolderKind kind, std::string_view label);
+
+// Builds the nodes from the entries, read from the last stored down to the
+// first. `snapshotTime` is the snapshot's modified time in the general
+// date-time form.
+FolderTree BuildTree(FolderEntries entries, std::string snapshotTime);
 
 }  // namespace quarro

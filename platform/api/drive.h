@@ -11,6 +11,7 @@ struct Drive {
   char letter = 'c';
   std::string text;  // as the drive lists show it
   std::string root;  // the system's path of the drive's root folder
+  friend bool operator==(const Drive&, const Drive&) = default;
 };
 
 }  // namespace quarro

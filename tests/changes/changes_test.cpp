@@ -18,6 +18,7 @@
 #include "platform/date_time_pattern.h"
 #include "platform/fixed_us_settings.h"
 #include "platform/system_file_system.h"
+#include "runs/changes_output.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/temp_tree.h"
 
@@ -459,7 +460,7 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   h.tree.File("keep/b.txt", 50, kTime1998);
   const std::string userChanges = h.home.Path("mine.jsonl");
   ScanRequest request = h.UpdateRequest(true);
-  request.changesPath = userChanges;
+  request.changes = ChangesToFile(userChanges);
   h.state.StartScan();
   ScanRun infoOnly(h.Services(), request);
   ASSERT_EQ(infoOnly.Execute(), RunOutcome::Finished);
@@ -520,12 +521,13 @@ TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {
   h.tree.File("b", 2);
   ScanRequest request = h.UpdateRequest();
   request.keepHistory = false;
-  request.changesPath = h.home.Path("mine.jsonl");
+  const std::string mine = h.home.Path("mine.jsonl");
+  request.changes = ChangesToFile(mine);
   h.state.StartScan();
   ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Finished);
   EXPECT_FALSE(std::filesystem::exists(h.home.Path("history")));
-  ASSERT_EQ(ReadAll(request.changesPath).size(), 1u);
-  EXPECT_EQ(ReadSummary(request.changesPath)->addedBytes, 2);
+  ASSERT_EQ(ReadAll(mine).size(), 1u);
+  EXPECT_EQ(ReadSummary(mine)->addedBytes, 2);
 }
 
 TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
@@ -536,13 +538,14 @@ TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
   h.ClearDisplay();
   h.host.cancelAtPause = 3;  // the root, then two pauses of 151 files
   ScanRequest request = h.UpdateRequest();
-  request.changesPath = h.home.Path("mine.jsonl");
+  const std::string mine = h.home.Path("mine.jsonl");
+  request.changes = ChangesToFile(mine);
   h.state.StartScan();
   ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Cancelled);
   EXPECT_TRUE(ListHistory(h.dataFolder(), 'c').empty());
   EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.dataFolder(), 'c') + "last.part"));
   // The user's own file says the run did not finish.
-  const std::optional<RunSummary> summary = ReadSummary(request.changesPath);
+  const std::optional<RunSummary> summary = ReadSummary(mine);
   ASSERT_TRUE(summary.has_value());
   EXPECT_FALSE(summary->complete);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runs/changes_output.h"
 #include "tests/support/run_harness.h"
 
 namespace quarro {
@@ -342,12 +343,13 @@ TEST(Compare, ACancelWhileTheFilesGoneAtTheEndAreReportedStopsThereAndCommitsNot
   // gone pauses next, after its 151st record.
   h.host.cancelAtPause = 2;
   ScanRequest request = h.UpdateRequest();
-  request.changesPath = h.home.Path("changes.jsonl");
+  const std::string changesFile = h.home.Path("changes.jsonl");
+  request.changes = ChangesToFile(changesFile);
   h.state.StartScan();
   ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Cancelled);
 
   EXPECT_EQ(h.host.pauses, 2);
-  const std::string changes = test::ReadFileBytes(request.changesPath);
+  const std::string changes = test::ReadFileBytes(changesFile);
   std::vector<std::string> deleted;
   for (size_t at = changes.find(R"("kind":"deleted")"); at != std::string::npos;
        at = changes.find(R"("kind":"deleted")", at + 1)) {

@@ -96,12 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextReader in(f.names.snapshotPath);
     QuietHost host;
     FolderEntries entries;
-    const TreeRead read = LoadEntData(in, f.us.Numbers(), host, entries);
+    const TreeRead read = LoadEntData(in, host, entries);
     if (read.end == TreeReadEnd::Cancelled) Fail("the folder totals were cancelled");
     if (read.records != whole) {
       Fail("the folder totals read " + std::to_string(read.records) + " records, the reader " + std::to_string(whole));
     }
-    if (entries.Count() > static_cast<std::size_t>(whole)) Fail("more folders than records");
+    if (entries.size() > static_cast<std::size_t>(whole)) Fail("more folders than records");
   }
 
   // The update: whatever the old snapshot held, the new one is the drive's.

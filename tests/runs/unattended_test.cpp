@@ -21,6 +21,7 @@
 #include "platform/api/error.h"
 #include "platform/date_time_pattern.h"
 #include "platform/mount_table.h"
+#include "runs/changes_output.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 
@@ -374,33 +375,39 @@ TEST(Outputs, NoneReplacesAFileTheDataFolderKeeps) {
   // A bad changes file leaves the report as it was, and is named.
   test::WriteFileBytes(h.ReportPath(), "an earlier report");
   ScanRequest request = h.UpdateRequest();
-  request.changesPath = h.home.Path("no-such-folder/changes.jsonl");
+  const std::string inMissingFolder = h.home.Path("no-such-folder/changes.jsonl");
+  request.changes = ChangesToFile(inMissingFolder);
   h.state.StartScan();
   try {
     ScanRun(h.Services(), request).Execute();
     ADD_FAILURE() << "a changes file in a missing folder was taken";
   } catch (const SystemError& e) {
-    EXPECT_NE(e.Description().find("the changes file " + request.changesPath), std::string::npos) << e.Message();
+    EXPECT_NE(e.Description().find("the changes file " + inMissingFolder), std::string::npos) << e.Message();
   }
   EXPECT_EQ(h.Report(), "an earlier report");
-  request.changesPath = run;
+  request.changes = ChangesToFile(run);
   EXPECT_THROW(ScanRun(h.Services(), request).Execute(), SystemError);
   EXPECT_EQ(h.Report(), "an earlier report");
   EXPECT_NE(test::ReadFileBytes(run).find("\"summary\""), std::string::npos);  // the run is kept whole
 }
 
-// An automatic report is made only by a run that goes ahead.
-TEST(Outputs, ARefusedRunLeavesNoAutomaticReportAndPrunesNothing) {
+// An automatic report is made only by a run that goes ahead, and the changes
+// file the front end handed over is opened only then.
+TEST(Outputs, ARefusedRunLeavesNoAutomaticReportAndTheChangesFileAsItWas) {
   RunHarness h;
   h.tree.File("a", 1);
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  const std::string mine = h.home.Path("mine.jsonl");
+  test::WriteFileBytes(mine, "the changes of an earlier run\n");
   ScanRequest request = h.UpdateRequest();
   request.automaticReport = true;
+  request.changes = ChangesToFile(mine);
   SystemFileSystem other;
   const LockAttempt held = other.TryLock(h.home.Path(kLockFileName));
   h.state.StartScan();
   EXPECT_THROW(ScanRun(h.Services(), request).Execute(), FolderBusy);
   EXPECT_FALSE(fs::exists(h.home.Path("reports")));
+  EXPECT_EQ(test::ReadFileBytes(mine), "the changes of an earlier run\n");
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include "platform/api/error.h"
 #include "shell/frm_about.h"
@@ -140,21 +143,70 @@ TEST_F(WindowTest, StartsWithEveryControlAsDesigned) {
   EXPECT_EQ(Child<QTimer>("Timer1").interval(), 500);
 }
 
-TEST_F(WindowTest, PlacesAreTwipsAtTheScreensResolution) {
+TEST_F(WindowTest, EveryControlStaysWholeFromTheDesignedSizeDownToTheSmallest) {
   frmDriveInfo& w = Open();
   const Twips t(QGuiApplication::primaryScreen()->logicalDotsPerInch());
-  EXPECT_EQ(Button("cmdUpdate").geometry(), QRect(t.Px(240), t.Px(120), t.Px(1575), t.Px(855)));
-  EXPECT_EQ(DriveList().geometry(), QRect(t.Px(360), t.Px(1080), t.Px(2775), t.Px(315)));
-  // Column 0 of the preview is twice the list's width as it was at start-up.
-  EXPECT_EQ(Preview().LineSize().width(), t.Px(2 * 8775));
-
-  // The list follows the window's outer size from its first showing on.
   w.show();
-  w.resize(t.Px(8460), t.Px(6225));
   QCoreApplication::processEvents();
-  const QRect frame = w.frameGeometry();
-  EXPECT_EQ(PreviewList().height(), t.Px(t.FromPx(frame.height()) - 2505));
-  EXPECT_EQ(PreviewList().width(), t.Px(t.FromPx(frame.width()) - 600));
+  // The designed outer size is where the window opens.
+  EXPECT_EQ(w.size(), QSize(t.Px(8460), t.Px(6225)));
+  Button("cmdUpdate").click();  // the drive panel, the widest of the body's parts
+  QCoreApplication::processEvents();
+
+  for (const QSize asked : {QSize(t.Px(8460), t.Px(6225)), QSize(1, 1)}) {
+    w.resize(asked);  // the smallest the window takes, for (1, 1)
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(testing::Message() << w.width() << " x " << w.height());
+    // The buttons keep at least their designed size, and no control lies
+    // outside the window's body.
+    EXPECT_GE(Button("cmdUpdate").width(), t.Px(1575));
+    EXPECT_GE(Button("QuitBut").height(), t.Px(855));
+    const QWidget& client = Child<QWidget>("client");
+    for (const char* name : {"cmdUpdate", "QuitBut", "chkInitialize", "lblAction", "DrvSelBox", "OkSelBut"}) {
+      const QWidget& c = Child<QWidget>(name);
+      const QRect inClient(c.mapTo(&client, QPoint(0, 0)), c.size());
+      EXPECT_TRUE(client.rect().contains(inClient)) << name;
+    }
+    // Each outcome word fits the corner whole.
+    for (const char* word : {"Idle", "Finished", "Canceled", "Failed"}) {
+      EXPECT_LE(ActionLabel().fontMetrics().horizontalAdvance(QString::fromLatin1(word)), ActionLabel().width())
+          << word;
+    }
+  }
+  // The newcomer's words fit the body whole at the smallest size too.
+  Button("CxlSelBut").click();
+  QCoreApplication::processEvents();
+  const QLabel& intro = Child<QLabel>("lblIntro");
+  ASSERT_FALSE(intro.isHidden());
+  EXPECT_GE(intro.height(), intro.heightForWidth(intro.width()));
+}
+
+TEST_F(WindowTest, ALongPreviewLineCanBeReadToItsEnd) {
+  frmDriveInfo& w = Open();
+  w.resize(w.minimumSizeHint());
+  w.show();
+  const std::string longFolder = "In d:\\" + std::string(400, 'x') + "\\end\\";
+  w.Host().AddPreviewLine("Disk Activity on d: [test]", std::nullopt);
+  w.Host().AddPreviewLine(longFolder, std::nullopt);
+  w.Host().ShowPreview();
+  QCoreApplication::processEvents();
+
+  // The list scrolls as wide as the line is long.
+  QListView& list = PreviewList();
+  const QString line = QString::fromStdString(longFolder);
+  EXPECT_GE(Preview().LineSize().width(), list.fontMetrics().horizontalAdvance(line));
+  EXPECT_GE(list.horizontalScrollBar()->maximum() + list.viewport()->width(),
+            list.fontMetrics().horizontalAdvance(line));
+  // Its tooltip is the whole line; a line that fits has none.
+  const auto tipAt = [&](int row) {
+    QToolTip::hideText();
+    const QRect at = list.visualRect(Preview().index(row));
+    QHelpEvent ask(QEvent::ToolTip, at.center(), list.viewport()->mapToGlobal(at.center()));
+    QCoreApplication::sendEvent(list.viewport(), &ask);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tipAt(0), QString());
+  EXPECT_EQ(tipAt(1), line);
 }
 
 TEST_F(WindowTest, TwoSoundTogglesBringBackTheStoredBytes) {

@@ -701,6 +701,61 @@ TEST_F(ScanInWindow, ARunElsewhereHoldingTheFolderIsSaidAndTheWindowStaysIdle) {
   EXPECT_NE(ReadFileBytes(Snapshot()), snapshot);
 }
 
+TEST_F(ScanInWindow, NothingOfTheLastRunsEndStaysInViewWhileTheNextStarts) {
+  FillDrive();
+  Open();
+  InitializeDriveD();
+  ASSERT_EQ(ActionLabel().text(), "Done");
+  // A run refused because another holds the folder: once its message box
+  // has gone, the status line still says why.
+  LockAttempt held = fs.TryLock(Home() + kLockFileName);
+  ASSERT_NE(held.lock, nullptr);
+  NameReport(Home() + "refused.rpt");
+  ScanDriveD();
+  ASSERT_FALSE(dialogs.messages.empty());
+  EXPECT_EQ(StatusText(), dialogs.messages.back());
+  held.lock.reset();
+
+  // While the next run asks for its report's name, neither is shown.
+  std::string statusWhileAsked = "(not asked)";
+  QString outcomeWhileAsked;
+  dialogs.whileSaveDialogOpen = [&] {
+    statusWhileAsked = StatusText();
+    outcomeWhileAsked = ActionLabel().text();
+  };
+  NameReport(Home() + "changes.rpt");
+  ScanDriveD();
+  EXPECT_EQ(statusWhileAsked, "");
+  EXPECT_EQ(outcomeWhileAsked, "Idle");
+  EXPECT_EQ(ActionLabel().text(), "Finished");
+}
+
+TEST_F(ScanInWindow, AStopPressHeldPastTheRunsEndNeitherStopsNorEndsTheProgram) {
+  FillDrive();
+  Open();
+  window->show();
+  InitializeDriveD();
+  // Pressed with the mouse, or with Space, while the run works; let go once
+  // it has ended.
+  for (const bool withKey : {false, true}) {
+    SCOPED_TRACE(withKey ? "Space" : "mouse");
+    QToolButton& stop = Button("QuitBut");
+    pump.pauses = 0;
+    pump.actAtPause = 1;
+    pump.action = [&] { withKey ? QTest::keyPress(&stop, Qt::Key_Space) : QTest::mousePress(&stop, Qt::LeftButton); };
+    NameReport(Home() + "changes.rpt");
+    ScanDriveD();
+    ASSERT_EQ(Work(), RunState::Idle);
+    EXPECT_EQ(ActionLabel().text(), "Finished");
+    withKey ? QTest::keyRelease(&stop, Qt::Key_Space) : QTest::mouseRelease(&stop, Qt::LeftButton);
+    EXPECT_EQ(programEnded, 0);
+    EXPECT_EQ(ActionLabel().text(), "Finished");
+  }
+  // The next whole click on Exit ends the program.
+  Button("QuitBut").click();
+  EXPECT_EQ(programEnded, 1);
+}
+
 TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
   frmDriveInfo& w = ShownWithAChangedDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());

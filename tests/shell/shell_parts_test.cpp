@@ -16,7 +16,6 @@
 #include "platform/scripted_dialogs.h"
 #include "shell/preview_model.h"
 #include "shell/services.h"
-#include "shell/window_geometry.h"
 #include "tests/report/print_doubles.h"
 #include "tests/support/temp_tree.h"
 
@@ -32,22 +31,6 @@ TEST(WindowGeometry, TwipsBecomePixelsAtTheScreensResolution) {
   EXPECT_EQ(at96.FromPx(564), 8460);
   const Twips at144(144);
   EXPECT_EQ(at144.Px(1575), 158);  // 157.5 rounds up
-}
-
-TEST(WindowGeometry, ThePreviewFollowsTheWindowAboveItsLimits) {
-  const TwipSize current{8775, 4335};
-  const struct {
-    TwipSize outer;
-    TwipSize expected;
-  } cases[] = {
-      {{8460, 6225}, {7860, 3720}},                               // the size at start
-      {{8460, 3155}, {7860, 4335}},                               // height 650 is not enough: kept
-      {{8460, 3156}, {7860, 651}},  {{700, 6225}, {8775, 3720}},  // width 100 is not enough: kept
-      {{701, 6225}, {101, 3720}},   {{0, 0}, {8775, 4335}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(PreviewSizeForWindow(c.outer, current), c.expected) << c.outer.width << " x " << c.outer.height;
-  }
 }
 
 TEST(QtDialogsFilter, PairsOfDescriptionAndPatternsBecomeQtFilters) {
@@ -175,14 +158,16 @@ TEST(Services, EachDoubleStandsInAndTheRestAreBuiltForReal) {
   ASSERT_NE(q, nullptr);
   EXPECT_EQ(q->root, mapped.Root());
 
-  // A drive list of its own replaces the discovered one.
+  // A drive list of its own replaces the system's; the drive map's drives
+  // still come over it.
   ServiceOverrides own;
   own.drives = std::vector<Drive>{Drive{'d', "d: [test]", mapped.Root()}};
   own.sound = &sound;
   own.printers = &printers;
   const std::unique_ptr<ServiceSet> second = MakeServices(home.Root() + "/", std::move(own));
-  ASSERT_EQ(second->View().drives.size(), 1u);
+  ASSERT_EQ(second->View().drives.size(), 2u);
   EXPECT_EQ(second->View().drives[0].text, "d: [test]");
+  EXPECT_EQ(second->View().drives[1].root, mapped.Root());
   EXPECT_NE(dynamic_cast<QtDialogs*>(second->View().dialogs), nullptr);
   EXPECT_TRUE(second->View().endProgram);
 }

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <filesystem>
 #include <string>
@@ -76,9 +76,17 @@ TEST_F(TreeAndPrintInWindow, YesBuildsTheSnapshotThenShowsItsTree) {
 
   std::vector<std::string> nodeTexts;
   WhenAModalWindowOpens([&](QWidget* modal) {
-    auto* tree = modal->findChild<QTreeWidget*>("TreeView1");
+    auto* tree = modal->findChild<QTreeView*>("TreeView1");
     ASSERT_NE(tree, nullptr);
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) nodeTexts.push_back((*it)->text(0).toStdString());
+    // Every node, each before its children.
+    const QAbstractItemModel* model = tree->model();
+    std::vector<QModelIndex> pending{model->index(0, 0)};
+    while (!pending.empty()) {
+      const QModelIndex index = pending.back();
+      pending.pop_back();
+      nodeTexts.push_back(index.data().toString().toStdString());
+      for (int row = model->rowCount(index); row-- > 0;) pending.push_back(model->index(row, 0, index));
+    }
   });
   Button("butTreeOK").click();
 

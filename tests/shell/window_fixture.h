@@ -33,6 +33,7 @@
 #include "platform/scripted_dialogs.h"
 #include "settings/settings.h"
 #include "shell/frm_drive_info.h"
+#include "shell/live_display.h"
 #include "shell/preview_model.h"
 #include "shell/services.h"
 #include "tests/report/print_doubles.h"

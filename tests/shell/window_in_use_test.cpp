@@ -93,6 +93,25 @@ TEST(WindowPlace, ATopEdgeThatNoScreenShowsIsOffScreen) {
   }
 }
 
+TEST(WindowPlace, ARememberedPlaceIsFittedToTheScreenThatShowsIt) {
+  const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1024, 768)};
+  const QRect centred(390, 200, 500, 400);
+  const struct {
+    QRect remembered;
+    QRect placed;
+  } cases[] = {
+      {QRect(100, 100, 500, 400), QRect(100, 100, 500, 400)},    // fits: kept as it was
+      {QRect(100, 100, 3000, 2000), QRect(0, 0, 1280, 800)},     // larger than its screen: the screen
+      {QRect(900, 500, 500, 400), QRect(780, 400, 500, 400)},    // its foot and side past the edge: moved on
+      {QRect(1500, 50, 1800, 600), QRect(1280, 50, 1024, 600)},  // on the second screen, cut to its width
+      {QRect(2400, 10, 500, 400), QRect(390, 200, 500, 400)},    // off every screen: where it was centred
+      {QRect(2400, 10, 2000, 1000), QRect(0, 0, 1280, 800)},     // and no larger than the first screen
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlaceOnScreens(c.remembered, centred, screens), c.placed) << c.remembered.x() << "," << c.remembered.y();
+  }
+}
+
 TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
   TempTree mapped;
   mapped.File("notes/a.txt", 10);
@@ -107,7 +126,7 @@ TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
   dialogs.folderAnswers.push_back(std::nullopt);
   Button("AddDriveBut").click();
   EXPECT_EQ(ReadFileBytes(Home() + "drives.txt"), "# my folders\nq=/srv/elsewhere\n");
-  EXPECT_EQ(DriveList().count(), 2);
+  EXPECT_EQ(DriveList().count(), 3);  // c:, d: and the file's q:
 
   // The next free letter after c: and d: is e:; the file keeps its lines.
   dialogs.folderAnswers.push_back(mapped.Root());
@@ -142,6 +161,48 @@ TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
   EXPECT_TRUE(fs::exists(Home() + "DdfeXDir.ddf"));
   EXPECT_EQ(dialogs.unexpected, std::vector<std::string>{});
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+}
+
+TEST_F(WindowInUse, ADriveListChangedOutsideTheWindowIsPickedUpWhileIdle) {
+  TempTree mapped;
+  Show();
+  ASSERT_EQ(DriveList().findData(QChar('q')), -1);
+  // An editor writes the file; then takes the line out again.
+  WriteFileBytes(Home() + "drives.txt", "q=" + mapped.Root() + "\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return DriveList().findData(QChar('q')) >= 0; }, 5000));
+  EXPECT_GE(DriveList("drvTree").findData(QChar('q')), 0);
+  WriteFileBytes(Home() + "drives.txt", "# none\n");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return DriveList().findData(QChar('q')) < 0; }, 5000));
+  EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+}
+
+TEST_F(WindowInUse, TheKeyboardAloneWorksTheButtonsAndThePanels) {
+  Show();
+  QFrame& drivePanel = Child<QFrame>("DrvSelBox");
+  QFrame& treePanel = Child<QFrame>("picTreeSel");
+  // Return on a focused Find Changes opens the drive panel; Escape there
+  // cancels it, as Nevermind's Escape does in the tree's panel.
+  QTest::keyClick(&Button("cmdUpdate"), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !drivePanel.isHidden(); }, 2000));
+  QTest::keyClick(&DriveList(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drivePanel.isHidden(); }, 2000));
+  Action("mnuTree").trigger();
+  ASSERT_FALSE(treePanel.isHidden());
+  QTest::keyClick(&DriveList("drvTree"), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return treePanel.isHidden(); }, 2000));
+
+  // Return in the drive panel continues with the chosen drive: d: has no
+  // snapshot yet, and its question comes.
+  Button("cmdUpdate").click();
+  ChooseDrive('d');
+  dialogs.yesNoAnswers.push_back(Answer::No);
+  QTest::keyClick(&DriveList(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.questions.size() == 1; }, 2000));
+
+  // Return on a focused Exit ends the program.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
+  QTest::keyClick(&Button("QuitBut"), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return programEnded == 1; }, 2000));
 }
 
 TEST_F(WindowInUse, ADriveListInPlaceOfALinkIsNotWrittenThrough) {

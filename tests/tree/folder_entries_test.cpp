@@ -1,7 +1,9 @@
-// The totals read: one entry per run of records of one folder, its size text,
-// kind and label; the pause every 500 records and the cancel after it.
+// The totals read: one entry per run of records of one folder, its kind,
+// file count and byte total; the texts made from them; the pause every 500
+// records and the cancel after it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 #include "engine/snapshot_record.h"
@@ -9,16 +11,16 @@
 #include "tests/tree/tree_test_support.h"
 #include "tree/folder_entries.h"
 
-namespace quarro::test {
-namespace {
+namespace quarro {
 
-struct Entry {
-  std::string path, kind, size, label;
-  friend bool operator==(const Entry&, const Entry&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Entry& e) {
-    return os << "{" << e.path << " | " << e.kind << " | '" << e.size << "' | " << e.label << "}";
-  }
-};
+// How a failing comparison shows an entry.
+void PrintTo(const FolderEntry& e, std::ostream* os) {
+  *os << "{" << e.path << " | kind " << static_cast<int>(e.kind) << " | " << e.files << " files | " << e.bytes
+      << " bytes}";
+}
+
+namespace test {
+namespace {
 
 class TotalsRead : public ::testing::Test {
  protected:
@@ -28,18 +30,11 @@ class TotalsRead : public ::testing::Test {
     const std::string path = dir.Path("DdfcXDir.ddf");
     WriteFileBytes(path, bytes);
     snapshot.emplace(path);
-    return LoadEntData(*snapshot, NumberSigns{}, host, entries);
-  }
-  std::vector<Entry> Entries() const {
-    std::vector<Entry> out;
-    for (std::size_t i = 2; i <= entries.HighestIndex(); ++i) {
-      out.push_back({entries.EntPath[i], entries.EntKind[i], entries.EntSize[i], entries.EntLabel[i]});
-    }
-    return out;
+    return LoadEntData(*snapshot, host, entries);
   }
   std::vector<std::string> Labels() const {
     std::vector<std::string> out;
-    for (const Entry& e : Entries()) out.push_back(e.label);
+    for (const FolderEntry& e : entries) out.push_back(EntryLabel(e.path, e.files));
     return out;
   }
 
@@ -54,19 +49,15 @@ TEST_F(TotalsRead, ExampleDriveGivesFourEntriesInFileOrder) {
   const TreeRead read = Read(ExampleSnapshot());
   EXPECT_EQ(read.end, TreeReadEnd::Finished);
   EXPECT_EQ(read.records, 6);
-  const std::vector<Entry> expected = {
-      {"c:\\b\\", "lower", "    4", "c:\\b\\ (2 Files)"},
-      {"c:\\a\\x\\", "lower", "    2", "c:\\a\\x\\ (1 File)"},
-      {"c:\\a\\", "lower", "  586", "c:\\a\\ (1 File)"},
-      {"c:\\", "drive", "    5", "c:\\ (2 Files)"},
+  const FolderEntries expected = {
+      {"c:\\b\\", FolderKind::BelowRoot, 2, 4000},
+      {"c:\\a\\x\\", FolderKind::BelowRoot, 1, 2048},
+      {"c:\\a\\", FolderKind::BelowRoot, 1, 599808},
+      {"c:\\", FolderKind::DriveRoot, 2, 5220},
   };
-  EXPECT_EQ(Entries(), expected);
-  // The two leading elements stay empty.
-  for (const auto* array : {&entries.EntSize, &entries.EntKind, &entries.EntLabel, &entries.EntPath}) {
-    ASSERT_EQ(array->size(), 6u);
-    EXPECT_EQ((*array)[0], "");
-    EXPECT_EQ((*array)[1], "");
-  }
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"c:\\b\\ (2 Files)", "c:\\a\\x\\ (1 File)", "c:\\a\\ (1 File)",
+                                                "c:\\ (2 Files)"}));
   EXPECT_TRUE(host.log.empty());  // six records: no pause
 }
 
@@ -91,25 +82,29 @@ TEST_F(TotalsRead, GroupsFollowRunsOfRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    entries.Reset();
+    entries.clear();
     snapshot.reset();
     Read(c.lines);
     EXPECT_EQ(Labels(), c.labels);
   }
 }
 
-TEST_F(TotalsRead, ByteTotalsAreRoundedToWholeKPerFolder) {
+// Each folder's bytes are summed before they are shown as whole K, not K per file.
+TEST_F(TotalsRead, ByteTotalsAreSummedPerFolderAndShownAsWholeK) {
   Read({{"c:\\b\\", 300}, {"c:\\b\\", 211}, {"c:\\a\\", 500}, {"c:\\a\\", 12}});
-  ASSERT_EQ(Entries().size(), 2u);
-  EXPECT_EQ(Entries()[0].size, "    0");  // 511 bytes
-  EXPECT_EQ(Entries()[1].size, "    1");  // 512 bytes
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].bytes, 511);
+  EXPECT_EQ(entries[1].bytes, 512);
+  EXPECT_EQ(SizeText(entries[0].bytes, NumberSigns{}), "    0");
+  EXPECT_EQ(SizeText(entries[1].bytes, NumberSigns{}), "    1");
 }
 
 // Sizes up to the largest a record may carry add up without wrapping around.
 TEST_F(TotalsRead, AFolderTotalStopsAtTheLargestNumberInsteadOfWrapping) {
   Read({{"c:\\a\\", kMaxRecordSize}, {"c:\\a\\", kMaxRecordSize}, {"c:\\a\\", kMaxRecordSize}});
-  ASSERT_EQ(Entries().size(), 1u);
-  EXPECT_EQ(Entries()[0].size, "9,007,199,254,740,992");  // (2^63 - 1) / 1024, rounded
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].bytes, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(SizeText(entries[0].bytes, NumberSigns{}), "9,007,199,254,740,992");  // (2^63 - 1) / 1024, rounded
 }
 
 TEST(SizeText, WholeKRightAlignedToTheWidthOfTheLongForm) {
@@ -136,17 +131,27 @@ TEST(SizeText, PadsByCharactersWhenTheSeparatorTakesSeveralBytes) {
   EXPECT_EQ(SizeText(1500LL * 1024, signs), "1\u00a0500");
 }
 
-TEST(FolderKind, ByLengthAndTheBackslashFromTheFourthCharacterOn) {
+TEST(EntryLabel, OneFileOrMany) {
+  EXPECT_EQ(EntryLabel("c:\\a\\", 1), "c:\\a\\ (1 File)");
+  EXPECT_EQ(EntryLabel("c:\\", 2), "c:\\ (2 Files)");
+  EXPECT_EQ(EntryLabel("c:\\b\\", 1234567), "c:\\b\\ (1234567 Files)");  // no thousands separator
+}
+
+TEST(KindOf, ByLengthAndTheBackslashFromTheFourthCharacterOn) {
   struct Case {
     const char* folder;
-    std::string_view kind;
+    FolderKind kind;
   };
   const Case cases[] = {
-      {"c:\\", kKindDrive},      {"c:\\a\\", kKindLower},  {"c:\\windows\\system\\", kKindLower},
-      {"c:\\abc", kKindParrent}, {"c:\\\\", kKindParrent}, {"c:", kKindParrent},
-      {"", kKindParrent},
+      {"c:\\", FolderKind::DriveRoot},
+      {"c:\\a\\", FolderKind::BelowRoot},
+      {"c:\\windows\\system\\", FolderKind::BelowRoot},
+      {"c:\\abc", FolderKind::OtherForm},
+      {"c:\\\\", FolderKind::OtherForm},
+      {"c:", FolderKind::OtherForm},
+      {"", FolderKind::OtherForm},
   };
-  for (const Case& c : cases) EXPECT_EQ(FolderKind(c.folder), c.kind) << c.folder;
+  for (const Case& c : cases) EXPECT_EQ(KindOf(c.folder), c.kind) << c.folder;
 }
 
 TEST_F(TotalsRead, PausesEvery500RecordsThenShowsTheProgress) {
@@ -165,7 +170,7 @@ TEST_F(TotalsRead, PausesEvery500RecordsThenShowsTheProgress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.records);
     host.log.clear();
-    entries.Reset();
+    entries.clear();
     snapshot.reset();
     const TreeRead read = Read(ManyRecords(c.records, false));
     EXPECT_EQ(read.end, TreeReadEnd::Finished);
@@ -182,8 +187,8 @@ TEST_F(TotalsRead, ExitClickAtAPauseEndsTheReadAndKeepsTheStoredEntries) {
   const TreeRead read = Read(ManyRecords(1200, true));
   EXPECT_EQ(read.end, TreeReadEnd::Cancelled);
   EXPECT_EQ(read.records, 500);
-  EXPECT_EQ(entries.Count(), 499u);
-  EXPECT_EQ(entries.EntLabel.back(), "c:\\f000702\\ (1 File)");
+  ASSERT_EQ(entries.size(), 499u);
+  EXPECT_EQ(entries.back(), (FolderEntry{"c:\\f000702\\", FolderKind::BelowRoot, 1, 1024}));
   EXPECT_EQ(host.log, (std::vector<std::string>{"pause", "CancelTree", "status:Building Tree: 500 Files So Far"}));
 }
 
@@ -191,7 +196,7 @@ TEST_F(TotalsRead, ExitClickAtTheSecondPause) {
   host.cancelAtPause = 2;
   const TreeRead read = Read(ManyRecords(1200, true));
   EXPECT_EQ(read.end, TreeReadEnd::Cancelled);
-  EXPECT_EQ(entries.Count(), 999u);
+  EXPECT_EQ(entries.size(), 999u);
 }
 
 // The records read whole before the damage all count, the group being
@@ -208,7 +213,7 @@ TEST_F(TotalsRead, DamagedRecordEndsTheReadAndKeepsTheGroupsBeforeIt) {
       {{}, {}},
   };
   for (const Case& c : cases) {
-    entries.Reset();
+    entries.clear();
     const TreeRead read = ReadBytes(SnapshotText(c.before) + damage + SnapshotText({{"c:\\z\\", 3}}));
     EXPECT_EQ(read.end, TreeReadEnd::Damaged);
     EXPECT_EQ(read.records, static_cast<std::int64_t>(c.before.size()));
@@ -220,8 +225,9 @@ TEST_F(TotalsRead, SnapshotWithoutRecordsGivesNoEntry) {
   const TreeRead read = ReadBytes("");
   EXPECT_EQ(read.end, TreeReadEnd::Finished);
   EXPECT_EQ(read.records, 0);
-  EXPECT_EQ(entries.Count(), 0u);
+  EXPECT_TRUE(entries.empty());
 }
 
 }  // namespace
-}  // namespace quarro::test
+}  // namespace test
+}  // namespace quarro

@@ -2,12 +2,13 @@
 // node click and right-button release with a recording launcher.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
@@ -40,19 +41,23 @@ class TreeWindow : public ::testing::Test {
     EXPECT_EQ(frm->Load().end, TreeLoadEnd::Built);
     frm->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->NodeItem(2)->setExpanded(true);
+    frm->TreeView1()->setExpanded(frm->NodeIndex(2), true);
     return frm;
   }
-  static QPoint At(FrmTree& frm, int node) { return frm.TreeView1()->visualItemRect(frm.NodeItem(node)).center(); }
+  static QPoint At(FrmTree& frm, int node) { return frm.TreeView1()->visualRect(frm.NodeIndex(node)).center(); }
   static void Click(FrmTree& frm, Qt::MouseButton button, int node) {
     QTest::mouseClick(frm.TreeView1()->viewport(), button, {}, At(frm, node));
   }
   static void Release(FrmTree& frm, Qt::MouseButton button, int node) {
     QTest::mouseRelease(frm.TreeView1()->viewport(), button, {}, At(frm, node));
   }
-  static bool Shows(FrmTree& frm, int node, const char* key) {
-    const QIcon expected = frm.Picture(key);
-    return !expected.isNull() && frm.NodeItem(node)->icon(0).cacheKey() == expected.cacheKey();
+  static QIcon Icon(FrmTree& frm, int node) { return frm.NodeIndex(node).data(Qt::DecorationRole).value<QIcon>(); }
+  static bool Shows(FrmTree& frm, int node, NodePicture picture) {
+    const QIcon expected = frm.Picture(picture);
+    return !expected.isNull() && Icon(frm, node).cacheKey() == expected.cacheKey();
+  }
+  static void SetExpanded(FrmTree& frm, int node, bool expanded) {
+    frm.TreeView1()->setExpanded(frm.NodeIndex(node), expanded);
   }
 
   TempTree t;
@@ -82,38 +87,88 @@ TEST_F(TreeWindow, LoadPutsTheNodeListIntoTheTreeControl) {
     int node, parent;
     const char* text;
     bool expanded;
-    const char* picture;
+    NodePicture picture;
   };
   const Row rows[] = {
-      {1, 0, " Click the Plus (+) Sign to View Contents, Click (X) to Exit", true, "master"},
-      {2, 1, "Directory Contents as of 1/5/98 3:04:05 PM", false, "results"},
-      {3, 2, "    5K, c:\\ (2 Files)", true, "folder2"},
-      {4, 3, "  586K, c:\\a\\ (1 File)", true, "folder2"},
-      {5, 4, "    2K, c:\\a\\x\\ (1 File)", true, "folder"},
-      {6, 3, "    4K, c:\\b\\ (2 Files)", true, "folder"},
+      {1, 0, " Click the Plus (+) Sign to View Contents, Click (X) to Exit", true, NodePicture::Instruction},
+      {2, 1, "Directory Contents as of 1/5/98 3:04:05 PM", false, NodePicture::Heading},
+      {3, 2, "    5K, c:\\ (2 Files)", true, NodePicture::OpenFolder},
+      {4, 3, "  586K, c:\\a\\ (1 File)", true, NodePicture::OpenFolder},
+      {5, 4, "    2K, c:\\a\\x\\ (1 File)", true, NodePicture::ClosedFolder},
+      {6, 3, "    4K, c:\\b\\ (2 Files)", true, NodePicture::ClosedFolder},
   };
-  QTreeWidget* tree = frm->TreeView1();
-  EXPECT_EQ(tree->topLevelItemCount(), 1);
+  QTreeView* tree = frm->TreeView1();
+  const FolderTreeModel& model = frm->Model();
+  ASSERT_EQ(tree->model(), &model);
+  EXPECT_EQ(model.rowCount(), 1);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.node);
-    QTreeWidgetItem* item = frm->NodeItem(r.node);
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(0).toStdString(), r.text);
-    EXPECT_EQ(item->parent(), r.parent == 0 ? nullptr : frm->NodeItem(r.parent));
-    EXPECT_EQ(item->isExpanded(), r.expanded);
+    const QModelIndex index = frm->NodeIndex(r.node);
+    ASSERT_TRUE(index.isValid());
+    EXPECT_EQ(index.data().toString().toStdString(), r.text);
+    EXPECT_EQ(index.parent(), frm->NodeIndex(r.parent));
+    EXPECT_EQ(model.IsShownExpanded(r.node), r.expanded);
+    // The view's own state, where it has one: for the nodes with children.
+    if (model.hasChildren(index)) {
+      EXPECT_EQ(tree->isExpanded(index), r.expanded);
+    }
     EXPECT_TRUE(Shows(*frm, r.node, r.picture));
   }
-  EXPECT_EQ(frm->NodeItem(7), nullptr);
-  EXPECT_EQ(tree->currentItem(), frm->NodeItem(1));
+  // The children in the order of addition.
+  EXPECT_EQ(model.index(0, 0, frm->NodeIndex(3)), frm->NodeIndex(4));
+  EXPECT_EQ(model.index(1, 0, frm->NodeIndex(3)), frm->NodeIndex(6));
+  EXPECT_FALSE(model.index(2, 0, frm->NodeIndex(3)).isValid());
+  EXPECT_FALSE(frm->NodeIndex(7).isValid());
+  EXPECT_FALSE(frm->NodeIndex(0).isValid());
+  EXPECT_EQ(tree->currentIndex(), frm->NodeIndex(1));
   EXPECT_EQ(frm->SelPath(), "");
 
   // A node's picture follows its expanded state.
-  frm->NodeItem(2)->setExpanded(true);
-  EXPECT_TRUE(Shows(*frm, 2, "results2"));
-  frm->NodeItem(4)->setExpanded(false);
-  EXPECT_TRUE(Shows(*frm, 4, "folder"));
-  frm->NodeItem(2)->setExpanded(false);
-  EXPECT_TRUE(Shows(*frm, 2, "results"));
+  SetExpanded(*frm, 2, true);
+  EXPECT_TRUE(Shows(*frm, 2, NodePicture::OpenHeading));
+  SetExpanded(*frm, 4, false);
+  EXPECT_TRUE(Shows(*frm, 4, NodePicture::ClosedFolder));
+  SetExpanded(*frm, 3, false);
+  EXPECT_TRUE(Shows(*frm, 3, NodePicture::ClosedFolder));
+  SetExpanded(*frm, 2, false);
+  EXPECT_TRUE(Shows(*frm, 2, NodePicture::Heading));
+}
+
+// A snapshot of another form: the root's records between two folders'. The
+// root's node opens a group of its own but gets no children (the group
+// after it hangs under c:\a\), and as no group closes it off it keeps the
+// open folder, shown while it stands expanded.
+TEST_F(TreeWindow, AChildlessNodeShowsThePictureOfItsExpandedState) {
+  WriteSnapshot(home + "/DdfcXDir.ddf", {{"c:\\b\\", 1}, {"c:\\", 1}, {"c:\\a\\", 1}}, kTime1998);
+  auto frm = Make();
+  ASSERT_EQ(frm->Load().end, TreeLoadEnd::Built);
+  const FolderTreeModel& model = frm->Model();
+  ASSERT_EQ(model.Tree().Count(), 5u);
+  EXPECT_EQ(frm->NodeIndex(4).data().toString().toStdString(), "    0K, c:\\ (1 File)");
+  EXPECT_EQ(frm->NodeIndex(4).parent(), frm->NodeIndex(2));
+  EXPECT_EQ(frm->NodeIndex(5).parent(), frm->NodeIndex(3));  // c:\b\ under c:\a\, not under the root
+  EXPECT_EQ(model.rowCount(frm->NodeIndex(4)), 0);
+  EXPECT_TRUE(model.IsShownExpanded(4));
+  EXPECT_TRUE(Shows(*frm, 4, NodePicture::OpenFolder));
+  EXPECT_TRUE(Shows(*frm, 5, NodePicture::ClosedFolder));
+}
+
+// The model keeps the rules every Qt view relies on (parents and rows agree,
+// no index out of range), through loads one over the other: a group whose
+// parent is not its parent's first child, and many groups side by side.
+TEST_F(TreeWindow, TheModelKeepsTheRulesOfAnItemModel) {
+  auto frm = Make();
+  QAbstractItemModelTester tester(frm->TreeView1()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  WriteSnapshot(home + "/DdfcXDir.ddf", {{"c:\\b\\x\\", 1}, {"c:\\b\\", 1}, {"c:\\a\\", 1}, {"c:\\", 1}}, kTime1998);
+  ASSERT_EQ(frm->Load().end, TreeLoadEnd::Built);
+  EXPECT_EQ(frm->NodeIndex(5).row(), 1);  // c:\b\, the root's second group
+  EXPECT_EQ(frm->NodeIndex(6).parent(), frm->NodeIndex(5));
+  EXPECT_EQ(frm->NodeIndex(6).parent().row(), 1);
+
+  WriteSnapshot(home + "/DdfcXDir.ddf", ManyRecords(1200, true), kTime1998);
+  ASSERT_EQ(frm->Load().end, TreeLoadEnd::Built);
+  EXPECT_EQ(frm->Model().rowCount(frm->NodeIndex(2)), 1200);  // a group for each top-level folder
+  EXPECT_EQ(frm->NodeIndex(1202).row(), 1199);
 }
 
 TEST_F(TreeWindow, MissingOrUnreadablePicturesShowNoIcon) {
@@ -121,10 +176,10 @@ TEST_F(TreeWindow, MissingOrUnreadablePicturesShowNoIcon) {
   WriteFileBytes(home + "/Closedir.bmp", "not a picture");
   auto frm = Make();
   ASSERT_EQ(frm->Load().end, TreeLoadEnd::Built);
-  EXPECT_TRUE(frm->NodeItem(2)->icon(0).isNull());  // results
-  EXPECT_TRUE(frm->NodeItem(6)->icon(0).isNull());  // folder
-  EXPECT_TRUE(Shows(*frm, 3, "folder2"));
-  EXPECT_TRUE(Shows(*frm, 1, "master"));
+  EXPECT_TRUE(Icon(*frm, 2).isNull());  // results
+  EXPECT_TRUE(Icon(*frm, 6).isNull());  // folder
+  EXPECT_TRUE(Shows(*frm, 3, NodePicture::OpenFolder));
+  EXPECT_TRUE(Shows(*frm, 1, NodePicture::Instruction));
   EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -155,7 +210,7 @@ TEST(TreeResizeRule, InTwips) {
 
 TEST_F(TreeWindow, ResizingFollowsTheRule) {
   auto frm = Shown();
-  QTreeWidget* tree = frm->TreeView1();
+  QTreeView* tree = frm->TreeView1();
   // The rule reads the window's outer size, frame included.
   const QSize frame = frm->frameGeometry().size() - frm->geometry().size();
   auto resizeOuter = [&](int width, int height) { frm->resize(QSize(width, height) - frame); };
@@ -229,7 +284,7 @@ TEST_F(TreeWindow, AFolderThatCannotBeOpenedIsReported) {
 // The keyboard opens the current folder node as the right button does.
 TEST_F(TreeWindow, EnterMenuAndShiftF10OpenTheCurrentFolder) {
   auto frm = Shown();
-  QTreeWidget* tree = frm->TreeView1();
+  QTreeView* tree = frm->TreeView1();
   tree->setFocus();
   struct Case {
     int node;
@@ -248,7 +303,7 @@ TEST_F(TreeWindow, EnterMenuAndShiftF10OpenTheCurrentFolder) {
   };
   for (const Case& c : cases) {
     launcher.opened.clear();
-    tree->setCurrentItem(frm->NodeItem(c.node));
+    tree->setCurrentIndex(frm->NodeIndex(c.node));
     QTest::keyClick(tree, c.key, c.modifiers);
     EXPECT_EQ(launcher.opened, c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened})
         << "node " << c.node << ", key " << c.key;
@@ -258,12 +313,12 @@ TEST_F(TreeWindow, EnterMenuAndShiftF10OpenTheCurrentFolder) {
 
 TEST_F(TreeWindow, ACutNodeTextHasTheFullPathAsItsTooltip) {
   auto frm = Shown();
-  QTreeWidgetItem* ax = frm->NodeItem(5);  // c:\a\x\ .
+  const QModelIndex ax = frm->NodeIndex(5);  // c:\a\x\ .
   frm->resize(900, 500);
   EXPECT_EQ(frm->NodeToolTip(ax), "");
   frm->resize(180, 500);
   EXPECT_EQ(frm->NodeToolTip(ax), "c:\\a\\x\\");
-  EXPECT_EQ(frm->NodeToolTip(frm->NodeItem(2)), "");  // the heading names no folder
+  EXPECT_EQ(frm->NodeToolTip(frm->NodeIndex(2)), "");  // the heading names no folder
 
   QHelpEvent help(QEvent::ToolTip, At(*frm, 5), frm->TreeView1()->viewport()->mapToGlobal(At(*frm, 5)));
   QApplication::sendEvent(frm->TreeView1()->viewport(), &help);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QWidget>
 
 #include <functional>
@@ -180,7 +180,7 @@ TEST_F(TreeLaunchTest, ClosedNormallyTheMainWindowIsIdleAgain) {
   int nodesWhileShown = 0;
   windows.whileShown = [&](FrmTree& frm) {
     stateWhileShown = state.State();
-    nodesWhileShown = static_cast<int>(frm.TreeView1()->topLevelItem(0)->child(0)->childCount());
+    nodesWhileShown = frm.Model().rowCount(frm.NodeIndex(2));
   };
   TreeLaunch launch = Launch();
   EXPECT_EQ(launch.Continue(drive), TreeLaunchEnd::Shown);
@@ -219,7 +219,8 @@ TEST_F(TreeLaunchTest, NoSnapshotAnsweredYesRunsTheInitializeRunThenShowsItsTree
   };
   std::vector<std::string> folderTexts;
   windows.whileShown = [&](FrmTree& frm) {
-    for (int n = 3; frm.NodeItem(n) != nullptr; ++n) folderTexts.push_back(frm.NodeItem(n)->text(0).toStdString());
+    for (int n = 3; frm.NodeIndex(n).isValid(); ++n)
+      folderTexts.push_back(frm.NodeIndex(n).data().toString().toStdString());
   };
 
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
@@ -261,7 +262,7 @@ TEST_F(TreeLaunchTest, ExitClickDuringTheTotalsReadCancelsWithoutAWindow) {
 TEST_F(TreeLaunchTest, DamagedSnapshotIsReportedOnceAndItsTreeShown) {
   WriteSnapshotBytes(Snapshot(), SnapshotText({{"c:\\b\\", 1}, {"c:\\a\\", 1}}) + "oops\r\n", kTime1998);
   int folderNodes = -1;
-  windows.whileShown = [&](FrmTree& frm) { folderNodes = frm.TreeView1()->topLevelItem(0)->child(0)->childCount(); };
+  windows.whileShown = [&](FrmTree& frm) { folderNodes = frm.Model().rowCount(frm.NodeIndex(2)); };
   EXPECT_EQ(Launch().Continue(drive), TreeLaunchEnd::Shown);
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Record 3 of " + Snapshot() +
                                                        " is damaged; the tree shows the folders before it."});

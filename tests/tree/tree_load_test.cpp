@@ -24,7 +24,7 @@ namespace {
 
 class LoadStep : public ::testing::Test {
  protected:
-  TreeLoadResult Load() { return LoadTree(path, entries, TreeLoadServices{fs, regional, host}); }
+  TreeLoadResult Load() { return LoadTree(path, TreeLoadServices{fs, regional, host}); }
 
   TempTree dir;
   const std::string path = dir.Path("DdfcXDir.ddf");
@@ -32,28 +32,28 @@ class LoadStep : public ::testing::Test {
   ScriptedReadHost host{state};
   SystemFileSystem fs;
   FixedUsSettings regional;
-  FolderEntries entries;
 };
 
 TEST_F(LoadStep, BuildsAfterTheFormattingStatusAndClosesTheSnapshot) {
   WriteSnapshot(path, ExampleSnapshot(), kTime1998);
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
-  EXPECT_EQ(result.nodes.size(), 6u);
+  EXPECT_EQ(result.tree.Count(), 6u);
+  EXPECT_EQ(result.tree.entries.size(), 4u);
   EXPECT_EQ(host.log, std::vector<std::string>{"status:Formatting"});
   EXPECT_FALSE(OpenInThisProcess(path));
-  // A second load starts from empty arrays.
+  // A second load starts from nothing.
   const TreeLoadResult again = Load();
-  EXPECT_EQ(again.nodes, result.nodes);
-  EXPECT_EQ(entries.Count(), 4u);
+  EXPECT_EQ(again.tree.nodes, result.tree.nodes);
+  EXPECT_EQ(again.tree.entries, result.tree.entries);
 }
 
 TEST_F(LoadStep, EmptySnapshotGivesTheTwoFixedNodesWithoutComplaint) {
   WriteSnapshotBytes(path, "", kTime2001);
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
-  ASSERT_EQ(result.nodes.size(), 2u);
-  EXPECT_EQ(result.nodes[1].text, "Directory Contents as of 2/3/01 4:05:06 AM");
+  ASSERT_EQ(result.tree.Count(), 2u);
+  EXPECT_EQ(Rows(result.tree)[1].text, "Directory Contents as of 2/3/01 4:05:06 AM");
   EXPECT_EQ(result.failure, "");
 }
 
@@ -62,21 +62,21 @@ TEST_F(LoadStep, DamagedSnapshotGivesTheFoldersBeforeTheDamageAndSaysWhereOnce) 
                      kTime1998);
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
-  ASSERT_EQ(result.nodes.size(), 5u);  // the root's group, being counted at the damage, included
-  EXPECT_EQ(result.nodes[2].tag, "c:\\");
+  ASSERT_EQ(result.tree.Count(), 5u);  // the root's group, being counted at the damage, included
+  EXPECT_EQ(Rows(result.tree)[2].tag, "c:\\");
   EXPECT_EQ(result.failure, "Record 4 of " + path + " is damaged; the tree shows the folders before it.");
   EXPECT_FALSE(OpenInThisProcess(path));
 
   WriteSnapshotBytes(path, "7,\"x\",\"c:\\\"\r\n", kTime1998);
   const TreeLoadResult none = Load();
-  EXPECT_EQ(none.nodes.size(), 2u);
+  EXPECT_EQ(none.tree.Count(), 2u);
   EXPECT_EQ(none.failure, "Record 1 of " + path + " is damaged; the tree shows no folder.");
 }
 
 TEST_F(LoadStep, MissingSnapshotFailsWithTheSystemsDescription) {
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Failed);
-  EXPECT_TRUE(result.nodes.empty());
+  EXPECT_EQ(result.tree.Count(), 0u);
   EXPECT_EQ(result.failure, "No such file or directory: " + path);
   EXPECT_FALSE(OpenInThisProcess(path));
 }
@@ -95,7 +95,7 @@ TEST_F(LoadStep, AFifoInPlaceOfTheSnapshotIsRefusedNotWaitedOn) {
   unblock.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(result.failure, "Path/File access error: " + path + " is a FIFO, not a regular file");
-  EXPECT_TRUE(result.nodes.empty());
+  EXPECT_EQ(result.tree.Count(), 0u);
 }
 #endif
 
@@ -104,7 +104,7 @@ TEST_F(LoadStep, CancelledReadBuildsNothing) {
   host.cancelAtPause = 1;
   const TreeLoadResult result = Load();
   EXPECT_EQ(result.end, TreeLoadEnd::Cancelled);
-  EXPECT_TRUE(result.nodes.empty());
+  EXPECT_EQ(result.tree.Count(), 0u);
   EXPECT_EQ(result.failure, "");
   EXPECT_EQ(host.log, (std::vector<std::string>{"pause", "CancelTree", "status:Building Tree: 500 Files So Far"}));
 }

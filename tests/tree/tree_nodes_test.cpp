@@ -12,13 +12,6 @@
 #include "tree/tree_nodes.h"
 
 namespace quarro {
-
-// How a failing comparison shows a node.
-void PrintTo(const TreeNode& n, std::ostream* os) {
-  *os << n.index << " parent " << n.parent << " '" << n.text << "' " << n.image << "/" << n.expandedImage << " tag '"
-      << n.tag << "' " << (n.expanded ? "expanded" : "collapsed") << (n.selected ? " selected" : "");
-}
-
 namespace test {
 namespace {
 
@@ -26,7 +19,7 @@ const std::string kInstruction(kInstructionText);
 const std::string kHeading = "Directory Contents as of 1/5/98 3:04:05 PM";
 
 // Loads the snapshot of these lines as the tree window does.
-std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
+std::vector<NodeRow> TreeOf(const std::vector<SnapshotLine>& lines) {
   TempTree dir;
   const std::string path = dir.Path("DdfcXDir.ddf");
   WriteSnapshot(path, lines, kTime1998);
@@ -34,15 +27,14 @@ std::vector<TreeNode> TreeOf(const std::vector<SnapshotLine>& lines) {
   ScriptedReadHost host(state);
   SystemFileSystem fs;
   FixedUsSettings regional;
-  FolderEntries entries;
-  TreeLoadResult result = LoadTree(path, entries, TreeLoadServices{fs, regional, host});
+  TreeLoadResult result = LoadTree(path, TreeLoadServices{fs, regional, host});
   EXPECT_EQ(result.end, TreeLoadEnd::Built);
   EXPECT_EQ(result.failure, "");
-  return result.nodes;
+  return Rows(result.tree);
 }
 
 TEST(BuildTree, ExampleDriveWithFilesInTheRoot) {
-  const std::vector<TreeNode> expected = {
+  const std::vector<NodeRow> expected = {
       {1, 0, kInstruction, "master", "", "", true, true},
       {2, 1, kHeading, "results", "results2", "re", false, false},
       {3, 2, "    5K, c:\\ (2 Files)", "folder", "folder2", "c:\\", true, false},
@@ -54,7 +46,7 @@ TEST(BuildTree, ExampleDriveWithFilesInTheRoot) {
 }
 
 TEST(BuildTree, ExampleDriveWithoutFilesInTheRoot) {
-  const std::vector<TreeNode> expected = {
+  const std::vector<NodeRow> expected = {
       {1, 0, kInstruction, "master", "", "", true, true},
       {2, 1, kHeading, "results", "results2", "re", false, false},
       {3, 2, "  586K, c:\\a\\ (1 File)", "folder", "folder2", "c:\\a\\", true, false},
@@ -65,7 +57,7 @@ TEST(BuildTree, ExampleDriveWithoutFilesInTheRoot) {
 }
 
 TEST(BuildTree, FilesOnlyInTheRootGiveOneClosedFolderNode) {
-  const std::vector<TreeNode> nodes = TreeOf({{"c:\\", 10}, {"c:\\", 20}});
+  const std::vector<NodeRow> nodes = TreeOf({{"c:\\", 10}, {"c:\\", 20}});
   ASSERT_EQ(nodes.size(), 3u);
   EXPECT_EQ(nodes[2].parent, 2);
   EXPECT_EQ(nodes[2].expandedImage, "folder");
@@ -96,17 +88,17 @@ TEST(BuildTree, SnapshotOfARealWalk) {
   ASSERT_EQ(ScanRun(RunServices{fs, regional, runHost, state.Token(), home}, request).Execute(), RunOutcome::Finished);
 
   ScriptedReadHost host(state);
-  FolderEntries entries;
-  const TreeLoadResult result = LoadTree(request.names.snapshotPath, entries, TreeLoadServices{fs, regional, host});
+  const TreeLoadResult result = LoadTree(request.names.snapshotPath, TreeLoadServices{fs, regional, host});
   ASSERT_EQ(result.end, TreeLoadEnd::Built);
+  const std::vector<NodeRow> nodes = Rows(result.tree);
 
   struct Placed {
     std::string tag, parentTag, expandedImage;
   };
   std::vector<Placed> placed;
-  for (std::size_t i = 2; i < result.nodes.size(); ++i) {
-    const TreeNode& n = result.nodes[i];
-    placed.push_back({n.tag, result.nodes[static_cast<std::size_t>(n.parent - 1)].tag, n.expandedImage});
+  for (std::size_t i = 2; i < nodes.size(); ++i) {
+    const NodeRow& n = nodes[i];
+    placed.push_back({n.tag, nodes[static_cast<std::size_t>(n.parent - 1)].tag, n.expandedImage});
   }
   const std::vector<Placed> expected = {
     {"c:\\", "re", "folder2"},
@@ -125,7 +117,7 @@ TEST(BuildTree, SnapshotOfARealWalk) {
     EXPECT_EQ(placed[i].parentTag, expected[i].parentTag) << placed[i].tag;
     EXPECT_EQ(placed[i].expandedImage, expected[i].expandedImage) << placed[i].tag;
   }
-  EXPECT_EQ(result.nodes[3].text, "    2K, c:\\a\\ (1 File)");
+  EXPECT_EQ(nodes[3].text, "    2K, c:\\a\\ (1 File)");
 }
 
 TEST(BuildTree, DriveEntryNeverContinuesAGroup) {
@@ -133,30 +125,23 @@ TEST(BuildTree, DriveEntryNeverContinuesAGroup) {
   // of drives with equal file counts share one key (":\ (1 File"). Three such
   // roots follow each other: each opens a group of its own under the group
   // parent of the moment, never a child of the root read before it.
-  FolderEntries e;
-  const NumberSigns signs;
-  e.Store("c:\\", 1, 0, signs);
-  e.Store("d:\\", 1, 0, signs);
-  e.Store("e:\\", 1, 0, signs);
-  ASSERT_EQ(GroupKey(e.EntKind[3], e.EntLabel[3]), GroupKey(e.EntKind[4], e.EntLabel[4]));
-  ASSERT_EQ(GroupKey(e.EntKind[2], e.EntLabel[2]), GroupKey(e.EntKind[3], e.EntLabel[3]));
+  const FolderEntries e = {Entry("c:\\", 1), Entry("d:\\", 1), Entry("e:\\", 1)};
+  auto key = [&e](std::size_t i) { return GroupKey(e[i].kind, EntryLabel(e[i].path, e[i].files)); };
+  ASSERT_EQ(key(1), key(2));
+  ASSERT_EQ(key(0), key(1));
 
-  const std::vector<TreeNode> expected = {
+  const std::vector<NodeRow> expected = {
       {1, 0, kInstruction, "master", "", "", true, true},
       {2, 1, "Directory Contents as of now", "results", "results2", "re", false, false},
       {3, 2, "    0K, e:\\ (1 File)", "folder", "folder2", "e:\\", true, false},
       {4, 3, "    0K, d:\\ (1 File)", "folder", "folder2", "d:\\", true, false},  // a group head: shows an open folder
       {5, 4, "    0K, c:\\ (1 File)", "folder", "folder", "c:\\", true, false},   // under d:\, not in e:\'s group
   };
-  EXPECT_EQ(BuildTree(e, "now"), expected);
+  EXPECT_EQ(Rows(BuildTree(e, "now")), expected);
 
   // File order: the root twice, with a lower folder between: the second root
   // entry opens a group of its own, not a child of c:\a\.
-  FolderEntries split;
-  split.Store("c:\\", 1, 0, signs);
-  split.Store("c:\\a\\", 1, 0, signs);
-  split.Store("c:\\", 1, 0, signs);
-  const std::vector<TreeNode> nodes = BuildTree(split, "now");
+  const std::vector<NodeRow> nodes = Rows(BuildTree({Entry("c:\\", 1), Entry("c:\\a\\", 1), Entry("c:\\", 1)}, "now"));
   ASSERT_EQ(nodes.size(), 5u);
   EXPECT_EQ(nodes[2].parent, 2);  // the first root entry handled: its group under the heading
   EXPECT_EQ(nodes[3].parent, 3);  // c:\a\ under it
@@ -166,24 +151,24 @@ TEST(BuildTree, DriveEntryNeverContinuesAGroup) {
 }
 
 TEST(BuildTree, EntriesOfOddFormsArePlacedWithoutFailing) {
-  FolderEntries e;
-  const NumberSigns signs;
-  e.Store("abcd\\\\", 1, 0, signs);  // a lower folder whose key is empty, as the key before the first
-  e.Store("abcde", 1, 0, signs);     // no backslash at all
-  e.Store("c:\\x", 1, 0, signs);     // no closing backslash
-  ASSERT_EQ(e.EntKind[2], kKindLower);
-  ASSERT_EQ(e.EntKind[3], kKindParrent);
-  EXPECT_EQ(GroupKey(kKindParrent, "c:\\x (1 File)"), "x");
-  EXPECT_EQ(GroupKey(kKindParrent, "abcde (1 File)"), "abcde (1 File)");
-  EXPECT_EQ(GroupKey(kKindLower, "abcd\\\\ (1 File)"), "");
+  const FolderEntries e = {
+      Entry("abcd\\\\", 1),  // a folder below the root whose key is empty, as the key before the first
+      Entry("abcde", 1),     // no backslash at all
+      Entry("c:\\x", 1),     // no closing backslash
+  };
+  ASSERT_EQ(e[0].kind, FolderKind::BelowRoot);
+  ASSERT_EQ(e[1].kind, FolderKind::OtherForm);
+  EXPECT_EQ(GroupKey(FolderKind::OtherForm, "c:\\x (1 File)"), "x");
+  EXPECT_EQ(GroupKey(FolderKind::OtherForm, "abcde (1 File)"), "abcde (1 File)");
+  EXPECT_EQ(GroupKey(FolderKind::BelowRoot, "abcd\\\\ (1 File)"), "");
 
-  const std::vector<TreeNode> nodes = BuildTree(e, "now");
+  const std::vector<NodeRow> nodes = Rows(BuildTree(e, "now"));
   ASSERT_EQ(nodes.size(), 5u);
   for (std::size_t i = 2; i < nodes.size(); ++i) EXPECT_EQ(nodes[i].parent, 2) << nodes[i].tag;
 }
 
 TEST(BuildTree, NoEntriesGiveTheTwoFixedNodes) {
-  const std::vector<TreeNode> nodes = TreeOf({});
+  const std::vector<NodeRow> nodes = TreeOf({});
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_TRUE(nodes[0].selected);
   EXPECT_FALSE(nodes[1].expanded);

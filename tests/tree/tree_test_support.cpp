@@ -38,6 +38,26 @@ std::vector<SnapshotLine> ManyRecords(int count, bool folderEach) {
   return lines;
 }
 
+void PrintTo(const NodeRow& n, std::ostream* os) {
+  *os << n.index << " parent " << n.parent << " '" << n.text << "' " << n.image << "/" << n.expandedImage << " tag '"
+      << n.tag << "' " << (n.expanded ? "expanded" : "collapsed") << (n.selected ? " selected" : "");
+}
+
+std::vector<NodeRow> Rows(const FolderTree& tree) {
+  std::vector<NodeRow> rows;
+  for (std::size_t i = 0; i < tree.Count(); ++i) {
+    const TreeNode& n = tree.nodes[i];
+    rows.push_back({static_cast<int>(i + 1), n.parent, tree.Text(n, NumberSigns{}), std::string(PictureKey(n.image)),
+                    std::string(PictureKey(n.expandedImage)), std::string(tree.Tag(n)), n.expanded, n.selected});
+  }
+  return rows;
+}
+
+FolderEntry Entry(std::string path, std::int64_t files, std::int64_t bytes) {
+  const FolderKind kind = KindOf(path);
+  return FolderEntry{std::move(path), kind, files, bytes};
+}
+
 void WriteSnapshotBytes(const std::string& path, const std::string& bytes, std::int64_t mtime) {
   WriteFileBytes(path, bytes);
   SetModifiedTime(path, mtime);

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "runs/run_state.h"
 #include "tree/folder_entries.h"
+#include "tree/tree_nodes.h"
 
 namespace quarro::test {
 
@@ -25,6 +27,22 @@ std::vector<SnapshotLine> ExampleSnapshotWithoutRoot();
 std::string SnapshotText(const std::vector<SnapshotLine>& lines);
 // `count` records, each in a folder of its own (c:\f000001\, ...) or all in one.
 std::vector<SnapshotLine> ManyRecords(int count, bool folderEach);
+
+// A node as the user sees it (and quarro-cli tree prints it): its texts made
+// with the default number signs, its pictures by their image-list keys.
+struct NodeRow {
+  int index = 0;
+  int parent = 0;
+  std::string text, image, expandedImage, tag;
+  bool expanded = false;
+  bool selected = false;
+  friend bool operator==(const NodeRow&, const NodeRow&) = default;
+};
+void PrintTo(const NodeRow& n, std::ostream* os);
+std::vector<NodeRow> Rows(const FolderTree& tree);
+
+// An entry of a folder text with its kind.
+FolderEntry Entry(std::string path, std::int64_t files, std::int64_t bytes = 0);
 
 // Writes the file and gives it the modified time.
 void WriteSnapshot(const std::string& path, const std::vector<SnapshotLine>& lines, std::int64_t mtime);

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTreeWidgetItem>
+#include <QTreeView>
 
 #include <cstdio>
 #include <string>
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "load step: %lld ms\n", static_cast<long long>(clock.elapsed()));
   if (!loaded.failure.empty()) dialogs.Message(loaded.failure);
   if (loaded.end != TreeLoadEnd::Built) return 1;
-  if (expand) frm.NodeItem(2)->setExpanded(true);
+  if (expand) frm.TreeView1()->setExpanded(frm.NodeIndex(2), true);
   frm.ShowModal();
   return 0;
 }

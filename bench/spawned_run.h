@@ -1,0 +1,23 @@
+// What the benchmarks that time other processes share: a program run with
+// its standard output in a file, timed from the start to its end, and the
+// medians of their rounds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SpawnedRun {
+  double wall = 0;    // seconds from the start to the end
+  double cpu = 0;     // user and system seconds
+  double peakMb = 0;  // the peak resident memory the system reports for it
+  int status = -1;    // its exit status; 1000 + the signal that ended it; -1 when it did not start
+};
+
+// Runs args[0] with `args` and its standard output in the file `outPath`,
+// and waits for it.
+SpawnedRun RunTimed(const std::vector<std::string>& args, const std::string& outPath);
+
+double Median(std::vector<double> values);
+
+// The 1-minute load of the machine; -1 when it cannot be read.
+double LoadAverage();

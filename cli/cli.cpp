@@ -1,0 +1,27 @@
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "cli/cli.h"
+#include "cli/terminal_text.h"
+
+namespace quarro::cli {
+
+ExitStatus UsageError(const Context& ctx, const std::string& problem) {
+  PutLine(stderr, "quarro-cli: " + problem);
+  std::fwrite(ctx.usage.data(), 1, ctx.usage.size(), stderr);
+  return ExitStatus::Usage;
+}
+
+const Drive* DriveArgument(const Context& ctx, const std::string& arg) {
+  const std::optional<char> letter = ParseDriveLetter(arg);
+  if (!letter) {
+    UsageError(ctx, "not a drive letter: " + arg);
+    return nullptr;
+  }
+  const Drive* drive = FindDrive(ctx.drives, *letter);
+  if (drive == nullptr) std::fprintf(stderr, "quarro-cli: there is no drive %c:\n", *letter);
+  return drive;
+}
+
+}  // namespace quarro::cli
