@@ -17,8 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -43,6 +45,13 @@ struct Options {
 };
 
 constexpr std::int64_t kFirstRun = 1793527200;  // 2026-11-01T10:00:00Z
+
+// The pieces of a command, one after the other.
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) text += piece;
+  return text;
+}
 
 // Stops the server and removes the work folder, at the end or on a failure.
 std::string cleanup;
@@ -101,7 +110,7 @@ void WriteHistory(const std::string& home, const Options& o, bool skeleton) {
   std::uniform_int_distribution<std::int64_t> sizeOf(0, 50'000'000);
   const std::string stamp = PadStamp("12/1/26 10:00:00 AM");
   for (int r = 0; r < o.runs; ++r) {
-    const std::int64_t started = kFirstRun + r * 5 * 86400;
+    const std::int64_t started = kFirstRun + std::int64_t{5} * 86400 * r;
     const std::string path = folder + HistoryFileName(started);
     ChangesWriter writer("/", regional);
     TextWriter out(path);
@@ -197,16 +206,16 @@ int main(int argc, char** argv) {
   std::vector<double> floors, pushes;
   for (int r = 0; r < o.rounds; ++r) {
     const std::string f = "floor" + std::to_string(r), p = "push" + std::to_string(r);
-    Run(psql + "-d postgres -c 'CREATE DATABASE " + f + "' -c 'CREATE DATABASE " + p + "'");
+    Run(Cat({psql, "-d postgres -c 'CREATE DATABASE ", f, "' -c 'CREATE DATABASE ", p, "'"}));
     // The same tables, partitions and runs, then the rows by \copy.
-    Run(cli + "--home " + skeleton + " push --machine bench --to '" + uri(f) + "'");
-    Run(psql + "-d " + f + " -c 'CHECKPOINT'");
-    floors.push_back(Timed(psql + "-d " + f + " -c '\\copy quarro_changes FROM " + dump + "'"));
-    Run(psql + "-d " + p + " -c 'CHECKPOINT'");
-    pushes.push_back(Timed(cli + "--home " + home + " push --machine bench --to '" + uri(p) + "'"));
+    Run(Cat({cli, "--home ", skeleton, " push --machine bench --to '", uri(f), "'"}));
+    Run(Cat({psql, "-d ", f, " -c 'CHECKPOINT'"}));
+    floors.push_back(Timed(Cat({psql, "-d ", f, " -c '\\copy quarro_changes FROM ", dump, "'"})));
+    Run(Cat({psql, "-d ", p, " -c 'CHECKPOINT'"}));
+    pushes.push_back(Timed(Cat({cli, "--home ", home, " push --machine bench --to '", uri(p), "'"})));
     std::printf("push round %d: floor (\\copy) %.2f s, quarro-cli push %.2f s, %.2fx\n", r + 1, floors.back(),
                 pushes.back(), pushes.back() / floors.back());
-    Run(psql + "-d postgres -c 'DROP DATABASE " + f + "' -c 'DROP DATABASE " + p + "'");
+    Run(Cat({psql, "-d postgres -c 'DROP DATABASE ", f, "' -c 'DROP DATABASE ", p, "'"}));
   }
   std::printf("push of %ld records: median %.2f s (%.0f records/s), floor %.2f s: %.2fx the floor\n", records,
               Median(pushes), static_cast<double>(records) / Median(pushes), Median(floors),
@@ -214,18 +223,19 @@ int main(int argc, char** argv) {
 
   // Ten machines' copies of the history on the server.
   for (int m = 1; m < o.machines; ++m) {
-    const std::string sql =
-        "WITH runs AS (INSERT INTO quarro_runs (machine, drive, started, sequence, root, snapshot_before, "
-        "snapshot_after, duration_seconds, complete, baseline_damaged, added_bytes, deleted_bytes, changed_bytes, "
-        "net_bytes, added_files, deleted_files, grew_files, shrunk_files, retimed_files) SELECT 'bench" +
-        std::to_string(m) +
-        "', drive, started, sequence, root, snapshot_before, snapshot_after, duration_seconds, complete, "
-        "baseline_damaged, added_bytes, deleted_bytes, changed_bytes, net_bytes, added_files, deleted_files, "
-        "grew_files, shrunk_files, retimed_files FROM quarro_runs WHERE machine = 'bench' RETURNING run_id, "
-        "started) INSERT INTO quarro_changes SELECT n.run_id, c.started, c.kind, c.folder, c.name, c.path, "
-        "c.old_size, c.new_size, c.old_time, c.new_time, c.old_time_iso, c.new_time_iso FROM quarro_changes c "
-        "JOIN quarro_runs o ON o.run_id = c.run_id AND o.machine = 'bench' JOIN runs n ON n.started = o.started";
-    Run(psql + "-d warm -c \"" + sql + "\"");
+    const std::string machine = "bench" + std::to_string(m);
+    const std::string sql = Cat(
+        {"WITH runs AS (INSERT INTO quarro_runs (machine, drive, started, sequence, root, snapshot_before, "
+         "snapshot_after, duration_seconds, complete, baseline_damaged, added_bytes, deleted_bytes, changed_bytes, "
+         "net_bytes, added_files, deleted_files, grew_files, shrunk_files, retimed_files) SELECT '",
+         machine,
+         "', drive, started, sequence, root, snapshot_before, snapshot_after, duration_seconds, complete, "
+         "baseline_damaged, added_bytes, deleted_bytes, changed_bytes, net_bytes, added_files, deleted_files, "
+         "grew_files, shrunk_files, retimed_files FROM quarro_runs WHERE machine = 'bench' RETURNING run_id, "
+         "started) INSERT INTO quarro_changes SELECT n.run_id, c.started, c.kind, c.folder, c.name, c.path, "
+         "c.old_size, c.new_size, c.old_time, c.new_time, c.old_time_iso, c.new_time_iso FROM quarro_changes c "
+         "JOIN quarro_runs o ON o.run_id = c.run_id AND o.machine = 'bench' JOIN runs n ON n.started = o.started"});
+    Run(Cat({psql, "-d warm -c \"", sql, "\""}));
   }
   Run(psql + "-d warm -c 'VACUUM ANALYZE'");
   PgSession db(uri("warm"));
@@ -239,12 +249,16 @@ int main(int argc, char** argv) {
               size.c_str(), runsSize.c_str());
 
   std::vector<double> scanFloors, everything, newest;
+  const std::string floorQuery = Cat({psql,
+                                      "-d warm -o /dev/null -c 'SELECT sum(coalesce(new_size, 0) - "
+                                      "coalesce(old_size, 0)), sum(length(folder)), count(*) FROM quarro_changes'"});
+  const std::string growth = Cat({cli, "growth --from '", uri("warm"), "' --all-machines"});
+  const std::string growthSince = growth + " --since 2026-01-01 >/dev/null";
+  const std::string growthNewest = growth + " >/dev/null";
   for (int r = 0; r < o.rounds; ++r) {
-    scanFloors.push_back(Timed(psql + "-d warm -o /dev/null -c 'SELECT sum(coalesce(new_size, 0) - "
-                                      "coalesce(old_size, 0)), sum(length(folder)), count(*) FROM quarro_changes'"));
-    everything.push_back(
-        Timed(cli + "growth --from '" + uri("warm") + "' --all-machines --since 2026-01-01 >/dev/null"));
-    newest.push_back(Timed(cli + "growth --from '" + uri("warm") + "' --all-machines >/dev/null"));
+    scanFloors.push_back(Timed(floorQuery));
+    everything.push_back(Timed(growthSince));
+    newest.push_back(Timed(growthNewest));
     std::printf("growth round %d: floor (one pass) %.2f s, --since (every row) %.2f s, %.2fx; newest runs %.2f s\n",
                 r + 1, scanFloors.back(), everything.back(), everything.back() / scanFloors.back(), newest.back());
   }

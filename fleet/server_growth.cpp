@@ -23,30 +23,30 @@ SELECT run_id, machine, extract(epoch FROM started)::bigint, baseline_damaged
 FROM quarro_runs
 WHERE ($1::text IS NULL OR machine = $1) AND ($2::text IS NULL OR drive = $2) AND started >= to_timestamp($3))sql";
 
-// The changes of the runs chosen, summed per run and folder first (one
+// The changes of the runs chosen, summed per machine and folder first (one
 // pass that only groups), then per machine and folder cut to its first $2
 // names (the drive counts as one): the sums of the folders below come up to
 // the deepest one shown. A run's changes lie in the partitions of its start,
 // so $3 (the period's start, or none) leaves the others unread.
 constexpr const char* kSums = R"sql(
 WITH per_folder AS (
-  SELECT c.run_id, c.folder,
+  SELECT r.machine, c.folder,
     sum(greatest(coalesce(c.new_size, 0) - coalesce(c.old_size, 0), 0)) AS grew,
     sum(greatest(coalesce(c.old_size, 0) - coalesce(c.new_size, 0), 0)) AS shrank,
     count(*) FILTER (WHERE c.kind = 'added') AS added,
     count(*) FILTER (WHERE c.kind = 'deleted') AS deleted,
     count(*) FILTER (WHERE c.kind NOT IN ('added', 'deleted')) AS changed
-  FROM quarro_changes c
+  FROM quarro_changes c JOIN quarro_runs r ON r.run_id = c.run_id
   WHERE c.run_id = ANY ($1::bigint[]) AND ($3::bigint IS NULL OR c.started >= to_timestamp($3))
   GROUP BY 1, 2)
-SELECT r.machine,
-  array_to_string((string_to_array(left(f.folder, -1), E'\\'))[1:$2::int], E'\\') || E'\\',
-  least(sum(f.grew), 9223372036854775807)::bigint,
-  least(sum(f.shrank), 9223372036854775807)::bigint,
-  sum(f.added)::bigint,
-  sum(f.deleted)::bigint,
-  sum(f.changed)::bigint
-FROM per_folder f JOIN quarro_runs r ON r.run_id = f.run_id
+SELECT machine,
+  array_to_string((string_to_array(left(folder, -1), E'\\'))[1:$2::int], E'\\') || E'\\',
+  least(sum(grew), 9223372036854775807)::bigint,
+  least(sum(shrank), 9223372036854775807)::bigint,
+  sum(added)::bigint,
+  sum(deleted)::bigint,
+  sum(changed)::bigint
+FROM per_folder
 GROUP BY 1, 2)sql";
 
 }  // namespace
@@ -82,9 +82,9 @@ ServerGrowth QueryServerGrowth(PgSession& db, const ServerGrowthRequest& request
   // drive of one machine, whose tree is the local one's.
   const int levelsAbove = request.allMachines ? 2 : (request.drive ? 0 : 1);
   const int namesKept = std::max(1, request.depth - levelsAbove + 1);
-  // The grouping holds a row per run and folder: with the server's default
-  // of 4 MB it sorts on the disk, with 64 MB (for this session alone) it
-  // hashes in memory.
+  // The grouping holds a row per machine and folder: with the server's
+  // default of 4 MB it sorts on the disk, with 64 MB (for this session
+  // alone) it hashes in memory.
   db.Exec("SET work_mem = '64MB'");
   const PgRows sums = db.Query(kSums, {ids, std::to_string(namesKept), since});
   for (int i = 0; i < sums.Count(); ++i) {

@@ -90,7 +90,7 @@ std::string WriteRun(const std::string& home, char letter, std::int64_t started,
   std::filesystem::create_directories(folder);
   chmod((home + "history").c_str(), 0700);
   chmod(folder.c_str(), 0700);
-  const std::string path = folder + HistoryFileName(started);
+  std::string path = folder + HistoryFileName(started);
   FixedUsSettings regional;
   ChangesWriter writer("/srv/" + std::string(1, letter), regional);
   TextWriter out(path);
@@ -159,8 +159,8 @@ std::vector<Change> GeneratedChanges(std::mt19937& random, char letter, std::siz
   return changes;
 }
 
-constexpr std::int64_t kFirstRun = 1793527200;  // 2026-11-01T10:00:00Z
-constexpr std::int64_t kRunEvery = 9 * 86400;   // so that the runs of five reach December
+constexpr std::int64_t kFirstRun = 1793527200;               // 2026-11-01T10:00:00Z
+constexpr std::int64_t kRunEvery = std::int64_t{9} * 86400;  // so that the runs of five reach December
 
 // Twenty machines, each with its data folder and history: three to five
 // runs of drive c:, a d: on every fourth, a run whose old snapshot
@@ -182,7 +182,7 @@ struct Fleet {
       const std::string home = machine.home->Root() + "/";
       for (const char letter : m % 4 == 0 ? std::string("cd") : std::string("c")) {
         for (int k = 0; k < 3 + m % 3; ++k) {
-          const std::int64_t started = kFirstRun + k * kRunEvery + m * 60;
+          const std::int64_t started = kFirstRun + k * kRunEvery + std::int64_t{60} * m;
           const bool damaged = m % 7 == 3 && k == 1;
           machine.runs[letter].emplace_back(
               started,
@@ -351,8 +351,9 @@ TEST_F(Server, APushStoppedHalfWayLeavesWholeRunsAndTheNextOneCatchesUp) {
   test::TempTree home;
   std::mt19937 random(7);
   constexpr int kRuns = 6;
+  constexpr int kChanges = 25'000;  // a run: enough for the server to stop before the last is sent
   for (int k = 0; k < kRuns; ++k) {
-    WriteRun(home.Root() + "/", 'c', kFirstRun + k * kRunEvery, GeneratedChanges(random, 'c', 60'000));
+    WriteRun(home.Root() + "/", 'c', kFirstRun + k * kRunEvery, GeneratedChanges(random, 'c', kChanges));
   }
 
   const std::string out = own.Path("push.out"), err = own.Path("push.err");
@@ -386,7 +387,7 @@ TEST_F(Server, APushStoppedHalfWayLeavesWholeRunsAndTheNextOneCatchesUp) {
       "SELECT count(*) FROM quarro_runs r WHERE added_files + deleted_files + grew_files + shrunk_files + "
       "retimed_files <> (SELECT count(*) FROM quarro_changes c WHERE c.run_id = r.run_id)";
   EXPECT_EQ(Count(db, partial), 0);
-  EXPECT_EQ(Count(db, "SELECT count(*) FROM quarro_changes"), kept * 60'000);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM quarro_changes"), kept * kChanges);
 
   const CliResult again = RunCli({"--home", home.Root(), "push", "--to", uri, "--machine", "m1"});
   ASSERT_EQ(again.status, 0) << again.err;
