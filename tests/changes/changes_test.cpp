@@ -128,9 +128,14 @@ TEST(IsoTime, ReadsTheFormsItWritesAndRefusesOthers) {
   EXPECT_EQ(IsoUtc(kTime1998), "1998-01-05T15:04:05Z");
   // The basic form names the history's files; a year past four digits, which
   // no file has, is written whole in either form.
+  std::vector<std::tuple<std::int64_t, const char*, const char*>> cases = {
+      {kTime1998, "1998-01-05T15:04:05Z", "19980105T150405Z"}};
+#if !defined(_WIN32)
+  // Windows' calendar functions stop at the year 3000.
   const std::int64_t far = FromUtcTime(CivilTime{.year = 12345, .month = 6, .day = 7, .hour = 8, .minute = 9});
-  for (const auto& [moment, extended, basic] : {std::tuple{kTime1998, "1998-01-05T15:04:05Z", "19980105T150405Z"},
-                                                std::tuple{far, "12345-06-07T08:09:00Z", "123450607T080900Z"}}) {
+  cases.emplace_back(far, "12345-06-07T08:09:00Z", "123450607T080900Z");
+#endif
+  for (const auto& [moment, extended, basic] : cases) {
     std::string text = "[";
     AppendIsoUtc(text, moment, IsoForm::Basic);
     EXPECT_EQ(text, std::string("[") + basic);
