@@ -105,6 +105,15 @@ void AddAllowEmpty(CLI::App& command, bool& allow) {
 
 bool IsOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
+// An option that takes a text and keeps it as given.
+void AddText(CLI::App& command, const std::string& name, std::optional<std::string>& target, const std::string& help,
+             const std::string& type) {
+  command
+      .add_option_function<std::string>(
+          name, [&target](const std::string& text) { target = text; }, help)
+      ->type_name(type);
+}
+
 }  // namespace
 
 CommandLine::CommandLine(Context& ctx, PrintRunner print) : app_("", "quarro-cli"), ctx_(ctx) {
@@ -195,10 +204,7 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
     PrintOptions* o = print.options;
     c.add_option("report", o->report, "the report file")->type_name("REPORT")->required();
     c.add_option("--pdf", o->pdf, "the PDF file to write")->type_name("OUT")->required();
-    c.add_option_function<std::string>(
-         "--title", [o](const std::string& title) { o->title = title; },
-         "the title atop each page (default: the report file's name)")
-        ->type_name("T");
+    AddText(c, "--title", o->title, "the title atop each page (default: the report file's name)", "T");
     c.add_option_function<std::string>(
          "--top", [o](const std::string& text) { o->top = InchesArgument("--top", text); },
          "the top margin in inches (default: the settings file's)")
@@ -234,11 +240,10 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
     GrowthOptions* o = growth.options;
     // With --from the drive may be left out: every drive of the server's.
     c.add_option("drive", o->drive, "the drive: its letter and a colon")->type_name("L:");
-    c.add_option_function<std::string>(
-         "--since", [o](const std::string& when) { o->since = when; },
-         "every run since then: a span before now (12h, 7d, 2w), a date (local midnight) or an ISO time (local "
-         "without a zone)")
-        ->type_name("7d|2026-12-01|ISO");
+    AddText(c, "--since", o->since,
+            "every run since then: a span before now (12h, 7d, 2w), a date (local midnight) or an ISO time (local "
+            "without a zone)",
+            "7d|2026-12-01|ISO");
     c.add_option_function<std::string>(
          "--depth", [o](const std::string& text) { o->depth = CountArgument("--depth", text, 0); },
          "N levels below the root (3; 0: the root alone)")
@@ -247,18 +252,12 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
          "--top", [o](const std::string& text) { o->top = CountArgument("--top", text, 1); },
          "the N largest subfolders of each folder (10)")
         ->type_name("N");
-    c.add_option_function<std::string>(
-         "--file", [o](const std::string& file) { o->file = file; }, "one changes file in place of the history")
-        ->type_name("CHANGES");
-    c.add_option_function<std::string>(
-         "--from", [o](const std::string& uri) { o->from = uri; },
-         "the sums of the PostgreSQL server at URI, which machines push their histories to: the newest run of each "
-         "drive, or every run since a time")
-        ->type_name("URI");
-    c.add_option_function<std::string>(
-         "--machine", [o](const std::string& name) { o->machine = name; },
-         "with --from: this machine's runs (default: the system's machine id)")
-        ->type_name("NAME");
+    AddText(c, "--file", o->file, "one changes file in place of the history", "CHANGES");
+    AddText(c, "--from", o->from,
+            "the sums of the PostgreSQL server at URI, which machines push their histories to: the newest run of each "
+            "drive, or every run since a time",
+            "URI");
+    AddText(c, "--machine", o->machine, "with --from: this machine's runs (default: the system's machine id)", "NAME");
     c.add_flag("--all-machines", o->allMachines, "with --from: every machine's runs, the machines at the top level");
   }
 
@@ -270,13 +269,8 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
     CLI::App& c = *push.command;
     PushOptions* o = push.options;
     c.add_option("drives", o->drives, "the drives: their letters and a colon")->type_name("L:...");
-    c.add_option_function<std::string>(
-         "--to", [o](const std::string& uri) { o->to = uri; }, "the server (default: $QUARRO_PUSH_TO)")
-        ->type_name("URI");
-    c.add_option_function<std::string>(
-         "--machine", [o](const std::string& name) { o->machine = name; },
-         "the machine's name on the server (default: the system's machine id)")
-        ->type_name("NAME");
+    AddText(c, "--to", o->to, "the server (default: $QUARRO_PUSH_TO)", "URI");
+    AddText(c, "--machine", o->machine, "the machine's name on the server (default: the system's machine id)", "NAME");
   }
 
   {
@@ -295,10 +289,8 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
          "--top", [o](const std::string& text) { o->top = CountArgument("--top", text, 0); },
          "at most N folders a drive, the largest net change first (10)")
         ->type_name("N");
-    c.add_option_function<std::string>(
-         "--textfile", [o](const std::string& folder) { o->textfileFolder = folder; },
-         "writes DIR/quarro.prom whole, for node_exporter's textfile collector, in place of stdout")
-        ->type_name("DIR");
+    AddText(c, "--textfile", o->textfileFolder,
+            "writes DIR/quarro.prom whole, for node_exporter's textfile collector, in place of stdout", "DIR");
   }
 }
 
