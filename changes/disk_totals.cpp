@@ -1,5 +1,6 @@
 #include "changes/disk_totals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -22,14 +23,25 @@ void AppendNumber(std::string& out, std::int64_t value) {
   out.append(digits, error == std::errc() ? end : digits);
 }
 
+// A number in `width` digits of `base`, with leading zeros.
+void AppendPadded(std::string& out, std::uint64_t value, int width, int base) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value, base);
+  const auto length = static_cast<int>(error == std::errc() ? end - digits : 0);
+  out.append(static_cast<std::size_t>(std::max(width - length, 0)), '0');
+  out.append(digits, static_cast<std::size_t>(length));
+}
+
 // The first line, always as long: the run writes it before the snapshot is
 // whole and writes it again, in place, once it is.
 std::string HeaderLine(const FileFingerprint& snapshot) {
-  char line[64];
-  const int n = std::snprintf(line, sizeof line, "%s,%0*llu,%0*llx\r\n", kHeaderWord.data(), kSizeDigits,
-                              static_cast<unsigned long long>(snapshot.size), kHashDigits,
-                              static_cast<unsigned long long>(snapshot.hash));
-  return std::string(line, static_cast<std::size_t>(n));
+  std::string line(kHeaderWord);
+  line += ',';
+  AppendPadded(line, snapshot.size, kSizeDigits, 10);
+  line += ',';
+  AppendPadded(line, snapshot.hash, kHashDigits, 16);
+  line += "\r\n";
+  return line;
 }
 
 template <class Number>
@@ -75,8 +87,8 @@ void DiskTotalsWriter::Finish(const FileFingerprint& snapshot) {
   if (std::fclose(file) != 0 || !written) throw ErrnoError(!written && writeError != 0 ? writeError : EIO, path_);
 }
 
-DiskTotalsReader::DiskTotalsReader(FileSystem& fs, const std::string& path)
-    : in_(fs.OpenFile(path, FileUse::ReadOwn), path) {
+DiskTotalsReader::DiskTotalsReader(FileSystem& fs, const std::string& path, bool checkOrder)
+    : in_(fs.OpenFile(path, FileUse::ReadOwn), path), checkOrder_(checkOrder) {
   try {
     std::string word, size, hash;
     ItemEnd end = ItemEnd::Comma;
@@ -105,9 +117,11 @@ DiskTotalsReader::Read DiskTotalsReader::Next(FolderDiskTotal& folder) {
     }
     // Descending, as the walk wrote them; folders that record the same text
     // (names that differed in a character a record cannot carry) may repeat.
-    if (!first_ && CompareFolders(previous_, folder.folder) < 0) return Read::Damaged;
-    first_ = false;
-    previous_ = folder.folder;
+    if (checkOrder_) {
+      if (!first_ && CompareFolders(previous_, folder.folder) < 0) return Read::Damaged;
+      first_ = false;
+      previous_ = folder.folder;
+    }
     return Read::Folder;
   } catch (const SystemError&) {
     return Read::Damaged;
@@ -115,15 +129,20 @@ DiskTotalsReader::Read DiskTotalsReader::Next(FolderDiskTotal& folder) {
 }
 
 std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const DriveNames& names) {
+  const std::optional<FileFingerprint> snapshot = FingerprintOf(fs, names.snapshotPath);
+  if (!snapshot) return std::nullopt;
+  return ReadDiskTotals(fs, names, *snapshot);
+}
+
+std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const DriveNames& names,
+                                                           const FileFingerprint& snapshot) {
   std::optional<DiskTotalsReader> reader;
   try {
     reader.emplace(fs, DiskTotalsPath(names));
   } catch (const SystemError&) {
     return std::nullopt;  // missing, or nothing the program may read as its own
   }
-  if (!reader->Snapshot()) return std::nullopt;
-  const std::optional<FileFingerprint> snapshot = FingerprintOf(fs, names.snapshotPath);
-  if (!snapshot || *snapshot != *reader->Snapshot()) return std::nullopt;
+  if (reader->Snapshot() != snapshot) return std::nullopt;
   std::vector<FolderDiskTotal> folders;
   FolderDiskTotal folder;
   for (;;) {
@@ -148,8 +167,8 @@ bool CompareDiskTotals(FileSystem& fs, const std::string& oldTotals, const FileF
     while ((read = check.Next(skipped)) == Read::Folder) {
     }
     if (read != Read::End) return false;
-    old.emplace(fs, oldTotals);
-    now.emplace(fs, newTotals);
+    old.emplace(fs, oldTotals, false);
+    now.emplace(fs, newTotals, false);
   } catch (const SystemError&) {
     return false;  // missing, or nothing the program may read as its own
   }
@@ -161,7 +180,11 @@ bool CompareDiskTotals(FileSystem& fs, const std::string& oldTotals, const FileF
     if (ro == Read::Damaged || rn == Read::Damaged) return false;
     // The walk's order descends: of the two, the folder that ranks after
     // the other comes first, and the other file does not hold it.
-    const int c = ro != Read::Folder ? -1 : rn != Read::Folder ? 1 : CompareFolders(o.folder, n.folder);
+    // Most folders are in both, under the same name.
+    const int c = ro != Read::Folder     ? -1
+                  : rn != Read::Folder   ? 1
+                  : o.folder == n.folder ? 0
+                                         : CompareFolders(o.folder, n.folder);
     if (c > 0) {
       if (o.diskBytes != 0) changed(o.folder, o.diskBytes, 0);
       ro = old->Next(o);

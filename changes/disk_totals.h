@@ -67,8 +67,9 @@ class DiskTotalsWriter final : public FolderSpaceSink {
 class DiskTotalsReader {
  public:
   // Opens the file and reads its first line; throws SystemError when it
-  // cannot be opened.
-  DiskTotalsReader(FileSystem& fs, const std::string& path);
+  // cannot be opened. Without `checkOrder`, the folders' order is taken on
+  // trust (a file the run wrote itself, or one already read through).
+  DiskTotalsReader(FileSystem& fs, const std::string& path, bool checkOrder = true);
 
   // The snapshot the file names; nullopt when its first line is not one of
   // a totals file.
@@ -83,6 +84,7 @@ class DiskTotalsReader {
   std::optional<FileFingerprint> snapshot_;
   std::string item_;
   std::string previous_;
+  bool checkOrder_;
   bool first_ = true;
 };
 
@@ -91,6 +93,9 @@ class DiskTotalsReader {
 // another snapshot, or is damaged. Reads the snapshot through to take its
 // fingerprint. Throws SystemError only when the snapshot cannot be read.
 std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const DriveNames& names);
+// The same for a reader that took the snapshot's fingerprint as it read it.
+std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const DriveNames& names,
+                                                           const FileFingerprint& snapshot);
 
 // A folder whose space on the disk differs between two totals files; a
 // folder that one of them lacks has 0 bytes there.

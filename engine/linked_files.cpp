@@ -11,6 +11,7 @@ std::size_t LinkedFiles::Home(std::uint64_t inode, std::uint32_t device) const {
 }
 
 std::uint32_t LinkedFiles::DeviceNumber(std::uint64_t device) {
+  if (!devices_.empty() && devices_.front() == device) return 1;
   const auto at = std::find(devices_.begin(), devices_.end(), device);
   if (at != devices_.end()) return static_cast<std::uint32_t>(at - devices_.begin()) + 1;
   devices_.push_back(device);

@@ -208,8 +208,7 @@ RunOutcome ScanRun::Initialize() {
   host.SetClockTimer(false);
   FinishDiskTotals();
 
-  const SnapshotCompanion totals{DiskTotalsPartPath(request_.names), DiskTotalsPath(request_.names)};
-  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath, &totals);
+  CommitSnapshotAndTotals();
   host.UncheckInitialize();
   host.SetOutcome("Done");
   host.PlayCue(kCueDone);
@@ -319,8 +318,7 @@ void ScanRun::Commit() {
     // The evidence stays: the damaged file beside the new snapshot.
     KeepCopyOf(s_.fs, request_.names.snapshotPath, request_.names.snapshotPath + kDamagedSnapshotSuffix);
   }
-  const SnapshotCompanion totals{DiskTotalsPartPath(request_.names), DiskTotalsPath(request_.names)};
-  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath, diskTotals_ ? &totals : nullptr);
+  CommitSnapshotAndTotals();
   if (pending_.empty()) return;
   try {
     changesFile_ = history_->KeepPending(pending_, parts_.last);
@@ -377,6 +375,11 @@ void ScanRun::FinishChanges(bool committing) {
     (*part)->Close();
     part->reset();
   }
+}
+
+void ScanRun::CommitSnapshotAndTotals() {
+  const SnapshotCompanion totals{DiskTotalsPartPath(request_.names), DiskTotalsPath(request_.names)};
+  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath, diskTotals_ ? &totals : nullptr);
 }
 
 void ScanRun::FinishDiskTotals() {

@@ -192,6 +192,7 @@ class ScanRun {
   bool NoteDiskChanges();
   void FinishChanges(bool committing);
   void Commit();
+  void CommitSnapshotAndTotals();
   void CloseFiles();
   void CloseFilesQuietly() noexcept;
 
