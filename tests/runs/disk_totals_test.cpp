@@ -48,7 +48,7 @@ TEST(LinkedFiles, CountEachFileOnceAndForgetItOnceAllItsNamesAreMet) {
     for (std::size_t i = stride; i < meetings.size(); i += 7) order.push_back(meetings[i]);
   }
   std::size_t first = 0;
-  std::vector<int> seen(20001 * 2, 0);
+  std::vector<int> seen(std::size_t{20001} * 2, 0);
   for (const FileIdentity& id : order) {
     const bool counted = linked.FirstMeeting(id);
     int& met = seen[id.inode * 2 + (id.device - 7)];
@@ -221,14 +221,16 @@ TEST(DiskTotals, TotalsThatDoNotBelongToTheOldSnapshotAreNeverUsedAndFailNoRun) 
        false},
       {"folders out of order",
        [&](RunHarness& h, const std::string&) {
-         rewrite(h, [](std::string t) {
+         rewrite(h, [](const std::string& t) {
            const std::size_t a = t.find("\r\n") + 2, b = t.find("\r\n", a) + 2, c = t.find("\r\n", b) + 2;
            return t.substr(0, a) + t.substr(b, c - b) + t.substr(a, b - a) + t.substr(c);
          });
        },
        false},
       {"cut short",
-       [&](RunHarness& h, const std::string&) { rewrite(h, [](std::string t) { return t.substr(0, t.size() - 5); }); },
+       [&](RunHarness& h, const std::string&) {
+         rewrite(h, [](const std::string& t) { return t.substr(0, t.size() - 5); });
+       },
        false},
       {"a FIFO",
        [](RunHarness& h, const std::string&) {
