@@ -64,6 +64,49 @@ TEST(LinkedFiles, CountEachFileOnceAndForgetItOnceAllItsNamesAreMet) {
   EXPECT_EQ(linked.Kept(), 0u);
 }
 
+// Lists what the real file system lists, with the space on the disk and the
+// second names a test says: every file whose name begins with "same" is one
+// file of 4 K with two names, every other takes 512 bytes.
+class PretendedSpace final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  void List(OpenFolder& folder, FolderListing& out) override {
+    FolderListing real;
+    real_.List(folder, real);
+    out.Clear();
+    for (const SubfolderInfo& sub : real.folders) out.AddFolder(real.Name(sub));
+    for (const FileInfo& file : real.files) {
+      const std::string_view name = real.Name(file);
+      if (name.starts_with("same")) {
+        out.AddLinkedFile(name, file.size, file.mtime, 4096, FileIdentity{{}, 2, 1, 42});
+      } else {
+        out.AddFile(name, file.size, file.mtime, 512);
+      }
+    }
+  }
+};
+
+// On any system: the walk sums each folder's own files, counts a file met
+// again under another name once, where it met it first, and leaves out
+// folders without files.
+TEST(DiskTotals, TheWalkSumsEachFolderAndCountsAFileWithTwoNamesOnce) {
+  RunHarness h;
+  h.tree.File("b/same.1", 10);
+  h.tree.File("a/same.2", 10);
+  h.tree.File("a/x", 5);
+  h.tree.File("a/empty/sub/y", 7);
+  h.tree.File("r", 3);
+  PretendedSpace pretended(h.systemFs);
+  h.fs = &pretended;
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  EXPECT_EQ(ReadDiskTotals(h.systemFs, h.Names()), (std::vector<FolderDiskTotal>{
+                                                       {"c:\\b\\", 1, 10, 4096},
+                                                       {"c:\\a\\empty\\sub\\", 1, 7, 512},
+                                                       {"c:\\a\\", 2, 15, 512},
+                                                       {"c:\\", 1, 3, 512},
+                                                   }));
+}
+
 #if !defined(_WIN32)  // the standard library's file system tells no allocation and no second names
 
 std::int64_t Allocated(const std::string& path) {
