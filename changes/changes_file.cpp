@@ -20,6 +20,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr std::array<std::string_view, 5> kKindNames = {"added", "deleted", "grew", "shrunk", "retimed"};
+// The kind of a line that gives a folder's change on the disk.
+constexpr std::string_view kDiskKindName = "disk";
 
 std::string_view WithoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -96,7 +98,7 @@ void AppendQuotedIsoUtc(std::string& out, std::int64_t epochSeconds) {
 // building the line's object.
 class LineReader final : public nlohmann::json_sax<Json> {
  public:
-  enum class Found { Nothing, Change, Summary };
+  enum class Found { Nothing, Change, Disk, Summary };
 
   void Start(ChangeRecord& record, RunSummary& summary) {
     record_ = &record;
@@ -104,6 +106,8 @@ class LineReader final : public nlohmann::json_sax<Json> {
     depth_ = 0;
     inSummary_ = false;
     haveKind_ = false;
+    disk_ = false;
+    oldDiskBytes_ = newDiskBytes_ = 0;
     key_.clear();
     record.folder.clear();
     record.name.clear();
@@ -117,13 +121,21 @@ class LineReader final : public nlohmann::json_sax<Json> {
 
   Found Result() const {
     if (sawSummary_) return Found::Summary;
+    if (disk_) return Found::Disk;
     return haveKind_ ? Found::Change : Found::Nothing;
+  }
+  // A line of Found::Disk: its folder is the record's.
+  void TakeDisk(DiskChange& disk) const {
+    disk.folder.swap(record_->folder);
+    disk.oldBytes = oldDiskBytes_;
+    disk.newBytes = newDiskBytes_;
   }
   void ResetSummaryFlag() { sawSummary_ = false; }
 
   bool null() override { return true; }
   bool boolean(bool value) override {
     if (inSummary_ && key_ == "complete") summary_->complete = value;
+    if (inSummary_ && key_ == "disk_figures") summary_->diskFigures = value;
     // A damaged baseline without its record number still counts as damaged.
     if (inSummary_ && key_ == "baseline_damaged" && value && !summary_->baselineDamagedAt) {
       summary_->baselineDamagedAt = 0;
@@ -183,6 +195,8 @@ class LineReader final : public nlohmann::json_sax<Json> {
     } else if (depth_ == 1) {
       if (key_ == "old_size") record_->oldSize = value;
       else if (key_ == "new_size") record_->newSize = value;
+      else if (key_ == "old_disk_bytes") oldDiskBytes_ = value;
+      else if (key_ == "new_disk_bytes") newDiskBytes_ = value;
     }
     return true;
   }
@@ -191,6 +205,7 @@ class LineReader final : public nlohmann::json_sax<Json> {
     if (key_ == "kind") {
       const std::optional<ChangeKind> kind = KindFromName(value);
       haveKind_ = kind.has_value();
+      disk_ = value == kDiskKindName;
       if (kind) record_->kind = *kind;
     } else if (key_ == "folder") {
       record_->folder.swap(value);
@@ -232,6 +247,7 @@ class LineReader final : public nlohmann::json_sax<Json> {
     else if (key_ == "retimed_files") s.retimedFiles = value;
     else if (key_ == "duration_seconds") s.durationSeconds = static_cast<double>(value);
     else if (key_ == "baseline_damaged_record") s.baselineDamagedAt = value;
+    else if (key_ == "disk_net_bytes") s.diskNetBytes = value;
   }
 
   ChangeRecord* record_ = nullptr;
@@ -240,6 +256,8 @@ class LineReader final : public nlohmann::json_sax<Json> {
   bool inSummary_ = false;
   bool sawSummary_ = false;
   bool haveKind_ = false;
+  bool disk_ = false;  // a folder's change on the disk
+  std::int64_t oldDiskBytes_ = 0, newDiskBytes_ = 0;
   std::string key_;
 };
 
@@ -504,6 +522,23 @@ void ChangesWriter::Changed(const ChangeNote& note) {
   WriteLine();
 }
 
+void ChangesWriter::DiskChanged(std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes) {
+  counts_.diskNetBytes = AddBytes(counts_.diskNetBytes, AddBytes(newBytes, -oldBytes));
+  std::string& line = line_;
+  line.clear();
+  line += R"({"kind":")";
+  line += kDiskKindName;
+  line += '"';
+  AppendKey(line, "folder");
+  AppendString(line, folder);
+  AppendKey(line, "old_disk_bytes");
+  AppendInteger(line, oldBytes);
+  AppendKey(line, "new_disk_bytes");
+  AppendInteger(line, newBytes);
+  line += '}';
+  WriteLine();
+}
+
 void ChangesWriter::Finish(RunSummary summary) {
   const RunSummary& c = counts_;
   summary.addedBytes = c.addedBytes;
@@ -516,6 +551,7 @@ void ChangesWriter::Finish(RunSummary summary) {
   summary.grewFiles = c.grewFiles;
   summary.shrunkFiles = c.shrunkFiles;
   summary.retimedFiles = c.retimedFiles;
+  summary.diskNetBytes = summary.diskFigures ? c.diskNetBytes : 0;
   counts_ = summary;
 
   Json s;
@@ -538,6 +574,8 @@ void ChangesWriter::Finish(RunSummary summary) {
   s["grew_files"] = summary.grewFiles;
   s["shrunk_files"] = summary.shrunkFiles;
   s["retimed_files"] = summary.retimedFiles;
+  s["disk_figures"] = summary.diskFigures;
+  if (summary.diskFigures) s["disk_net_bytes"] = summary.diskNetBytes;
   Json line;
   line["summary"] = std::move(s);
   line_ = Dump(line);
@@ -601,8 +639,10 @@ bool ReadOwnLayout(std::string_view line, ChangeRecord& record) {
 }
 
 std::optional<RunSummary> ReadLines(const ChangesSource& source,
-                                    const std::function<void(const ChangeRecord&)>& onChange, bool sizesOnly) {
+                                    const std::function<void(const ChangeRecord&)>& onChange, bool sizesOnly,
+                                    const std::function<void(const DiskChange&)>* onDisk = nullptr) {
   ChangeRecord record;
+  DiskChange disk;
   RunSummary summary, last;
   bool haveSummary = false;
   LineReader reader;
@@ -617,6 +657,12 @@ std::optional<RunSummary> ReadLines(const ChangesSource& source,
     if (!Json::sax_parse(line, &reader)) return;
     switch (reader.Result()) {
       case LineReader::Found::Change: onChange(record); break;
+      case LineReader::Found::Disk:
+        if (onDisk != nullptr) {
+          reader.TakeDisk(disk);
+          (*onDisk)(disk);
+        }
+        break;
       case LineReader::Found::Summary:
         last = summary;
         haveSummary = true;
@@ -638,6 +684,12 @@ std::optional<RunSummary> ReadChangesFile(const ChangesSource& source,
 std::optional<RunSummary> ReadChangeSizes(const ChangesSource& source,
                                           const std::function<void(const ChangeRecord&)>& onChange) {
   return ReadLines(source, onChange, true);
+}
+
+std::optional<RunSummary> ReadChangeSizes(const ChangesSource& source,
+                                          const std::function<void(const ChangeRecord&)>& onChange,
+                                          const std::function<void(const DiskChange&)>& onDisk) {
+  return ReadLines(source, onChange, true, &onDisk);
 }
 
 std::optional<RunSummary> ReadSummary(const ChangesSource& source) {

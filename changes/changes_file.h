@@ -35,6 +35,15 @@ struct ChangeRecord {
   std::int64_t NetBytes() const { return newSize - oldSize; }
 };
 
+// A folder whose own files take another amount of space on the disk than at
+// the run before (0 where the folder held no file).
+struct DiskChange {
+  std::string folder;  // "c:\usr\lib\"
+  std::int64_t oldBytes = 0, newBytes = 0;
+
+  std::int64_t NetBytes() const { return newBytes - oldBytes; }
+};
+
 // The closing object of a changes file.
 struct RunSummary {
   std::string drive;                           // "c:"
@@ -50,6 +59,10 @@ struct RunSummary {
   std::optional<std::int64_t> baselineDamagedAt;
   std::int64_t addedBytes = 0, deletedBytes = 0, changedBytes = 0, netBytes = 0;
   std::int64_t addedFiles = 0, deletedFiles = 0, grewFiles = 0, shrunkFiles = 0, retimedFiles = 0;
+  // The file's lines of folders' space on the disk are whole: false when
+  // the run had no figures of the run before to compare with.
+  bool diskFigures = false;
+  std::int64_t diskNetBytes = 0;  // their sum: the drive's change on the disk
 
   std::int64_t ChangedFiles() const { return grewFiles + shrunkFiles + retimedFiles; }
 };
@@ -79,7 +92,10 @@ class ChangesWriter final : public ChangeSink {
   void AddOutput(TextWriter& out) { outputs_.push_back(&out); }
 
   void Changed(const ChangeNote& note) override;
-  // Fills the summary's counts and writes it as the last line.
+  // A folder's change on the disk, a line of its own.
+  void DiskChanged(std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes);
+  // Fills the summary's counts and writes it as the last line; the disk's
+  // net change only where `summary.diskFigures` says the lines are whole.
   void Finish(RunSummary summary);
 
   const RunSummary& Counts() const { return counts_; }
@@ -113,7 +129,8 @@ inline constexpr std::size_t kMostChangesLineBytes = std::size_t{1} << 20;
 
 // Reads a changes file. `onChange` gets each record (the same object, filled
 // anew each time); the summary, when the file has one, is returned. A line
-// that is not a change or a summary of this format is skipped; a file that
+// that is not a change or a summary of this format (a folder's change on the
+// disk among them) is skipped; a file that
 // cannot be read, is not a regular file or is beyond the bounds above
 // throws SystemError.
 std::optional<RunSummary> ReadChangesFile(const ChangesSource& source,
@@ -124,6 +141,10 @@ std::optional<RunSummary> ReadChangesFile(const ChangesSource& source,
 // without a full parse.
 std::optional<RunSummary> ReadChangeSizes(const ChangesSource& source,
                                           const std::function<void(const ChangeRecord&)>& onChange);
+// The same, with each folder's change on the disk to `onDisk`.
+std::optional<RunSummary> ReadChangeSizes(const ChangesSource& source,
+                                          const std::function<void(const ChangeRecord&)>& onChange,
+                                          const std::function<void(const DiskChange&)>& onDisk);
 
 // Only the summary: read from the end of the file, without reading the rest.
 std::optional<RunSummary> ReadSummary(const ChangesSource& source);

@@ -17,7 +17,7 @@ std::int64_t GrowthFigures::Magnitude() const {
                                                          : (net < 0 ? -net : net);
 }
 
-GrowthTree::GrowthTree() { nodes_.push_back(Node{}); }
+GrowthTree::GrowthTree(GrowthMeasure measure) : measure_(measure) { nodes_.push_back(Node{}); }
 
 int GrowthTree::Find(std::string_view folder) const {
   const auto it = byFolder_.find(std::string(folder));
@@ -66,11 +66,25 @@ int GrowthTree::FolderNode(std::string_view folder) {
   return node;
 }
 
+namespace {
+
+void AddNet(GrowthFigures& figures, std::int64_t net) {
+  if (net > 0) figures.grewBytes = net;
+  if (net < 0) figures.shrankBytes = -net;
+}
+
+}  // namespace
+
+void GrowthTree::Add(const DiskChange& change) {
+  if (measure_ != GrowthMeasure::Disk) return;
+  GrowthFigures delta;
+  AddNet(delta, change.NetBytes());
+  AddFigures(change.folder, delta);
+}
+
 void GrowthTree::Add(const ChangeRecord& change) {
   GrowthFigures delta;
-  const std::int64_t net = change.NetBytes();
-  if (net > 0) delta.grewBytes = net;
-  if (net < 0) delta.shrankBytes = -net;
+  if (measure_ == GrowthMeasure::Sizes) AddNet(delta, change.NetBytes());
   switch (change.kind) {
     case ChangeKind::Added: delta.filesAdded = 1; break;
     case ChangeKind::Deleted: delta.filesDeleted = 1; break;
@@ -93,7 +107,9 @@ void GrowthTree::AddFigures(std::string_view folder, const GrowthFigures& figure
 }
 
 std::optional<RunSummary> GrowthTree::AddFile(const ChangesSource& file) {
-  return ReadChangeSizes(file, [this](const ChangeRecord& change) { Add(change); });
+  const auto addChange = [this](const ChangeRecord& change) { Add(change); };
+  if (measure_ == GrowthMeasure::Sizes) return ReadChangeSizes(file, addChange);
+  return ReadChangeSizes(file, addChange, [this](const DiskChange& change) { Add(change); });
 }
 
 std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut) {
@@ -110,6 +126,10 @@ std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, Le
       ++leftOut.damaged;
       return std::nullopt;
     }
+    if (tree.Measure() == GrowthMeasure::Disk && !summary->diskFigures) {
+      ++leftOut.withoutDisk;
+      return std::nullopt;
+    }
     tree.AddFile(file);
     return summary;
   } catch (const SystemError& e) {
@@ -122,6 +142,20 @@ std::string DamagedLeftOutText(std::size_t damaged) {
   if (damaged == 0) return {};
   if (damaged == 1) return "1 run left out: its old snapshot was damaged";
   return std::to_string(damaged) + " runs left out: their old snapshots were damaged";
+}
+
+std::string WithoutDiskLeftOutText(std::size_t runs) {
+  if (runs == 0) return {};
+  if (runs == 1) return "1 run left out: it has no on-disk figures";
+  return std::to_string(runs) + " runs left out: they have no on-disk figures";
+}
+
+std::vector<std::string> LeftOutTexts(const LeftOutRuns& leftOut) {
+  std::vector<std::string> texts;
+  for (std::string text : {DamagedLeftOutText(leftOut.damaged), WithoutDiskLeftOutText(leftOut.withoutDisk)}) {
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  return texts;
 }
 
 std::vector<int> GrowthTree::SortedChildren(int node) const {

@@ -27,6 +27,11 @@ struct GrowthFigures {
   std::int64_t Magnitude() const;
 };
 
+// What a growth tree's bytes measure: the sizes of the files, or the space
+// their folders take on the disk (each run's folder lines of it); the file
+// counts are the changed files' either way.
+enum class GrowthMeasure : std::uint8_t { Sizes, Disk };
+
 class GrowthTree {
  public:
   struct Node {
@@ -38,10 +43,16 @@ class GrowthTree {
     std::vector<int> children;
   };
 
-  GrowthTree();
+  GrowthTree() : GrowthTree(GrowthMeasure::Sizes) {}
+  explicit GrowthTree(GrowthMeasure measure);
+  GrowthMeasure Measure() const { return measure_; }
 
-  // Adds one change to its folder and to every folder above it.
+  // Adds one change to its folder and to every folder above it (measuring
+  // the disk, its count alone).
   void Add(const ChangeRecord& change);
+  // Measuring the disk: adds a folder's change on it to the folder and to
+  // every folder above it; measuring sizes, nothing.
+  void Add(const DiskChange& change);
   // Adds figures already summed for a folder (by a database server) to it
   // and to every folder above it.
   void AddFigures(std::string_view folder, const GrowthFigures& figures);
@@ -60,6 +71,7 @@ class GrowthTree {
  private:
   int FolderNode(std::string_view folder);
 
+  GrowthMeasure measure_;
   std::vector<Node> nodes_;
   std::unordered_map<std::string, int> byFolder_;
   std::string lastFolder_;
@@ -69,11 +81,14 @@ class GrowthTree {
 // The runs a sum leaves out, and why.
 struct LeftOutRuns {
   std::size_t damaged = 0;              // runs whose old snapshot was damaged
+  std::size_t withoutDisk = 0;          // measuring the disk: runs without figures of it
   std::vector<std::string> unreadable;  // "cannot read ...": files that are no whole changes file
 };
 
 // Adds a run's changes to the tree, unless they cannot be trusted: a run
-// whose old snapshot was damaged only counts in `leftOut.damaged`, and a
+// whose old snapshot was damaged only counts in `leftOut.damaged`, one
+// without figures of the disk, when the tree measures it, in
+// `leftOut.withoutDisk`, and a
 // file that cannot be read or has no summary (cut short, or no changes
 // file) is named in `leftOut.unreadable`. Returns the summary of a run it
 // added.
@@ -82,6 +97,11 @@ std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, Le
 // "1 run left out: its old snapshot was damaged", "2 runs left out: their
 // old snapshots were damaged"; empty for none.
 std::string DamagedLeftOutText(std::size_t damaged);
+// "1 run left out: it has no on-disk figures", "2 runs left out: they have
+// no on-disk figures"; empty for none.
+std::string WithoutDiskLeftOutText(std::size_t runs);
+// Each reason the runs were left out for, in the order above.
+std::vector<std::string> LeftOutTexts(const LeftOutRuns& leftOut);
 
 // The start of a period: "7d" (days), "12h" (hours), "2w" (weeks) before
 // `now`, a date "2026-12-01" (local midnight), an ISO time without a zone

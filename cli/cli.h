@@ -86,6 +86,7 @@ struct GrowthOptions {
   std::optional<std::string> file;
   int depth = kDefaultDepth;
   int top = kDefaultTop;
+  bool disk = false;  // the folders' space on the disk in place of the files' sizes
   // The sums of a PostgreSQL server that machines push their histories to,
   // in place of this machine's history.
   std::optional<std::string> from;

@@ -87,8 +87,11 @@ FigureTexts Figures(const GrowthFigures& f, const NumberSigns& signs) {
 }
 
 void PrintTree(const GrowthTree& tree, const std::vector<ShownLine>& lines, const NumberSigns& signs, bool colour) {
+  // The file counts stay the changed files' when the bytes are the disk's.
+  const std::string netHeading = tree.Measure() == GrowthMeasure::Disk ? "disk K" : "net K";
   std::int64_t largest = 0;
   Columns w;
+  w.net = std::max(w.net, netHeading.size());
   for (const ShownLine& line : lines) {
     if (line.node < 0) continue;
     const GrowthFigures& f = tree.Nodes()[static_cast<std::size_t>(line.node)].figures;
@@ -101,7 +104,7 @@ void PrintTree(const GrowthTree& tree, const std::vector<ShownLine>& lines, cons
   }
 
   std::string out = AlignRight("shrink", kBarHalf) + '|' + AlignLeft("grow", kBarHalf) + "  " +
-                    AlignRight("net K", w.net) + "  " + AlignRight("added", w.added) + ' ' +
+                    AlignRight(netHeading, w.net) + "  " + AlignRight("added", w.added) + ' ' +
                     AlignRight("deleted", w.deleted) + ' ' + AlignRight("changed", w.changed) + "  folder\n";
   for (const ShownLine& line : lines) {
     const std::string indent(static_cast<std::size_t>(line.depth) * 2, ' ');
@@ -131,7 +134,8 @@ void PrintTree(const GrowthTree& tree, const std::vector<ShownLine>& lines, cons
 
 bool NothingChanged(const GrowthTree& tree) {
   const GrowthFigures& f = tree.Root().figures;
-  return f.filesAdded == 0 && f.filesDeleted == 0 && f.filesChanged == 0;
+  // A run that compared no sizes may still have folders whose space changed.
+  return f.filesAdded == 0 && f.filesDeleted == 0 && f.filesChanged == 0 && f.grewBytes == 0 && f.shrankBytes == 0;
 }
 
 void PrintGrowthTree(const Context& ctx, const GrowthTree& tree, int depth, int top) {
@@ -141,6 +145,8 @@ void PrintGrowthTree(const Context& ctx, const GrowthTree& tree, int depth, int 
 }
 
 ExitStatus RunGrowth(Context& ctx, const GrowthOptions& g) {
+  if (g.from && g.disk)
+    return UsageError(ctx, "--disk does not go with --from: the server keeps the files' sizes alone");
   if (g.from) return RunServerGrowth(ctx, g);
   if (g.machine || g.allMachines) return UsageError(ctx, "--machine and --all-machines go with --from");
   if (g.since && g.file) return UsageError(ctx, "growth takes --since or --file, not both");
@@ -156,7 +162,7 @@ ExitStatus RunGrowth(Context& ctx, const GrowthOptions& g) {
     }
   }
 
-  GrowthTree tree;
+  GrowthTree tree(g.disk ? GrowthMeasure::Disk : GrowthMeasure::Sizes);
   LeftOutRuns leftOut;
   std::string period;
   const std::unique_ptr<FileSystem> fs = MakeSystemFileSystem();
@@ -204,7 +210,7 @@ ExitStatus RunGrowth(Context& ctx, const GrowthOptions& g) {
   // Files that could not be read are named as history names them; they and
   // runs that cannot be trusted are left out of every figure.
   for (const std::string& why : leftOut.unreadable) PutLine(stderr, "quarro-cli: " + why + "; left out");
-  if (leftOut.damaged > 0) period += "; " + DamagedLeftOutText(leftOut.damaged);
+  for (const std::string& why : LeftOutTexts(leftOut)) period += "; " + why;
 
   // Figures that leave out a file that could not be read are not whole.
   const ExitStatus status = leftOut.unreadable.empty() ? ExitStatus::Ok : ExitStatus::Failed;
@@ -212,7 +218,7 @@ ExitStatus RunGrowth(Context& ctx, const GrowthOptions& g) {
     PutLine(stdout, "No file changed " + period + ".");
     return status;
   }
-  PutLine(stdout, "Growth of " + DriveName(drive->letter) + " " + period);
+  PutLine(stdout, "Growth of " + DriveName(drive->letter) + (g.disk ? " on the disk " : " ") + period);
   PrintGrowthTree(ctx, tree, g.depth, g.top);
   return status;
 }

@@ -253,6 +253,9 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
          "the N largest subfolders of each folder (10)")
         ->type_name("N");
     AddText(c, "--file", o->file, "one changes file in place of the history", "CHANGES");
+    c.add_flag("--disk", o->disk,
+               "the space the folders take on the disk in place of the files' sizes (a sparse file counts what it "
+               "holds, a file with more names once); runs without such figures are left out");
     AddText(c, "--from", o->from,
             "the sums of the PostgreSQL server at URI, which machines push their histories to: the newest run of each "
             "drive, or every run since a time",

@@ -24,6 +24,7 @@ bool EndsWith(std::string_view text, std::string_view end) {
 bool IsProgramFileName(std::string_view name) {
   if (EndsWith(name, kSnapshotPartSuffix)) name.remove_suffix(std::string_view(kSnapshotPartSuffix).size());
   if (EndsWith(name, kDamagedSnapshotSuffix)) name.remove_suffix(std::string_view(kDamagedSnapshotSuffix).size());
+  if (EndsWith(name, kDiskTotalsSuffix)) name.remove_suffix(std::string_view(kDiskTotalsSuffix).size());
   const bool snapshot = name.size() > 10 && name.substr(0, 3) == "Ddf" && EndsWith(name, "Dir.ddf");
   return snapshot || name == kTempSnapshotName || name == kSettingsFileName || name == kLockFileName ||
          name == "drives.txt";

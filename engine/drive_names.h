@@ -13,6 +13,8 @@ inline constexpr const char* kLockFileName = "quarro.lck";  // held by the run u
 inline constexpr const char* kSnapshotPartSuffix = ".new";  // a snapshot being committed
 // A drive's old snapshot that a run found damaged, kept beside the new one.
 inline constexpr const char* kDamagedSnapshotSuffix = ".damaged";
+// The space each folder of a drive's snapshot takes on the disk, beside it.
+inline constexpr const char* kDiskTotalsSuffix = ".disk";
 // The program's folders inside its data folder.
 inline constexpr const char* kHistoryFolderName = "history";
 inline constexpr const char* kReportsFolderName = "reports";
@@ -29,9 +31,10 @@ struct DriveNames {
 DriveNames DriveNamesOf(std::string_view driveText, std::string_view homePath);
 
 // True for the name of one of the program's own files: a drive's snapshot
-// ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new") or its
-// damaged predecessor (+ ".damaged"), the temporary snapshot, the settings
-// file, the lock file, the drive map file.
+// ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new"), its
+// damaged predecessor (+ ".damaged"), its folders' space on the disk
+// (+ ".disk", and that being committed, + ".disk.new"), the temporary
+// snapshot, the settings file, the lock file, the drive map file.
 bool IsProgramFileName(std::string_view fileName);
 
 // True for the name of a file shipped with the program: its pictures,

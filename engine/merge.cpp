@@ -23,10 +23,8 @@ bool RanksAfter(std::string_view a, std::string_view b, bool twins) {
   return a > b;
 }
 
-// Compares two folder texts as the walk orders folders: name by name, names
-// equal under the text order (twins differing in letter case only) by their
-// bytes, and a folder before every folder below it. <0, 0 or >0 as a ranks
-// before, with or after b.
+}  // namespace
+
 int CompareFolders(std::string_view a, std::string_view b) {
   while (!a.empty() && !b.empty()) {
     const size_t ea = std::min(a.find('\\'), a.size());
@@ -41,6 +39,8 @@ int CompareFolders(std::string_view a, std::string_view b) {
   }
   return static_cast<int>(!a.empty()) - static_cast<int>(!b.empty());
 }
+
+namespace {
 
 // Can the walk have written record b right after record a? It writes them in
 // descending order. Equal ranks come only from names that differ in letter

@@ -26,6 +26,12 @@ struct CompareOptions {
   bool addsDeletes = true;  // "Adds / Deletes": write the lines of added and deleted files
 };
 
+// Compares two folder texts as the walk orders folders: name by name, names
+// equal under the text order (twins differing in letter case only) by their
+// bytes, and a folder before every folder below it. <0, 0 or >0 as a ranks
+// before, with or after b.
+int CompareFolders(std::string_view a, std::string_view b);
+
 // The bytes an update run found changed.
 struct MergeTotals {
   std::int64_t added = 0;

@@ -77,6 +77,7 @@ bool TextReader::Fill() {
     return false;
   }
   end_ = n;
+  if (fingerprint_) fingerprint_->Add(std::string_view(buffer_.get(), n));
   return true;
 }
 

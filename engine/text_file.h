@@ -91,6 +91,13 @@ class TextReader {
 
   const std::string& Path() const { return path_; }
 
+  // From now on the reader takes the fingerprint of what it reads (call
+  // before the first read); once AtEnd() is true it is the whole file's.
+  void TakeFingerprint() { fingerprint_.emplace(); }
+  std::optional<FileFingerprint> Fingerprint() const {
+    return fingerprint_ ? std::optional(fingerprint_->Result()) : std::nullopt;
+  }
+
  private:
   bool Fill();  // reads more of the file; false at its end
   int Peek() { return (pos_ < end_ || Fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
@@ -102,6 +109,7 @@ class TextReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
+  std::optional<Fingerprinter> fingerprint_;
 };
 
 }  // namespace quarro

@@ -188,6 +188,7 @@ void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool
   // was written at the first step and is not written again.
   FilePause pause;
   bool repeat = false;
+  FolderSpace space{folderText};
   for (size_t k = listing.files.size(); k > 0;) {
     if (cancel_.IsCancelled()) return;
     const FileInfo& info = listing.files[k - 1];
@@ -197,12 +198,23 @@ void Walk::ScanFiles(const std::string& path, const FolderListing& listing, bool
     if (!repeat) {
       WriteRecord(records_, file.size, file.stamp, file.dir, file.name);
       ++filesRecorded_;
+      if (space_ != nullptr) AddSpace(listing, info, file.size, space);
     }
     repeat = merge_ != nullptr && merge_->CompareFile(file) == MergeStep::Repeat;
     if (pause.AfterStep(host_, cancel_)) return;
     if (!repeat) --k;
   }
+  if (space_ != nullptr) space_->FolderWalked(space);
   if (host_.PreviewLineCount() > 0) host_.ScrollPreviewToLast();
+}
+
+void Walk::AddSpace(const FolderListing& listing, const FileInfo& info, std::int64_t recorded, FolderSpace& space) {
+  ++space.files;
+  space.bytes = AddBytes(space.bytes, recorded);
+  const FileIdentity* identity = listing.IdentityOf(info);
+  if (identity == nullptr || linked_.FirstMeeting(*identity)) {
+    space.diskBytes = AddBytes(space.diskBytes, std::max<std::int64_t>(info.allocated, 0));
+  }
 }
 
 void Walk::WarnLeftOut(const FolderListing& listing) {

@@ -14,6 +14,7 @@
 
 #include "engine/cancel_token.h"
 #include "engine/engine_host.h"
+#include "engine/linked_files.h"
 #include "engine/text_file.h"
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
@@ -73,6 +74,21 @@ class FileStepSink {
   virtual MergeStep CompareFile(const CurrentFile& file) = 0;
 };
 
+// What the files of one folder take, summed by the walk for each folder
+// that holds files once its last file is handled.
+struct FolderSpace {
+  std::string_view folder;     // its folder text, with a closing backslash
+  std::int64_t files = 0;      // every name, as the records count them
+  std::int64_t bytes = 0;      // their sizes as the records give them
+  std::int64_t diskBytes = 0;  // the space they take; a file with more names counts at the first the walk meets
+};
+
+class FolderSpaceSink {
+ public:
+  virtual ~FolderSpaceSink() = default;
+  virtual void FolderWalked(const FolderSpace& space) = 0;
+};
+
 // A folder as the walk visits it: its path as a folder list shows it (a
 // drive root with its backslash, "c:\", any other folder without, "c:\beta")
 // and the system's own path of it.
@@ -109,6 +125,9 @@ class Walk {
   // The files the walk has recorded so far.
   std::int64_t FilesRecorded() const { return filesRecorded_; }
 
+  // Each folder's sums go to `sink` (null: nowhere), in the walk's order.
+  void SumFoldersTo(FolderSpaceSink* sink) { space_ = sink; }
+
  private:
   // `open` is null for a folder walked as empty.
   void ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin);
@@ -118,6 +137,8 @@ class Walk {
   void ScanSubfolders(const std::string& path, const FolderListing& listing, OpenFolder* open, bool caseTwin);
   // The folder's own files, after all below it.
   void ScanFiles(const std::string& path, const FolderListing& listing, bool caseTwin);
+  // Adds a file, at its first step, to its folder's sums.
+  void AddSpace(const FolderListing& listing, const FileInfo& info, std::int64_t recorded, FolderSpace& space);
   // Names to the host the files the listing had to leave out.
   void WarnLeftOut(const FolderListing& listing);
   // The system's path of the folder the walk stands in, from nativeWay_.
@@ -133,6 +154,8 @@ class Walk {
   std::string verb_;
   int threads_;
   std::int64_t filesRecorded_ = 0;
+  FolderSpaceSink* space_ = nullptr;
+  LinkedFiles linked_;
   // The system's names of the folders from the root (its whole path) down
   // to the one the walk stands in, each held by its parent's listing; only
   // joined into a path when a message needs one.

@@ -519,8 +519,18 @@ void PosixFileSystem::List(OpenFolder& open, FolderListing& out) {
       if (st.st_dev == folder.dev_) out.folders.push_back(SubfolderInfo{kept, kept, false});
       return;
     }
-    out.files.push_back(
-        FileInfo{kept, false, static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)});
+    // The space it takes comes with the same call: blocks of 512 bytes.
+    const auto size = static_cast<std::int64_t>(st.st_size);
+    const auto mtime = static_cast<std::int64_t>(st.st_mtime);
+    const auto allocated = static_cast<std::int64_t>(st.st_blocks) * 512;
+    if (st.st_nlink > 1) {
+      out.files.push_back(FileInfo{kept, false, true, size, mtime, allocated});
+      out.identities.push_back(FileIdentity{kept, static_cast<std::uint32_t>(st.st_nlink),
+                                            static_cast<std::uint64_t>(st.st_dev),
+                                            static_cast<std::uint64_t>(st.st_ino)});
+      return;
+    }
+    out.files.push_back(FileInfo{kept, false, false, size, mtime, allocated});
   });
 }
 

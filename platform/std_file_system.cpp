@@ -160,6 +160,9 @@ void StdFileSystem::List(OpenFolder& folder, FolderListing& out) {
       leaveOut();
       continue;
     }
+    // The standard library tells neither the space a file takes nor its
+    // other names without a call of its own for each file (on Windows one
+    // that opens it): every file counts as taking its size, once a name.
     out.AddFile(name, size, ToEpochSeconds(written));
   }
   if (ec && !IsUnlistable(ec)) throw ToError(ec, native);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/drive_names.h"
@@ -46,12 +47,14 @@ void CopyOwnFile(FileSystem& fs, const std::string& from, const std::string& to)
 
 }  // namespace
 
-void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot) {
+void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot,
+                    const SnapshotCompanion* companion) {
   const std::string part = snapshot + kSnapshotPartSuffix;
   // A part left by a run that was killed: the run's lock is held, so no
   // other run is making it. The link then gives the name afresh.
   fs.Remove(part);
   try {
+    if (companion != nullptr) fs.FlushToDisk(companion->part);
     fs.FlushToDisk(tempSnapshot);
     bool linked = true;
     try {
@@ -63,13 +66,26 @@ void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::
     fs.Rename(linked ? part : tempSnapshot, snapshot);
   } catch (...) {
     fs.Remove(part);
+    if (companion != nullptr) fs.Remove(companion->part);
     throw;
+  }
+  // The snapshot is committed: whatever fails now, its rename is made
+  // lasting first.
+  std::optional<SystemError> failed;
+  if (companion != nullptr) {
+    try {
+      fs.Rename(companion->part, companion->path);
+    } catch (const SystemError& e) {
+      fs.Remove(companion->part);
+      failed = e;
+    }
   }
   try {
     fs.FlushFolder(snapshot);
   } catch (const SystemError& e) {
     throw CommitIncomplete(e);
   }
+  if (failed) throw CommitIncomplete(*failed);
 }
 
 void KeepCopyOf(FileSystem& fs, const std::string& from, const std::string& to) {

@@ -23,9 +23,20 @@ class CommitIncomplete : public SystemError {
   explicit CommitIncomplete(const SystemError& cause) : SystemError(cause.Code(), cause.Description()) {}
 };
 
+// A file that belongs to the new snapshot (its folders' space on the disk),
+// written whole as `part`: the commit forces it to the disk before the
+// snapshot's rename and renames it to `path` right after. The file names
+// the snapshot it belongs to, so one that a failure between the two renames
+// leaves beside another snapshot is known as not its own.
+struct SnapshotCompanion {
+  std::string part;
+  std::string path;
+};
+
 // Called under the run's lock. Throws SystemError when it fails before the
 // rename (the drive keeps its old snapshot), CommitIncomplete after it.
-void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot);
+void CommitSnapshot(FileSystem& fs, const std::string& tempSnapshot, const std::string& snapshot,
+                    const SnapshotCompanion* companion = nullptr);
 
 // Keeps a private copy of one of the program's files as `to`, replacing one
 // there, on the disk when this returns. Throws SystemError.

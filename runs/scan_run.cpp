@@ -121,6 +121,7 @@ int DefaultWalkThreads() {
 std::int64_t ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
   const int threads = request_.threads > 0 ? request_.threads : DefaultWalkThreads();
   quarro::Walk walk(s_.fs, s_.regional, s_.host, s_.cancel, *tempSnapshot_, merge, verb, threads);
+  walk.SumFoldersTo(diskTotals_ ? &*diskTotals_ : nullptr);
   walk.ScanDir(WalkFolder{DriveRootPath(request_.drive.text), request_.drive.root});
   return walk.FilesRecorded();
 }
@@ -164,6 +165,8 @@ void ScanRun::OpenTempSnapshot() {
   tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.tempSnapshotPath, FileUse::CreateOwn),
                         request_.names.tempSnapshotPath);
   tempSnapshot_->TakeFingerprint();
+  // What each folder takes on the disk goes with every snapshot committed.
+  if (request_.kind != RunKind::InfoOnly) diskTotals_.emplace(s_.fs, DiskTotalsPartPath(request_.names));
 }
 
 bool ScanRun::MayCommitEmpty(bool oldHadRecords) {
@@ -203,8 +206,9 @@ RunOutcome ScanRun::Initialize() {
   }
   CloseFiles();
   host.SetClockTimer(false);
+  FinishDiskTotals();
 
-  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath);
+  CommitSnapshotAndTotals();
   host.UncheckInitialize();
   host.SetOutcome("Done");
   host.PlayCue(kCueDone);
@@ -247,6 +251,9 @@ RunOutcome ScanRun::Update() {
   }
   report_.emplace(s_.fs.OpenFile(request_.reportPath, FileUse::WriteReport), request_.reportPath);
   OpenChanges();
+  // The old folder totals count only when they name the old snapshot as
+  // the merge reads it.
+  if (changes_ && diskTotals_) oldSnapshot_->TakeFingerprint();
 
   const std::string header = "Disk Activity on " + request_.drive.text + " Since " +
                              s_.regional.DateTimeText(request_.snapshotTime);
@@ -270,6 +277,7 @@ RunOutcome ScanRun::Update() {
   if (!s_.cancel.IsCancelled()) merge.ReportRemainingDeleted(s_.cancel);
   bytes_ = merge.Totals();
   damagedAt_ = merge.DamagedAt();
+  if (!s_.cancel.IsCancelled() && !damagedAt_ && oldSnapshot_->AtEnd()) oldSnapshotRead_ = oldSnapshot_->Fingerprint();
   if (s_.cancel.IsCancelled()) {
     WriteReportEnd("Incomplete report: the run was stopped before its end.");
     FinishChanges(false);
@@ -284,6 +292,7 @@ RunOutcome ScanRun::Update() {
   host.EnableCurrentReport();
   host.FinishPreview();
   CloseFiles();
+  FinishDiskTotals();
   FinishChanges(request_.kind == RunKind::Update);
   if (request_.kind == RunKind::InfoOnly) {
     host.EndInfoOnly();
@@ -309,7 +318,7 @@ void ScanRun::Commit() {
     // The evidence stays: the damaged file beside the new snapshot.
     KeepCopyOf(s_.fs, request_.names.snapshotPath, request_.names.snapshotPath + kDamagedSnapshotSuffix);
   }
-  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath);
+  CommitSnapshotAndTotals();
   if (pending_.empty()) return;
   try {
     changesFile_ = history_->KeepPending(pending_, parts_.last);
@@ -352,6 +361,7 @@ void ScanRun::FinishChanges(bool committing) {
   summary.durationSeconds = std::round((SteadySeconds() - startedSteady_) * 1000) / 1000;  // to the millisecond
   summary.complete = !s_.cancel.IsCancelled();
   summary.baselineDamagedAt = damagedAt_;
+  summary.diskFigures = committing && NoteDiskChanges();
   changes_->Finish(summary);
   // The user's copy is whole before anything is committed: a failure here
   // commits nothing. A reader of the standard output that went away takes
@@ -365,6 +375,23 @@ void ScanRun::FinishChanges(bool committing) {
     (*part)->Close();
     part->reset();
   }
+}
+
+void ScanRun::CommitSnapshotAndTotals() {
+  const SnapshotCompanion totals{DiskTotalsPartPath(request_.names), DiskTotalsPath(request_.names)};
+  CommitSnapshot(s_.fs, request_.names.tempSnapshotPath, request_.names.snapshotPath, diskTotals_ ? &totals : nullptr);
+}
+
+void ScanRun::FinishDiskTotals() {
+  if (diskTotals_) diskTotals_->Finish(newSnapshot_);
+}
+
+bool ScanRun::NoteDiskChanges() {
+  if (!diskTotals_ || !oldSnapshotRead_) return false;
+  return CompareDiskTotals(s_.fs, DiskTotalsPath(request_.names), *oldSnapshotRead_, diskTotals_->Path(),
+                           [this](std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes) {
+                             changes_->DiskChanged(folder, oldBytes, newBytes);
+                           });
 }
 
 void ScanRun::CloseFiles() {
@@ -393,6 +420,12 @@ void ScanRun::CloseFilesQuietly() noexcept {
   CloseQuietly(runPart_);
   CloseQuietly(lastPart_);
   CloseQuietly(changesOut_);
+  if (diskTotals_) {
+    // Never renamed into place: nothing else would remove it.
+    const std::string part = diskTotals_->Path();
+    diskTotals_.reset();
+    s_.fs.Remove(part);
+  }
 }
 
 void ScanRun::WriteReportEnd(std::string_view text) noexcept {

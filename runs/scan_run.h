@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "changes/changes_file.h"
+#include "changes/disk_totals.h"
 #include "changes/history.h"
 #include "engine/cancel_token.h"
 #include "engine/drive_names.h"
@@ -184,8 +185,14 @@ class ScanRun {
   void WriteTotals();
   void WriteReportEnd(std::string_view text) noexcept;
   void OpenChanges();
+  // The new folder totals name the new snapshot; then an update run's
+  // changes get each folder's change on the disk, when the old totals
+  // belong to the old snapshot. Returns whether they did.
+  void FinishDiskTotals();
+  bool NoteDiskChanges();
   void FinishChanges(bool committing);
   void Commit();
+  void CommitSnapshotAndTotals();
   void CloseFiles();
   void CloseFilesQuietly() noexcept;
 
@@ -195,15 +202,17 @@ class ScanRun {
   std::optional<TextWriter> tempSnapshot_;
   std::optional<TextReader> oldSnapshot_;
   std::optional<TextWriter> report_;
-  std::optional<TextWriter> runPart_;       // the history's copy, kept with the commit
-  std::optional<TextWriter> lastPart_;      // last.jsonl's copy
-  std::unique_ptr<TextWriter> changesOut_;  // the user's own copy
+  std::optional<DiskTotalsWriter> diskTotals_;  // each folder's space on the disk, committed with the snapshot
+  std::optional<TextWriter> runPart_;           // the history's copy, kept with the commit
+  std::optional<TextWriter> lastPart_;          // last.jsonl's copy
+  std::unique_ptr<TextWriter> changesOut_;      // the user's own copy
   std::optional<ChangesWriter> changes_;
   std::optional<HistoryStore> history_;
   HistoryStore::Parts parts_;
   std::string pending_;  // the history's entry while the snapshot is committed
   std::string changesFile_;
   FileFingerprint newSnapshot_;
+  std::optional<FileFingerprint> oldSnapshotRead_;  // of the old snapshot, when the merge read it whole
   std::optional<std::int64_t> damagedAt_;
   bool emptyAllowed_ = false;  // the host let an empty or unmounted drive become the snapshot
   std::int64_t started_ = 0;

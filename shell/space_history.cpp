@@ -76,11 +76,13 @@ std::vector<std::string> PeriodFiles(FileSystem& fs, const std::string& homePath
   return files;
 }
 
-SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files) {
+SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files, GrowthMeasure measure) {
   SpaceFigures figures;
+  figures.tree = GrowthTree(measure);
   for (const std::string& file : files) {
     if (const std::optional<RunSummary> summary = AddRun(figures.tree, ChangesSource(fs, file), figures.leftOut)) {
-      figures.runs.push_back(RunNet{summary->started, summary->netBytes});
+      const bool disk = measure == GrowthMeasure::Disk;
+      figures.runs.push_back(RunNet{summary->started, disk ? summary->diskNetBytes : summary->netBytes});
     }
   }
   return figures;

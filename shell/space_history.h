@@ -38,8 +38,8 @@ std::vector<std::string> PeriodFiles(FileSystem& fs, const std::string& homePath
 
 // One run's net change, for the chart.
 struct RunNet {
-  std::int64_t started = 0;  // seconds since 1970 UTC
-  std::int64_t netBytes = 0;
+  std::int64_t started = 0;   // seconds since 1970 UTC
+  std::int64_t netBytes = 0;  // or its change on the disk
 };
 
 struct SpaceFigures {
@@ -49,8 +49,10 @@ struct SpaceFigures {
 };
 
 // Adds up the runs that can be trusted; the others are counted or named in
-// `leftOut`.
-SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files);
+// `leftOut`. Measuring the disk, the folders' and the runs' figures are
+// their space on the disk, and runs without such figures are left out.
+SpaceFigures AddUpRuns(FileSystem& fs, const std::vector<std::string>& files,
+                       GrowthMeasure measure = GrowthMeasure::Sizes);
 
 // A line of the Space window's list; a change line has the kind of its
 // change, which the window colours it by.

@@ -47,6 +47,7 @@ void SpaceTreeModel::SetTree(GrowthTree tree, QString rootText) {
     scale_ = std::max({scale_, nodes[i].figures.grewBytes, nodes[i].figures.shrankBytes});
   }
   endResetModel();
+  emit headerDataChanged(Qt::Horizontal, kNetColumn, kNetColumn);  // sizes or the disk
 }
 
 int SpaceTreeModel::NodeOf(const QModelIndex& index) const {
@@ -120,7 +121,8 @@ QVariant SpaceTreeModel::headerData(int section, Qt::Orientation orientation, in
   switch (section) {
     case kFolderColumn: return QStringLiteral("Folder");
     case kBarColumn: return QStringLiteral("Shrank \u2190 \u2192 Grew");
-    case kNetColumn: return QStringLiteral("Net Change");
+    case kNetColumn:
+      return tree_.Measure() == GrowthMeasure::Disk ? QStringLiteral("Change on Disk") : QStringLiteral("Net Change");
     case kFilesColumn: return QStringLiteral("Files");
     default: return {};
   }

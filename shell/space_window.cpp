@@ -4,6 +4,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -126,6 +127,10 @@ void SpaceWindow::BuildControls() {
     periodList_->addItem(Text(PeriodName(period)), static_cast<int>(period));
   }
   periodCaption->setBuddy(periodList_);
+  diskBox_ = new QCheckBox(QStringLiteral("Si&ze on disk"), this);
+  diskBox_->setObjectName("SpaceOnDisk");
+  diskBox_->setToolTip(QStringLiteral(
+      "Sums the space the folders take on the disk: a sparse file counts what it holds, a file with more names once"));
   summary_ = new QLabel(this);
   summary_->setObjectName("SpaceSummary");
 
@@ -179,6 +184,7 @@ void SpaceWindow::BuildControls() {
   top->addSpacing(16);
   top->addWidget(periodCaption);
   top->addWidget(periodList_);
+  top->addWidget(diskBox_);
   top->addSpacing(16);
   top->addWidget(summary_, 1);
   auto* bottom = new QHBoxLayout;
@@ -193,7 +199,8 @@ void SpaceWindow::BuildControls() {
   column->addLayout(bottom);
 
   setTabOrder(driveList_, periodList_);
-  setTabOrder(periodList_, tree_);
+  setTabOrder(periodList_, diskBox_);
+  setTabOrder(diskBox_, tree_);
   setTabOrder(tree_, lineList_);
   setTabOrder(lineList_, showButton_);
   setTabOrder(showButton_, openButton_);
@@ -202,6 +209,7 @@ void SpaceWindow::BuildControls() {
   connect(driveList_, &QComboBox::currentIndexChanged, this,
           [this] { Guarded(this, &SpaceWindow::ShowChosenDrive)(); });
   connect(periodList_, &QComboBox::currentIndexChanged, this, [this] { Guarded(this, &SpaceWindow::Reload)(); });
+  connect(diskBox_, &QCheckBox::toggled, this, [this] { Guarded(this, &SpaceWindow::Reload)(); });
   connect(tree_, &QTreeView::doubleClicked, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
   connect(tree_, &QWidget::customContextMenuRequested, this, Guarded(this, &SpaceWindow::ShowFolderMenu));
   connect(showButton_, &QPushButton::clicked, this, Guarded(this, &SpaceWindow::ShowChangesOfCurrent));
@@ -261,6 +269,10 @@ void SpaceWindow::SetPeriod(SpacePeriod period) {
   periodList_->setCurrentIndex(periodList_->findData(static_cast<int>(period)));
 }
 
+void SpaceWindow::SetOnDisk(bool onDisk) { diskBox_->setChecked(onDisk); }
+
+bool SpaceWindow::OnDisk() const { return diskBox_->isChecked(); }
+
 void SpaceWindow::Reload() {
   const WaitPointer wait(*this);
   lineList_->parentWidget()->hide();
@@ -269,7 +281,7 @@ void SpaceWindow::Reload() {
   try {
     files_ = PeriodFiles(*services_.fs, services_.homePath, drive_.letter, Period(),
                          QDateTime::currentSecsSinceEpoch());
-    figures = AddUpRuns(*services_.fs, files_);
+    figures = AddUpRuns(*services_.fs, files_, OnDisk() ? GrowthMeasure::Disk : GrowthMeasure::Sizes);
   } catch (const SystemError& e) {
     files_.clear();
     figures = SpaceFigures{};
@@ -285,16 +297,17 @@ void SpaceWindow::ShowFigures(SpaceFigures figures) {
     summary_->setText(QStringLiteral("No runs in this period."));
   } else {
     const std::string files = FileCountsText(total);
-    summary_->setText(QStringLiteral("%1 %2, net change %3%4")
+    summary_->setText(QStringLiteral("%1 %2, %3 %4%5")
                           .arg(runs)
                           .arg(runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"))
+                          .arg(OnDisk() ? QStringLiteral("change on disk") : QStringLiteral("net change"))
                           .arg(QString::fromStdString(SignedK(total.NetBytes(), services_.regional->Numbers())))
                           .arg(files.empty() ? QString() : QStringLiteral(", files ") + Text(files)));
   }
   // What the figures leave out, and why: runs that cannot be trusted, files
   // that could not be read.
   QStringList leftOut;
-  if (figures.leftOut.damaged > 0) leftOut << Text(DamagedLeftOutText(figures.leftOut.damaged));
+  for (const std::string& why : LeftOutTexts(figures.leftOut)) leftOut << Text(why);
   for (const std::string& why : figures.leftOut.unreadable) leftOut << Text(why + "; left out");
   if (!leftOut.isEmpty())
     summary_->setText(summary_->text() + QStringLiteral("\n") + leftOut.join(QStringLiteral("\n")));
@@ -356,7 +369,8 @@ void SpaceWindow::FillChart(const std::vector<RunNet>& runs) {
   runAxis_->append(RunLabels(runs));
   runAxis_->setLabelsVisible(runs.size() <= kMaxLabelledRuns);
   runAxis_->setLabelsAngle(runs.size() > 5 ? -30 : 0);
-  netAxis_->setTitleText(QStringLiteral("Net change (%1)").arg(QString::fromLatin1(unit.name)));
+  netAxis_->setTitleText((OnDisk() ? QStringLiteral("Change on disk (%1)") : QStringLiteral("Net change (%1)"))
+                             .arg(QString::fromLatin1(unit.name)));
   if (top == bottom) top = 1;
   netAxis_->setRange(bottom, top);
   netAxis_->applyNiceNumbers();

@@ -22,6 +22,7 @@ class QBarCategoryAxis;
 class QBarSet;
 class QChart;
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListView;
@@ -62,6 +63,9 @@ class SpaceWindow final : public QDialog {
   void ShowDrive(Drive drive);
   void SetPeriod(SpacePeriod period);
   SpacePeriod Period() const;
+  // "Size on disk": the folders and the chart show the space on the disk.
+  void SetOnDisk(bool onDisk);
+  bool OnDisk() const;
   const Drive& ShownDrive() const { return drive_; }
 
   const SpaceTreeModel& Folders() const { return *folders_; }
@@ -102,6 +106,7 @@ class SpaceWindow final : public QDialog {
   QValueAxis* netAxis_;
   QComboBox* driveList_;      // SpaceDrive
   QComboBox* periodList_;     // SpacePeriod
+  QCheckBox* diskBox_;        // SpaceOnDisk
   QChartView* chartView_;     // SpaceChart
   QLabel* summary_;           // SpaceSummary
   QTreeView* tree_;           // SpaceTree

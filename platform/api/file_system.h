@@ -13,15 +13,20 @@
 
 namespace quarro {
 
-// A name kept in a listing's store of names: its block (high 16 bits of
-// `place`), where it starts in it (low 16 bits) and how long it is.
+// A name kept in a listing's store of names: its block, where it starts in
+// it and how long it is. Six bytes, so that a file's entry has room for its
+// flags beside it.
 struct ListedName {
-  std::uint32_t place = 0;
+  std::uint16_t block = 0;
+  std::uint16_t at = 0;
   std::uint16_t size = 0;
+
+  // Names are kept one after another: the earlier kept ranks first.
+  friend bool KeptBefore(ListedName a, ListedName b) { return a.block != b.block ? a.block < b.block : a.at < b.at; }
 };
 
 // Names one after another, each followed by a NUL, in blocks that are never
-// moved once filled: a folder of 300,000 files costs its names and 24 bytes
+// moved once filled: a folder of 300,000 files costs its names and 32 bytes
 // a file, with no string each and no copying as the listing grows. Blocks
 // start small, so the listings held on the way down a deep tree stay small.
 class NameStore {
@@ -35,7 +40,7 @@ class NameStore {
     char* at = blocks_.back().get() + used_;
     std::copy_n(name.data(), size, at);
     at[size] = '\0';
-    const ListedName kept{static_cast<std::uint32_t>(((blocks_.size() - 1) << 16) | used_),
+    const ListedName kept{static_cast<std::uint16_t>(blocks_.size() - 1), static_cast<std::uint16_t>(used_),
                           static_cast<std::uint16_t>(size)};
     used_ += size + 1;
     filled_.back() = static_cast<std::uint32_t>(used_);
@@ -48,7 +53,8 @@ class NameStore {
       const char* block = blocks_[b].get();
       for (std::size_t at = 0; at < filled_[b];) {
         const std::size_t size = std::char_traits<char>::length(block + at);
-        visit(ListedName{static_cast<std::uint32_t>((b << 16) | at), static_cast<std::uint16_t>(size)});
+        visit(ListedName{static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(at),
+                         static_cast<std::uint16_t>(size)});
         at += size + 1;
       }
     }
@@ -56,8 +62,8 @@ class NameStore {
   std::string_view Text(ListedName name) const { return {Data(name), name.size}; }
   // The name with its closing NUL, for the system's calls.
   const char* CText(ListedName name) const { return Data(name); }
-  char* Data(ListedName name) { return blocks_[name.place >> 16].get() + (name.place & 0xFFFF); }
-  const char* Data(ListedName name) const { return blocks_[name.place >> 16].get() + (name.place & 0xFFFF); }
+  char* Data(ListedName name) { return blocks_[name.block].get() + name.at; }
+  const char* Data(ListedName name) const { return blocks_[name.block].get() + name.at; }
   void Clear() {
     blocks_.clear();
     filled_.clear();
@@ -80,8 +86,20 @@ class NameStore {
 struct FileInfo {
   ListedName name;        // as the system gives it; the walk makes it recordable
   bool caseTwin = false;  // set by the walk: another file of the folder differs from it in letter case only
+  bool linked = false;    // it has more than one name: the listing's `identities` say which file it is
   std::int64_t size = 0;
-  std::int64_t mtime = 0;  // last modified, seconds since 1970-01-01 UTC
+  std::int64_t mtime = 0;      // last modified, seconds since 1970-01-01 UTC
+  std::int64_t allocated = 0;  // the bytes it takes on the disk (less than its size when sparse)
+};
+
+// A file with more than one name, so that the space it takes is counted
+// once however many of its names the walk meets. Kept beside the entries,
+// since few files have a second name.
+struct FileIdentity {
+  ListedName name;          // the entry's name: the entry is found by it after any sort
+  std::uint32_t names = 0;  // how many names the file has
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 struct SubfolderInfo {
@@ -107,20 +125,40 @@ struct FolderListing {
   // folder that may be read but not searched has nothing else): the walk
   // names them to the user. Empty for nearly every folder.
   std::vector<LeftOutEntry> leftOut;
+  // The files of `files` marked `linked`, in the order their names were kept.
+  std::vector<FileIdentity> identities;
 
   void Clear() {
     folders.clear();
     files.clear();
     names.Clear();
     leftOut.clear();
+    identities.clear();
   }
   ListedName Keep(std::string_view name) { return names.Keep(name); }
   void AddFolder(std::string_view name) {
     const ListedName kept = Keep(name);
     folders.push_back(SubfolderInfo{kept, kept, false});
   }
-  void AddFile(std::string_view name, std::int64_t size, std::int64_t mtime) {
-    files.push_back(FileInfo{Keep(name), false, size, mtime});
+  // A file that takes as many bytes on the disk as it holds, unless told.
+  void AddFile(std::string_view name, std::int64_t size, std::int64_t mtime) { AddFile(name, size, mtime, size); }
+  void AddFile(std::string_view name, std::int64_t size, std::int64_t mtime, std::int64_t allocated) {
+    files.push_back(FileInfo{Keep(name), false, false, size, mtime, allocated});
+  }
+  // A file with `names` names (more than one), known by its device and inode.
+  void AddLinkedFile(std::string_view name, std::int64_t size, std::int64_t mtime, std::int64_t allocated,
+                     const FileIdentity& identity) {
+    AddFile(name, size, mtime, allocated);
+    files.back().linked = true;
+    identities.push_back(identity);
+    identities.back().name = files.back().name;
+  }
+  // The identity of a file marked `linked`; null for any other.
+  const FileIdentity* IdentityOf(const FileInfo& file) const {
+    if (!file.linked) return nullptr;
+    const auto at = std::lower_bound(identities.begin(), identities.end(), file.name,
+                                     [](const FileIdentity& id, ListedName name) { return KeptBefore(id.name, name); });
+    return at != identities.end() && !KeptBefore(file.name, at->name) ? &*at : nullptr;
   }
   void LeaveOut(ListedName name, std::error_code why) { leftOut.push_back(LeftOutEntry{name, why}); }
   std::string_view Text(ListedName name) const { return names.Text(name); }
@@ -190,8 +228,10 @@ class FileSystem {
     return Open(&parent, native);
   }
 
-  // Lists an open folder: every file (hidden ones too) with its size and
-  // modified time, measured now, and the subfolders. Links are listed as
+  // Lists an open folder: every file (hidden ones too) with its size,
+  // modified time and the bytes it takes on the disk, measured now (and,
+  // for a file with more than one name, which file it is), and the
+  // subfolders. Links are listed as
   // files and never followed. A folder that cannot be listed, or a file that
   // vanishes while it is measured, is not a failure: the folder lists as
   // empty, the file is absent. A file the system refuses to measure is left

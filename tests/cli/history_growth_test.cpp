@@ -219,6 +219,8 @@ TEST_F(HistoryAndGrowth, WrongWordsAreUsageErrors) {
       {{"history", "q:"}, ""},
       {{"history", "l:", "--since", "1d"}, "history has no option --since"},
       {{"history", "--depth", "2", "c:"}, "history has no option --depth"},
+      {{"growth", "c:", "--disk", "--from", "postgresql://h/db"},
+       "--disk does not go with --from: the server keeps the files' sizes alone"},
   };
   for (const auto& c : cases) {
     const CliResult r = RunCli(Args(c.command));
@@ -239,6 +241,55 @@ TEST_F(HistoryAndGrowth, SinceTakesIsoTimesWithAndWithoutAZone) {
     EXPECT_EQ(r.status, 0) << when << ": " << r.err;
     EXPECT_EQ(r.out.rfind("No run of c: since ", 0), 0u) << when << ": " << r.out;
   }
+}
+
+std::int64_t Allocated(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+// A sparse image of 10 MB and a file of 8 K with three names, two in the
+// folder backup and one in other, which the walk meets first: growth counts
+// 10,264 K, on the disk the file's 8 K once, in other. A run without figures
+// of the disk is left out of the sums on the disk, and said so.
+TEST_F(HistoryAndGrowth, GrowthOnTheDiskCountsWhatFilesTakeAndAFileWithMoreNamesOnce) {
+  drive.File("keep", 10);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  drive.File("vm/disk.img", 0);
+  std::filesystem::resize_file(drive.Path("vm/disk.img"), 10 << 20);
+  drive.File("backup/x", 8192);
+  std::filesystem::create_hard_link(drive.Path("backup/x"), drive.Path("backup/y"));
+  drive.Folder("other");
+  std::filesystem::create_hard_link(drive.Path("backup/x"), drive.Path("other/z"));
+  if (Allocated(drive.Path("backup/x")) != 8192 || Allocated(drive.Path("vm/disk.img")) != 0) {
+    GTEST_SKIP() << "this file system does not give 8 K files 8 K and sparse files nothing";
+  }
+  ASSERT_NO_FATAL_FAILURE(Update("20261201T100000Z"));
+
+  const CliResult sizes = RunCli(Args({"growth", "c:", "--depth", "1"}));
+  ASSERT_EQ(sizes.status, 0) << sizes.err;
+  EXPECT_NE(sizes.out.find("+10,264.00     +4      -0      ~0  c:\\"), std::string::npos) << sizes.out;
+  const CliResult disk = RunCli(Args({"growth", "c:", "--disk"}));
+  ASSERT_EQ(disk.status, 0) << disk.err;
+  EXPECT_EQ(disk.out,
+            "Growth of c: on the disk in the last run, 2026-12-01 10:00:00\n"
+            "    shrink|grow        disk K  added deleted changed  folder\n"
+            "          |++++++++++   +8.00     +4      -0      ~0  c:\\\n"
+            "          |++++++++++   +8.00     +1      -0      ~0    other\\\n"
+            "          |              0.00     +2      -0      ~0    backup\\\n"
+            "          |              0.00     +1      -0      ~0    vm\\\n");
+
+  std::filesystem::remove(home.Path("DdfcXDir.ddf.disk"));
+  std::filesystem::remove(drive.Path("other/z"));
+  ASSERT_NO_FATAL_FAILURE(Update("20261205T100000Z"));
+  const CliResult since = RunCli(Args({"growth", "c:", "--disk", "--since", "2026-11-01", "--depth", "0"}));
+  ASSERT_EQ(since.status, 0) << since.err;
+  EXPECT_EQ(since.out,
+            "Growth of c: on the disk in 2 runs since 2026-11-01 00:00:00 (the last 2026-12-05 10:00:00); 1 run "
+            "left out: it has no on-disk figures\n"
+            "    shrink|grow        disk K  added deleted changed  folder\n"
+            "          |++++++++++   +8.00     +4      -0      ~0  c:\\\n");
 }
 
 TEST_F(HistoryAndGrowth, AChangesFileThatIsAFifoIsRefusedNotWaitedOn) {

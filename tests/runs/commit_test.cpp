@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "changes/disk_totals.h"
 #include "changes/growth.h"
 #include "changes/history.h"
 #include "platform/api/error.h"
@@ -101,6 +102,26 @@ std::vector<std::string> Leftovers(RunHarness& h) {
   return left;
 }
 
+// The files and bytes a snapshot's records count, as its folder totals
+// should sum them.
+std::pair<std::int64_t, std::int64_t> RecordSums(const std::string& snapshot) {
+  std::int64_t files = 0, bytes = 0;
+  for (std::size_t at = 0; at < snapshot.size(); at = snapshot.find('\n', at) + 1) {
+    ++files;
+    bytes += std::stoll(snapshot.substr(at, snapshot.find(',', at) - at));
+  }
+  return {files, bytes};
+}
+
+std::pair<std::int64_t, std::int64_t> TotalSums(const std::vector<FolderDiskTotal>& totals) {
+  std::int64_t files = 0, bytes = 0;
+  for (const FolderDiskTotal& t : totals) {
+    files += t.files;
+    bytes += t.bytes;
+  }
+  return {files, bytes};
+}
+
 // Forty files, their snapshot, then one file added and one grown.
 void MakeDriveWithTwoChanges(RunHarness& h) {
   for (int i = 0; i < 40; ++i) h.tree.File("d/f" + std::to_string(i), i);
@@ -115,8 +136,12 @@ TEST(Commit, AnInitializeRunForcesTheSnapshotToTheDiskBeforeItTakesItsName) {
   RecordingCommits recording(h.systemFs);
   h.fs = &recording;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
-  EXPECT_EQ(recording.steps, (std::vector<std::string>{"flush ddf.tmp", "link ddf.tmp DdfcXDir.ddf.new",
-                                                       "rename DdfcXDir.ddf.new DdfcXDir.ddf", "folder DdfcXDir.ddf"}));
+  // The folder totals go to the disk with the snapshot and take their name
+  // right after it, before the folder is made lasting.
+  EXPECT_EQ(recording.steps,
+            (std::vector<std::string>{"flush DdfcXDir.ddf.disk.new", "flush ddf.tmp", "link ddf.tmp DdfcXDir.ddf.new",
+                                      "rename DdfcXDir.ddf.new DdfcXDir.ddf",
+                                      "rename DdfcXDir.ddf.disk.new DdfcXDir.ddf.disk", "folder DdfcXDir.ddf"}));
   EXPECT_EQ(h.Snapshot(), Rec(1, "c:\\", "a"));
   EXPECT_TRUE(SameFile(h.Names().tempSnapshotPath, h.Names().snapshotPath));
   EXPECT_FALSE(fs::exists(h.Names().snapshotPath + ".new"));
@@ -209,6 +234,15 @@ TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWithItsHistor
       }
       const std::string after = h.Snapshot();
       const bool committed = after != before;
+      // The folder totals the drive keeps belong to its snapshot, or are
+      // known not to: never another snapshot's taken for its own.
+      const std::optional<std::vector<FolderDiskTotal>> totals = ReadDiskTotals(h.systemFs, h.Names());
+      if (!committed) {
+        EXPECT_TRUE(totals.has_value()) << what;
+      }
+      if (totals) {
+        EXPECT_EQ(TotalSums(*totals), RecordSums(after)) << what;
+      }
 
       h.ClearDisplay();
       ASSERT_EQ(h.Update(), RunOutcome::Finished) << what;
@@ -228,6 +262,12 @@ TEST(Commit, AFailureOrAKillAtEveryStepLeavesTheOldOrTheNewSnapshotWithItsHistor
       EXPECT_EQ(sum.NetBytes(), 2 + 3000 - 7) << what;
       EXPECT_EQ(Runs(h).size(), committed ? 2u : 1u) << what;
       EXPECT_EQ(Leftovers(h), std::vector<std::string>{}) << what;
+      // The next run had figures of the disk exactly when the totals belonged.
+      const std::optional<RunSummary> next = ReadSummary(Runs(h).back().path);
+      ASSERT_TRUE(next.has_value()) << what;
+      EXPECT_EQ(next->diskFigures, totals.has_value()) << what;
+      EXPECT_TRUE(ReadDiskTotals(h.systemFs, h.Names()).has_value()) << what;
+      EXPECT_FALSE(fs::exists(DiskTotalsPartPath(h.Names()))) << what;
     }
   }
 }

@@ -396,11 +396,28 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   h.fs = &watch;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
-  // The changes pending, the snapshot, then the run and last.jsonl kept.
-  EXPECT_EQ(watch.seen,
-            (std::vector<std::string>{"ddf.tmp held", "committed held", "ddf.tmp held", "DdfcXDir.ddf held",
-                                      "report.rpt held", "run.part held", "last.part held", "committed held",
-                                      "committed held", "committed held", "committed held"}));
+  // The folder totals written, named and compared; the changes pending, the
+  // snapshot and its totals, then the run and last.jsonl kept.
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"ddf.tmp held",
+                                                  "DdfcXDir.ddf.disk.new held",
+                                                  "DdfcXDir.ddf.disk.new held",
+                                                  "committed held",
+                                                  "committed held",
+                                                  "ddf.tmp held",
+                                                  "DdfcXDir.ddf.disk.new held",
+                                                  "DdfcXDir.ddf held",
+                                                  "report.rpt held",
+                                                  "run.part held",
+                                                  "last.part held",
+                                                  "DdfcXDir.ddf.disk.new held",
+                                                  "DdfcXDir.ddf.disk held",
+                                                  "DdfcXDir.ddf.disk held",
+                                                  "DdfcXDir.ddf.disk.new held",
+                                                  "committed held",
+                                                  "committed held",
+                                                  "committed held",
+                                                  "committed held",
+                                                  "committed held"}));
   EXPECT_FALSE(LockIsHeld(LockPath(h)));  // released as the run ends
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "changes/disk_totals.h"
 #include "changes/growth.h"
 #include "changes/history.h"
 #include "engine/own_files.h"
@@ -356,7 +357,12 @@ TEST(Outputs, NoneReplacesAFileTheDataFolderKeeps) {
                                   h.Names().snapshotPath + ".damaged",
                                   reports + "/c-2026-01-01-000000.rpt",
                                   reports + "/new.rpt",
-                                  h.home.Path("history/new.jsonl")};
+                                  h.home.Path("history/new.jsonl"),
+                                  DiskTotalsPath(h.Names()),
+                                  DiskTotalsPartPath(h.Names())};
+  test::TempTree elsewhere;
+  fs::create_hard_link(DiskTotalsPath(h.Names()), elsewhere.Path("totals"));
+  own.push_back(elsewhere.Path("totals"));
 #if !defined(_WIN32)
   test::TempTree outside;
   fs::create_symlink(run, outside.Path("link-to-a-run"));

@@ -4,6 +4,7 @@
 // the preview words them after a real update run, and opening the folder.
 #include <QBarSet>
 #include <QChart>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QStackedBarSeries>
@@ -11,6 +12,7 @@
 #include <QTreeView>
 
 #include <chrono>
+#include <optional>
 
 #include "changes/history.h"
 #include "platform/system_file_system.h"
@@ -54,16 +56,31 @@ std::string Json(std::string_view text) {
   return out + '"';
 }
 
-// A changes file written by hand in the documented format.
+// A folder's change on the disk, as a changes file holds it.
+struct DiskLine {
+  std::string folder;
+  std::int64_t oldBytes;
+  std::int64_t newBytes;
+};
+
+// A changes file written by hand in the documented format; with `disk`, the
+// run has folder lines of the space on the disk.
 void WriteRun(const std::string& path, const std::vector<Change>& changes, std::int64_t started,
-              const char* runKind = "update", bool baselineDamaged = false) {
+              const char* runKind = "update", bool baselineDamaged = false,
+              const std::optional<std::vector<DiskLine>>& disk = std::nullopt) {
   std::string text;
   std::int64_t net = 0;
+  std::int64_t diskNet = 0;
   for (const Change& c : changes) {
     text += "{\"kind\":" + Json(c.kind) + ",\"folder\":" + Json(c.folder) + ",\"name\":" + Json(c.name) +
             ",\"path\":\"\",\"old_size\":" + std::to_string(c.oldSize) + ",\"new_size\":" + std::to_string(c.newSize) +
             ",\"old_time\":" + Json(c.oldTime) + ",\"new_time\":" + Json(c.newTime) + "}\n";
     net += c.newSize - c.oldSize;
+  }
+  for (const DiskLine& d : disk.value_or(std::vector<DiskLine>{})) {
+    text += "{\"kind\":\"disk\",\"folder\":" + Json(d.folder) + ",\"old_disk_bytes\":" + std::to_string(d.oldBytes) +
+            ",\"new_disk_bytes\":" + std::to_string(d.newBytes) + "}\n";
+    diskNet += d.newBytes - d.oldBytes;
   }
   text += "{\"summary\":{\"drive\":\"d:\",\"root\":\"/d\",\"run\":" + Json(runKind) +
           ",\"snapshot_before\":null,\"snapshot_after\":null,\"started\":" + Json(IsoUtc(started)) +
@@ -72,7 +89,8 @@ void WriteRun(const std::string& path, const std::vector<Change>& changes, std::
           ",\"added_bytes\":0,\"deleted_bytes\":0,\"changed_bytes\":0,"
           "\"net_bytes\":" +
           std::to_string(net) +
-          ",\"added_files\":0,\"deleted_files\":0,\"grew_files\":0,\"shrunk_files\":0,\"retimed_files\":0}}\n";
+          ",\"added_files\":0,\"deleted_files\":0,\"grew_files\":0,\"shrunk_files\":0,\"retimed_files\":0" +
+          (disk ? ",\"disk_figures\":true,\"disk_net_bytes\":" + std::to_string(diskNet) : std::string()) + "}}\n";
   WriteFileBytes(path, text);
 }
 
@@ -253,6 +271,50 @@ TEST_F(SpaceWindowTest, ARunWhoseOldSnapshotWasDamagedIsLeftOutAndSaidSo) {
   EXPECT_NE(summary.find("1 run left out: its old snapshot was damaged"), std::string::npos) << summary;
   w.SetPeriod(SpacePeriod::LastRun);
   EXPECT_EQ(w.Folders().Tree().Root().figures.NetBytes(), 0);
+}
+
+// "Size on disk": a sparse image counts what it holds, a second name of a
+// file nothing; a run without such figures is left out, its files too, and
+// said so. The folder's change lines stay the files'. (The chart's sizes
+// are in MB.)
+TEST_F(SpaceWindowTest, SizeOnDiskSwitchesTheFoldersAndTheChartToTheSpaceOnTheDisk) {
+  const std::int64_t now = Now();
+  WriteRun(HistoryFile(now - 2 * kDay),
+           {C("added", "d:\\vm\\", "disk.img", 0, 10 << 20), C("added", "d:\\b\\", "x", 0, 8192),
+            C("added", "d:\\c\\", "x2", 0, 8192)},
+           now - 2 * kDay, "update", false, std::vector<DiskLine>{{"d:\\vm\\", 0, 4096}, {"d:\\b\\", 0, 8192}});
+  WriteRun(HistoryFile(now - kDay), {C("deleted", "d:\\b\\", "x", 8192, 0)}, now - kDay);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  w.SetPeriod(SpacePeriod::AllHistory);
+  auto* onDisk = w.findChild<QCheckBox*>("SpaceOnDisk");
+  ASSERT_NE(onDisk, nullptr);
+  EXPECT_FALSE(onDisk->isChecked());
+  const SpaceTreeModel& m = w.Folders();
+  const auto summary = [&w] { return w.findChild<QLabel*>("SpaceSummary")->text().toStdString(); };
+  const auto netHeading = [&m] {
+    return m.headerData(SpaceTreeModel::kNetColumn, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+  };
+  EXPECT_EQ(Rows(m, Root(m)),
+            (std::vector<std::string>{"vm | +10,240.00K | +1", "c | +8.00K | +1", "b | 0.00K | +1 -1"}));
+  EXPECT_EQ(ChartRuns(w), (std::vector<std::pair<double, double>>{{10256.0 / 1024, 0}, {0, -8.0 / 1024}}));
+  EXPECT_EQ(netHeading(), "Net Change");
+
+  QTest::mouseClick(onDisk, Qt::LeftButton);
+  ASSERT_TRUE(w.OnDisk());
+  EXPECT_EQ(Rows(m, {}), (std::vector<std::string>{"d: [test] | +12.00K | +3"}));
+  EXPECT_EQ(Rows(m, Root(m)), (std::vector<std::string>{"b | +8.00K | +1", "vm | +4.00K | +1", "c | 0.00K | +1"}));
+  EXPECT_EQ(ChartRuns(w), (std::vector<std::pair<double, double>>{{12, 0}}));
+  EXPECT_EQ(netHeading(), "Change on Disk");
+  EXPECT_NE(summary().find("1 run, change on disk +12.00K"), std::string::npos) << summary();
+  EXPECT_NE(summary().find("1 run left out: it has no on-disk figures"), std::string::npos) << summary();
+  Tree(w).setCurrentIndex(FolderRow(m, "d:\\vm\\"));
+  w.ShowChangesOfCurrent();
+  EXPECT_EQ(Lines(w).at(3), "     Added disk.img (10,240.0K)");
+
+  w.SetOnDisk(false);
+  EXPECT_EQ(m.Tree().Root().figures.NetBytes(), (10 << 20) + 8192);
+  EXPECT_EQ(summary().find("left out"), std::string::npos) << summary();
 }
 
 TEST_F(SpaceWindowTest, OfferedOnlyForADriveWithHistoryCheckedAfterEachRun) {
