@@ -67,6 +67,13 @@ int GrowthTree::FolderNode(std::string_view folder) {
 }
 
 void GrowthTree::Add(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Moved) {
+    // The bytes leave the old folder and arrive in the new one, as its
+    // Deleted and Added lines in the report say.
+    AddFigures(change.oldFolder, GrowthFigures{.shrankBytes = change.oldSize, .filesDeleted = 1});
+    AddFigures(change.folder, GrowthFigures{.grewBytes = change.newSize, .filesAdded = 1});
+    return;
+  }
   GrowthFigures delta;
   const std::int64_t net = change.NetBytes();
   if (net > 0) delta.grewBytes = net;
@@ -77,6 +84,7 @@ void GrowthTree::Add(const ChangeRecord& change) {
     case ChangeKind::Grew:
     case ChangeKind::Shrunk:
     case ChangeKind::Retimed: delta.filesChanged = 1; break;
+    case ChangeKind::Moved: break;  // above
   }
   AddFigures(change.folder, delta);
 }

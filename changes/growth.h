@@ -40,7 +40,8 @@ class GrowthTree {
 
   GrowthTree();
 
-  // Adds one change to its folder and to every folder above it.
+  // Adds one change to its folder and to every folder above it; a moved
+  // file counts as deleted from its old folder and added to its new one.
   void Add(const ChangeRecord& change);
   // Adds figures already summed for a folder (by a database server) to it
   // and to every folder above it.

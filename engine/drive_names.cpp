@@ -25,8 +25,8 @@ bool IsProgramFileName(std::string_view name) {
   if (EndsWith(name, kSnapshotPartSuffix)) name.remove_suffix(std::string_view(kSnapshotPartSuffix).size());
   if (EndsWith(name, kDamagedSnapshotSuffix)) name.remove_suffix(std::string_view(kDamagedSnapshotSuffix).size());
   const bool snapshot = name.size() > 10 && name.substr(0, 3) == "Ddf" && EndsWith(name, "Dir.ddf");
-  return snapshot || name == kTempSnapshotName || name == kSettingsFileName || name == kLockFileName ||
-         name == "drives.txt";
+  return snapshot || name == kTempSnapshotName || name == kChangesSpillName || name == kSettingsFileName ||
+         name == kLockFileName || name == "drives.txt";
 }
 
 bool IsShippedFileName(std::string_view name) {

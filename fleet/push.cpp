@@ -95,7 +95,7 @@ void AppendMoment(std::string& line, const std::optional<std::int64_t>& epoch) {
 }
 
 // One change as a line of COPY's text format.
-void AppendChange(std::string& line, const std::string& runId, const std::string& started, const ChangeRecord& c) {
+void AppendRow(std::string& line, const std::string& runId, const std::string& started, const ChangeRecord& c) {
   line += runId;
   line += '\t';
   line += started;
@@ -120,6 +120,34 @@ void AppendChange(std::string& line, const std::string& runId, const std::string
   line += '\t';
   AppendMoment(line, c.newEpoch);
   line += '\n';
+}
+
+// One change as the rows the server keeps. A moved file goes as the deleted
+// and the added file it stands for, as the report counts it: the server's
+// sums by folder stay what they were, with no table of another shape.
+void AppendChange(std::string& line, const std::string& runId, const std::string& started, const ChangeRecord& c) {
+  if (c.kind != ChangeKind::Moved) {
+    AppendRow(line, runId, started, c);
+    return;
+  }
+  ChangeRecord deleted;
+  deleted.kind = ChangeKind::Deleted;
+  deleted.folder = c.oldFolder;
+  deleted.name = c.name;
+  deleted.path = c.oldPath;
+  deleted.oldSize = c.oldSize;
+  deleted.oldTime = c.oldTime;
+  deleted.oldEpoch = c.oldEpoch;
+  AppendRow(line, runId, started, deleted);
+  ChangeRecord added;
+  added.kind = ChangeKind::Added;
+  added.folder = c.folder;
+  added.name = c.name;
+  added.path = c.path;
+  added.newSize = c.newSize;
+  added.newTime = c.newTime;
+  added.newEpoch = c.newEpoch;
+  AppendRow(line, runId, started, added);
 }
 
 // Sends one run in a transaction of its own. Returns false when the server
