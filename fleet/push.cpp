@@ -122,6 +122,24 @@ void AppendRow(std::string& line, const std::string& runId, const std::string& s
   line += '\n';
 }
 
+// The deleted or the added file a moved one stands for.
+ChangeRecord HalfOfMove(const ChangeRecord& moved, ChangeKind kind) {
+  ChangeRecord half = moved;
+  half.kind = kind;
+  if (kind == ChangeKind::Deleted) {
+    half.folder = moved.oldFolder;
+    half.path = moved.oldPath;
+    half.newTime.clear();
+    half.newEpoch.reset();
+  } else {
+    half.oldTime.clear();
+    half.oldEpoch.reset();
+  }
+  half.oldFolder.clear();
+  half.oldPath.clear();
+  return half;
+}
+
 // One change as the rows the server keeps. A moved file goes as the deleted
 // and the added file it stands for, as the report counts it: the server's
 // sums by folder stay what they were, with no table of another shape.
@@ -130,24 +148,9 @@ void AppendChange(std::string& line, const std::string& runId, const std::string
     AppendRow(line, runId, started, c);
     return;
   }
-  ChangeRecord deleted;
-  deleted.kind = ChangeKind::Deleted;
-  deleted.folder = c.oldFolder;
-  deleted.name = c.name;
-  deleted.path = c.oldPath;
-  deleted.oldSize = c.oldSize;
-  deleted.oldTime = c.oldTime;
-  deleted.oldEpoch = c.oldEpoch;
-  AppendRow(line, runId, started, deleted);
-  ChangeRecord added;
-  added.kind = ChangeKind::Added;
-  added.folder = c.folder;
-  added.name = c.name;
-  added.path = c.path;
-  added.newSize = c.newSize;
-  added.newTime = c.newTime;
-  added.newEpoch = c.newEpoch;
-  AppendRow(line, runId, started, added);
+  for (const ChangeKind half : {ChangeKind::Deleted, ChangeKind::Added}) {
+    AppendRow(line, runId, started, HalfOfMove(c, half));
+  }
 }
 
 // Sends one run in a transaction of its own. Returns false when the server

@@ -145,8 +145,9 @@ std::vector<Change> GeneratedChanges(std::mt19937& random, char letter, std::siz
   std::uniform_int_distribution<std::size_t> folderOf(0, folders.size() - 1);
   std::uniform_int_distribution<int> kindOf(0, 4);
   std::uniform_int_distribution<std::int64_t> sizeOf(0, 5'000'000);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % 23 == 5) {
+  // `count` changes: a moved file is two of them, its deleted and its added file.
+  for (std::size_t i = 0; changes.size() < count; ++i) {
+    if (i % 23 == 5 && changes.size() + 2 <= count) {
       const std::size_t from = folderOf(random);
       const std::size_t to = (from + 1 + folderOf(random) % (folders.size() - 1)) % folders.size();
       const std::string name = "moved" + std::to_string(i) + (i % 2 == 0 ? "\twith a tab" : ".dat");
