@@ -216,10 +216,12 @@ void ChangeSpill::PairMoves(std::vector<Move>& moves) {
   }
   std::sort(keys_.begin(), keys_.end(),
             [](const MoveKey& a, const MoveKey& b) { return a.hash != b.hash ? a.hash < b.hash : a.place < b.place; });
-  for (auto begin = keys_.cbegin(); begin != keys_.cend();) {
+  for (std::size_t begin = 0; begin < keys_.size();) {
     bool added = false, deleted = false;
-    auto end = begin;
-    for (; end != keys_.cend() && end->hash == begin->hash; ++end) (end->place & 1 ? added : deleted) = true;
+    std::size_t end = begin;
+    for (; end < keys_.size() && keys_[end].hash == keys_[begin].hash; ++end) {
+      (keys_[end].place & 1 ? added : deleted) = true;
+    }
     if (added && deleted) PairAlike(begin, end, moves);
     begin = end;
   }
@@ -252,13 +254,12 @@ std::string_view ChangeSpill::Window(std::uint64_t offset, std::size_t bytes) {
   return std::string_view(window_).substr(static_cast<std::size_t>(offset - windowStart_), bytes);
 }
 
-void ChangeSpill::PairAlike(std::deque<MoveKey>::const_iterator begin, std::deque<MoveKey>::const_iterator end,
-                            std::vector<Move>& moves) {
+void ChangeSpill::PairAlike(std::size_t begin, std::size_t end, std::vector<Move>& moves) {
   if (end - begin == 2) {
     // One deleted and one added file, as nearly every move is: they pair
     // unless their hashes agree by chance, which Replay sees when it reads
     // them, so they are not read here.
-    moves.push_back(Move{begin[1].place >> 1, begin[0].place >> 1});
+    moves.push_back(Move{keys_[begin + 1].place >> 1, keys_[begin].place >> 1});
     return;
   }
   // The files of one hash, split by what truly pairs them (nearly always
@@ -270,8 +271,8 @@ void ChangeSpill::PairAlike(std::deque<MoveKey>::const_iterator begin, std::dequ
   };
   std::vector<Alike> sets;
   SpilledChange change;
-  for (auto key = begin; key != end; ++key) {
-    const std::uint64_t offset = key->place >> 1;
+  for (std::size_t key = begin; key < end; ++key) {
+    const std::uint64_t offset = keys_[key].place >> 1;
     ReadChangeAt(offset, change);
     auto set = std::find_if(sets.begin(), sets.end(), [&change](const Alike& s) { return Pair(s.first, change); });
     if (set == sets.end()) set = sets.insert(sets.end(), Alike{change, {}, {}});

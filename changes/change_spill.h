@@ -67,8 +67,8 @@ class ChangeSpill {
   void ReadChangeAt(std::uint64_t offset, SpilledChange& out);
   // `bytes` of the file from `offset` on, read through the window.
   std::string_view Window(std::uint64_t offset, std::size_t bytes);
-  void PairAlike(std::deque<MoveKey>::const_iterator begin, std::deque<MoveKey>::const_iterator end,
-                 std::vector<Move>& moves);
+  // Pairs the files of keys_[begin, end), which share their hash.
+  void PairAlike(std::size_t begin, std::size_t end, std::vector<Move>& moves);
 
   FileSystem& fs_;
   std::string path_;
