@@ -1,8 +1,9 @@
 // The changes of an update run as data: a JSON Lines file with one object per
 // changed file, in the order the run found them (a file moved to another
-// folder is one object, where the second of its two changes was found), then
-// one summary object (docs/changes-format.md). Written as the run goes, read back by `history`,
-// `growth` and the window's "Where Did the Space Go?".
+// folder is one object, where the later of its two changes was found), then
+// one summary object (docs/changes-format.md). Written once the run's walk has
+// ended, read back by `history`, `growth` and the window's "Where Did the
+// Space Go?".
 #pragma once
 
 #include <cstdint>
