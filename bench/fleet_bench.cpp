@@ -31,6 +31,7 @@
 #include "engine/text_file.h"
 #include "fleet/pg_session.h"
 #include "platform/fixed_us_settings.h"
+#include "platform/system_file_system.h"
 
 namespace {
 
@@ -112,7 +113,8 @@ void WriteHistory(const std::string& home, const Options& o, bool skeleton) {
   for (int r = 0; r < o.runs; ++r) {
     const std::int64_t started = kFirstRun + std::int64_t{5} * 86400 * r;
     const std::string path = folder + HistoryFileName(started);
-    ChangesWriter writer("/", regional);
+    SystemFileSystem fs;
+    ChangesWriter writer("/", regional, fs, home + "changes.tmp");
     TextWriter out(path);
     writer.AddOutput(out);
     for (int i = 0; i < (skeleton ? 0 : o.changes); ++i) {

@@ -27,6 +27,7 @@
 #include "changes/growth.h"
 #include "engine/text_file.h"
 #include "platform/fixed_us_settings.h"
+#include "platform/system_file_system.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ std::int64_t WriteChangesFile(const std::string& path, const Options& o) {
   }
 
   TextWriter out(path);
-  ChangesWriter writer("/", regional);
+  SystemFileSystem fs;
+  ChangesWriter writer("/", regional, fs, o.dir + "/changes.tmp");
   writer.AddOutput(out);
   std::discrete_distribution<int> kind({40, 30, 15, 10, 5});  // added, deleted, grew, shrunk, retimed
   std::uniform_int_distribution<std::size_t> stamp(0, stamps.size() - 1);
@@ -138,7 +140,10 @@ std::int64_t WriteChangesFile(const std::string& path, const Options& o) {
           note.oldSize = std::max(a, b) + 1;
           note.newSize = std::min(a, b);
           break;
-        case ChangeKind::Retimed: note.oldSize = note.newSize = a; break;
+        case ChangeKind::Retimed:
+        case ChangeKind::Moved:  // not drawn: the merge notes no move
+          note.oldSize = note.newSize = a;
+          break;
       }
       writer.Changed(note);
       ++written;

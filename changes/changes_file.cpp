@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::array<std::string_view, 5> kKindNames = {"added", "deleted", "grew", "shrunk", "retimed"};
+constexpr std::array<std::string_view, 6> kKindNames = {"added", "deleted", "grew", "shrunk", "retimed", "moved"};
 // The kind of a line that gives a folder's change on the disk.
 constexpr std::string_view kDiskKindName = "disk";
 
@@ -110,8 +110,10 @@ class LineReader final : public nlohmann::json_sax<Json> {
     oldDiskBytes_ = newDiskBytes_ = 0;
     key_.clear();
     record.folder.clear();
+    record.oldFolder.clear();
     record.name.clear();
     record.path.clear();
+    record.oldPath.clear();
     record.oldTime.clear();
     record.newTime.clear();
     record.oldSize = record.newSize = 0;
@@ -209,10 +211,14 @@ class LineReader final : public nlohmann::json_sax<Json> {
       if (kind) record_->kind = *kind;
     } else if (key_ == "folder") {
       record_->folder.swap(value);
+    } else if (key_ == "old_folder") {
+      record_->oldFolder.swap(value);
     } else if (key_ == "name") {
       record_->name.swap(value);
     } else if (key_ == "path") {
       record_->path.swap(value);
+    } else if (key_ == "old_path") {
+      record_->oldPath.swap(value);
     } else if (key_ == "old_time") {
       record_->oldTime.swap(value);
     } else if (key_ == "new_time") {
@@ -245,6 +251,7 @@ class LineReader final : public nlohmann::json_sax<Json> {
     else if (key_ == "grew_files") s.grewFiles = value;
     else if (key_ == "shrunk_files") s.shrunkFiles = value;
     else if (key_ == "retimed_files") s.retimedFiles = value;
+    else if (key_ == "moved_files") s.movedFiles = value;
     else if (key_ == "duration_seconds") s.durationSeconds = static_cast<double>(value);
     else if (key_ == "baseline_damaged_record") s.baselineDamagedAt = value;
     else if (key_ == "disk_net_bytes") s.diskNetBytes = value;
@@ -454,8 +461,9 @@ std::optional<std::int64_t> ReadIsoTime(std::string_view text) {
   return FromUtcTime(t) - offset;
 }
 
-ChangesWriter::ChangesWriter(std::string rootPath, const RegionalSettings& regional)
-    : root_(std::move(rootPath)), regional_(regional) {}
+ChangesWriter::ChangesWriter(std::string rootPath, const RegionalSettings& regional, FileSystem& fs,
+                             std::string spillPath)
+    : root_(std::move(rootPath)), regional_(regional), spill_(fs, std::move(spillPath)) {}
 
 void ChangesWriter::Changed(const ChangeNote& note) {
   RunSummary& c = counts_;
@@ -471,14 +479,34 @@ void ChangesWriter::Changed(const ChangeNote& note) {
     case ChangeKind::Grew: ++c.grewFiles; break;
     case ChangeKind::Shrunk: ++c.shrunkFiles; break;
     case ChangeKind::Retimed: ++c.retimedFiles; break;
+    case ChangeKind::Moved: break;  // the merge notes a move as its two changes
   }
   if (note.kind == ChangeKind::Grew || note.kind == ChangeKind::Shrunk) {
     c.changedBytes = AddBytes(c.changedBytes, note.newSize - note.oldSize);
   }
+  spill_.Add(note);
+}
 
+void ChangesWriter::WriteChanges() {
+  written_ = true;
+  counts_.movedFiles = spill_.Replay([this](const ChangeNote& note) { WriteChange(note); });
+  spill_.Remove();
+}
+
+void ChangesWriter::WriteFoundQuietly() noexcept {
+  if (written_) return;
+  try {
+    WriteChanges();
+  } catch (...) {
+    // The run has failed already; what could not be written adds nothing.
+  }
+}
+
+void ChangesWriter::WriteChange(const ChangeNote& note) {
   // The line is laid out here, key by key, in the order readers may rely on
   // (docs/changes-format.md); only texts that need more than quotes and
   // backslashes escaped go through the JSON library.
+  const bool moved = note.kind == ChangeKind::Moved;
   std::string& line = line_;
   line.clear();
   line += R"({"kind":")";
@@ -486,10 +514,18 @@ void ChangesWriter::Changed(const ChangeNote& note) {
   line += '"';
   AppendKey(line, "folder");
   AppendString(line, note.folder);
+  if (moved) {
+    AppendKey(line, "old_folder");
+    AppendString(line, note.oldFolder);
+  }
   AppendKey(line, "name");
   AppendString(line, note.name);
   if (const std::string path = RealPath(root_, note.folder, note.name); !path.empty()) {
     AppendKey(line, "path");
+    AppendString(line, path);
+  }
+  if (const std::string path = moved ? RealPath(root_, note.oldFolder, note.name) : std::string(); !path.empty()) {
+    AppendKey(line, "old_path");
     AppendString(line, path);
   }
   if (note.kind != ChangeKind::Added) {
@@ -523,6 +559,8 @@ void ChangesWriter::Changed(const ChangeNote& note) {
 }
 
 void ChangesWriter::DiskChanged(std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes) {
+  // The folder lines follow every change line.
+  if (!written_) WriteChanges();
   counts_.diskNetBytes = AddBytes(counts_.diskNetBytes, AddBytes(newBytes, -oldBytes));
   std::string& line = line_;
   line.clear();
@@ -540,6 +578,7 @@ void ChangesWriter::DiskChanged(std::string_view folder, std::int64_t oldBytes, 
 }
 
 void ChangesWriter::Finish(RunSummary summary) {
+  if (!written_) WriteChanges();
   const RunSummary& c = counts_;
   summary.addedBytes = c.addedBytes;
   summary.deletedBytes = c.deletedBytes;
@@ -552,6 +591,7 @@ void ChangesWriter::Finish(RunSummary summary) {
   summary.shrunkFiles = c.shrunkFiles;
   summary.retimedFiles = c.retimedFiles;
   summary.diskNetBytes = summary.diskFigures ? c.diskNetBytes : 0;
+  summary.movedFiles = c.movedFiles;
   counts_ = summary;
 
   Json s;
@@ -574,6 +614,7 @@ void ChangesWriter::Finish(RunSummary summary) {
   s["grew_files"] = summary.grewFiles;
   s["shrunk_files"] = summary.shrunkFiles;
   s["retimed_files"] = summary.retimedFiles;
+  s["moved_files"] = summary.movedFiles;
   s["disk_figures"] = summary.diskFigures;
   if (summary.diskFigures) s["disk_net_bytes"] = summary.diskNetBytes;
   Json line;
@@ -589,15 +630,36 @@ void ChangesWriter::WriteLine() {
 
 namespace {
 
-// Reads the kind, the folder and the two sizes from a line as ChangesWriter
-// lays it out: "kind" first, "folder" next, the sizes further on. Any other
-// line (another layout, an escape other than \\ or \" in the folder) gives
-// false, and the JSON parser reads it instead. A quote that ends a string is
-// never escaped and one inside a string always is, so "old_size": can only be
-// the key itself.
+// Reads a JSON string's text at the start of `line` up to its closing quote
+// (which it takes away with it), when its only escapes are \\ and \"; false
+// for any other.
+bool ReadPlainString(std::string_view& line, std::string& out) {
+  out.clear();
+  for (;;) {
+    const std::size_t at = line.find_first_of("\\\"");
+    if (at == std::string_view::npos) return false;
+    out.append(line.substr(0, at));
+    if (line[at] == '"') {
+      line.remove_prefix(at + 1);
+      return true;
+    }
+    if (at + 1 >= line.size() || (line[at + 1] != '\\' && line[at + 1] != '"')) return false;
+    out += line[at + 1];
+    line.remove_prefix(at + 2);
+  }
+}
+
+// Reads the kind, the folder (a moved file's old folder too) and the two
+// sizes from a line as ChangesWriter lays it out: "kind" first, "folder"
+// next, "old_folder" after it, the sizes further on. Any other line (another
+// layout, an escape other than \\ or \" in a folder) gives false, and the
+// JSON parser reads it instead. A quote that ends a string is never escaped
+// and one inside a string always is, so "old_size": can only be the key
+// itself.
 bool ReadOwnLayout(std::string_view line, ChangeRecord& record) {
   constexpr std::string_view kKind = R"({"kind":")";
   constexpr std::string_view kFolder = R"(","folder":")";
+  constexpr std::string_view kOldFolder = R"(,"old_folder":")";
   if (!line.starts_with(kKind) || !line.ends_with('}')) return false;
   line.remove_prefix(kKind.size());
   const std::size_t kindEnd = line.find('"');
@@ -606,18 +668,12 @@ bool ReadOwnLayout(std::string_view line, ChangeRecord& record) {
   line.remove_prefix(kindEnd);
   if (!kind || !line.starts_with(kFolder)) return false;
   line.remove_prefix(kFolder.size());
-  record.folder.clear();
-  for (;;) {
-    const std::size_t at = line.find_first_of("\\\"");
-    if (at == std::string_view::npos) return false;
-    record.folder.append(line.substr(0, at));
-    if (line[at] == '"') {
-      line.remove_prefix(at + 1);
-      break;
-    }
-    if (at + 1 >= line.size() || (line[at + 1] != '\\' && line[at + 1] != '"')) return false;
-    record.folder += line[at + 1];
-    line.remove_prefix(at + 2);
+  if (!ReadPlainString(line, record.folder)) return false;
+  record.oldFolder.clear();
+  if (*kind == ChangeKind::Moved) {
+    if (!line.starts_with(kOldFolder)) return false;
+    line.remove_prefix(kOldFolder.size());
+    if (!ReadPlainString(line, record.oldFolder)) return false;
   }
   const auto number = [line](std::string_view key, std::int64_t& value) {
     const std::size_t at = line.find(key);
@@ -631,6 +687,7 @@ bool ReadOwnLayout(std::string_view line, ChangeRecord& record) {
   if (*kind != ChangeKind::Deleted && !number(R"("new_size":)", record.newSize)) return false;
   record.name.clear();
   record.path.clear();
+  record.oldPath.clear();
   record.oldTime.clear();
   record.newTime.clear();
   record.oldEpoch.reset();

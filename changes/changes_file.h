@@ -1,7 +1,9 @@
 // The changes of an update run as data: a JSON Lines file with one object per
-// changed file, in the order the run found them, then one summary object
-// (docs/changes-format.md). Written as the run goes, read back by `history`,
-// `growth` and the window's "Where Did the Space Go?".
+// changed file, in the order the run found them (a file moved to another
+// folder is one object, where the later of its two changes was found), then
+// one summary object (docs/changes-format.md). Written once the run's walk has
+// ended, read back by `history`, `growth` and the window's "Where Did the
+// Space Go?".
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "changes/change_spill.h"
 #include "engine/change_note.h"
 #include "engine/run_kind.h"
 #include "engine/text_file.h"
@@ -19,7 +22,7 @@
 
 namespace quarro {
 
-std::string_view KindName(ChangeKind kind);  // "added", "deleted", "grew", "shrunk", "retimed"
+std::string_view KindName(ChangeKind kind);  // "added", "deleted", "grew", "shrunk", "retimed", "moved"
 std::optional<ChangeKind> KindFromName(std::string_view name);
 
 // One changed file as a changes file holds it.
@@ -27,7 +30,8 @@ struct ChangeRecord {
   ChangeKind kind = ChangeKind::Added;
   std::string folder;  // "c:\usr\lib\"
   std::string name;
-  std::string path;  // the file's real path; empty when it is not known
+  std::string path;                // the file's real path; empty when it is not known
+  std::string oldFolder, oldPath;  // a moved file's folder and real path before; empty for every other kind
   std::int64_t oldSize = 0, newSize = 0;
   std::string oldTime, newTime;                    // the recorded texts without their trailing blanks; empty where none
   std::optional<std::int64_t> oldEpoch, newEpoch;  // the same moments in seconds, where they could be read
@@ -63,6 +67,9 @@ struct RunSummary {
   // the run had no figures of the run before to compare with.
   bool diskFigures = false;
   std::int64_t diskNetBytes = 0;  // their sum: the drive's change on the disk
+  // Files written as one moved line; each counts in addedFiles and in
+  // deletedFiles too, as the report counts it.
+  std::int64_t movedFiles = 0;
 
   std::int64_t ChangedFiles() const { return grewFiles + shrunkFiles + retimedFiles; }
 };
@@ -78,33 +85,46 @@ std::string IsoUtc(std::int64_t epochSeconds);
 // (2026-02-29, 2026-04-31) too.
 std::optional<std::int64_t> ReadIsoTime(std::string_view text);
 
-// Writes a changes file line by line to any number of open files (the
-// history's file, the user's --changes file, stdout). Counts what it writes,
-// so the summary's figures need no second pass. Throws SystemError when a
-// write fails.
+// Writes a changes file to any number of open files (the history's file,
+// the user's --changes file, stdout). The changes wait in a spill file until
+// Finish, which pairs a deleted and an added file of the same name, size and
+// time into one moved line (ChangeSpill) and writes every line, then the
+// summary. Counts the changes as they come, so the summary's figures need no
+// second pass. Throws SystemError when a write fails.
 class ChangesWriter final : public ChangeSink {
  public:
   // `rootPath` is the drive's real root, for each file's real path;
-  // `regional` reads the recorded texts back into moments.
-  ChangesWriter(std::string rootPath, const RegionalSettings& regional);
+  // `regional` reads the recorded texts back into moments; `spillPath` is
+  // the spill file, one of the program's own, opened through `fs`, created
+  // now and removed when the writer goes.
+  ChangesWriter(std::string rootPath, const RegionalSettings& regional, FileSystem& fs, std::string spillPath);
 
   // The file stays the caller's, who closes it.
   void AddOutput(TextWriter& out) { outputs_.push_back(&out); }
 
   void Changed(const ChangeNote& note) override;
-  // A folder's change on the disk, a line of its own.
+  // A folder's change on the disk, a line of its own after every change
+  // line.
   void DiskChanged(std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes);
-  // Fills the summary's counts and writes it as the last line; the disk's
-  // net change only where `summary.diskFigures` says the lines are whole.
+  // Writes every change (unless a disk line has), fills the summary's
+  // counts and writes it as the last line; the disk's net change only
+  // where `summary.diskFigures` says the folder lines are whole.
   void Finish(RunSummary summary);
+  // For a run that failed: writes the changes found so far, without a
+  // summary, unless Finish began; never throws.
+  void WriteFoundQuietly() noexcept;
 
   const RunSummary& Counts() const { return counts_; }
 
  private:
+  void WriteChanges();
+  void WriteChange(const ChangeNote& note);
   void WriteLine();
 
   std::string root_;
   const RegionalSettings& regional_;
+  ChangeSpill spill_;
+  bool written_ = false;  // the changes went out (or began to)
   std::vector<TextWriter*> outputs_;
   RunSummary counts_;
   std::string line_;

@@ -83,6 +83,13 @@ void GrowthTree::Add(const DiskChange& change) {
 }
 
 void GrowthTree::Add(const ChangeRecord& change) {
+  if (change.kind == ChangeKind::Moved) {
+    // The bytes leave the old folder and arrive in the new one, as its
+    // Deleted and Added lines in the report say.
+    AddFigures(change.oldFolder, GrowthFigures{.shrankBytes = change.oldSize, .filesDeleted = 1});
+    AddFigures(change.folder, GrowthFigures{.grewBytes = change.newSize, .filesAdded = 1});
+    return;
+  }
   GrowthFigures delta;
   if (measure_ == GrowthMeasure::Sizes) AddNet(delta, change.NetBytes());
   switch (change.kind) {
@@ -91,6 +98,7 @@ void GrowthTree::Add(const ChangeRecord& change) {
     case ChangeKind::Grew:
     case ChangeKind::Shrunk:
     case ChangeKind::Retimed: delta.filesChanged = 1; break;
+    case ChangeKind::Moved: break;  // above
   }
   AddFigures(change.folder, delta);
 }

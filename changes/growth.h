@@ -48,7 +48,8 @@ class GrowthTree {
   GrowthMeasure Measure() const { return measure_; }
 
   // Adds one change to its folder and to every folder above it (measuring
-  // the disk, its count alone).
+  // the disk, its count alone); a moved file counts as deleted from its old
+  // folder and added to its new one.
   void Add(const ChangeRecord& change);
   // Measuring the disk: adds a folder's change on it to the folder and to
   // every folder above it; measuring sizes, nothing.

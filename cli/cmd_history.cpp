@@ -17,7 +17,7 @@
 namespace quarro::cli {
 namespace {
 
-constexpr std::size_t kColumns = 7;
+constexpr std::size_t kColumns = 8;
 using Row = std::array<std::string, kColumns>;
 
 Row RunRow(FileSystem& fs, const HistoryRun& run, const NumberSigns& signs) {
@@ -30,10 +30,11 @@ Row RunRow(FileSystem& fs, const HistoryRun& run, const NumberSigns& signs) {
     }
     row[1] = std::to_string(summary->addedFiles);
     row[2] = std::to_string(summary->deletedFiles);
-    row[3] = std::to_string(summary->ChangedFiles());
-    row[4] = SignedK(summary->netBytes, signs);
-    row[5] = SignedBytes(summary->netBytes, signs);
-    if (summary->baselineDamagedAt) row[6] = "old snapshot damaged: left out of growth";
+    row[3] = std::to_string(summary->movedFiles);  // of the added and deleted
+    row[4] = std::to_string(summary->ChangedFiles());
+    row[5] = SignedK(summary->netBytes, signs);
+    row[6] = SignedBytes(summary->netBytes, signs);
+    if (summary->baselineDamagedAt) row[7] = "old snapshot damaged: left out of growth";
   } catch (const SystemError& e) {
     row[1] = "(cannot be read: " + e.Message() + ")";
   }
@@ -85,7 +86,7 @@ ExitStatus RunHistory(Context& ctx, const HistoryOptions& options) {
 
   QtRegionalSettings regional;
   std::vector<Row> rows;
-  rows.push_back({"run (local time)", "added", "deleted", "changed", "net K", "net bytes"});
+  rows.push_back({"run (local time)", "added", "deleted", "moved", "changed", "net K", "net bytes"});
   for (const HistoryRun& run : runs) rows.push_back(RunRow(*fs, run, regional.Numbers()));
   PutLine(stdout, "History of " + DriveName(drive->letter) + ", " + std::to_string(runs.size()) +
                       (runs.size() == 1 ? " run" : " runs") + ", the oldest first");

@@ -226,7 +226,8 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
 
   {
     const auto history = AddCommand<HistoryOptions>(
-        "history", "the update runs drive L keeps the changes of: time, files added, deleted and changed, net change",
+        "history",
+        "the update runs drive L keeps the changes of: time, files added, deleted, moved and changed, net change",
         RunHistory);
     AddDrive(*history.command, history.options->drive);
   }

@@ -15,7 +15,8 @@ bool ShowsTimeLine(const ChangeNote& change) {
     case ChangeKind::Grew:
     case ChangeKind::Shrunk: return !TextEqual(change.oldStamp, change.newStamp);
     case ChangeKind::Added:
-    case ChangeKind::Deleted: return false;
+    case ChangeKind::Deleted:
+    case ChangeKind::Moved: return false;
   }
   return false;
 }
@@ -47,7 +48,18 @@ std::string ChangeLineText(ChangeKind line, const ChangeNote& change, const Numb
       text += " to ";
       text += change.newStamp;
       break;
+    case ChangeKind::Moved: text = MovedLineText(MoveSide::Arrived, change, signs); break;
   }
+  return text;
+}
+
+std::string MovedLineText(MoveSide side, const ChangeNote& change, const NumberSigns& signs) {
+  std::string text(change.name);
+  text += side == MoveSide::Left ? " Moved to " : " Moved from ";
+  text += side == MoveSide::Left ? change.folder : change.oldFolder;
+  text += " (";
+  text += FormatK(change.newSize, kPatternChangeK, signs);
+  text += "K)";
   return text;
 }
 

@@ -4,6 +4,7 @@
 // colours the line by its kind.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,18 @@ std::string_view ReportChangeIndent(ChangeKind line);
 //   Grew      "NAME Grew from 1.000K to 2.000K"
 //   Shrunk    "NAME Shrunk from 2.000K to 1.000K"
 //   Retimed   "NAME Time changed from OLD to NEW", the stamps as given
+//   Moved     "NAME Moved from c:\a\ (1.5K)", as MovedLineText words it
+//             under the folder the file is in now
 // The time line is asked of any change whose time changed: a file that grew
 // or shrank may have a new time as well.
 std::string ChangeLineText(ChangeKind line, const ChangeNote& change, const NumberSigns& signs);
+
+// A moved file shows under each of its two folders (in the Space window; the
+// preview and the report show its Deleted and Added lines):
+//   Left      "NAME Moved to c:\b\ (1.5K)", under the folder it left
+//   Arrived   "NAME Moved from c:\a\ (1.5K)", under the folder it is in now
+enum class MoveSide : std::uint8_t { Left, Arrived };
+std::string MovedLineText(MoveSide side, const ChangeNote& change, const NumberSigns& signs);
 
 // Whether the change shows a time line: a re-dated file, and a file that
 // grew or shrank with a different time text.

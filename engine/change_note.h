@@ -15,6 +15,10 @@ enum class ChangeKind : std::uint8_t {
   Grew,     // the size went up (the time may have changed too)
   Shrunk,   // the size went down (the time may have changed too)
   Retimed,  // the size stayed, the modified time did not
+  // Left one folder for another: a deleted and an added file of one run with
+  // the same name, size and time. The merge notes them as Deleted and Added;
+  // the changes file writes the pair as one line of this kind.
+  Moved,
 };
 
 struct ChangeNote {
@@ -26,6 +30,7 @@ struct ChangeNote {
   std::string_view oldStamp;  // the recorded 20-character texts; empty where there is none
   std::string_view newStamp;
   std::optional<std::int64_t> newTime;  // the walk's own modified time of a file that is there now
+  std::string_view oldFolder = {};      // a moved file's folder before; empty for every other kind
 };
 
 // Receives every change of an update run, in the order the merge finds them:

@@ -26,8 +26,8 @@ bool IsProgramFileName(std::string_view name) {
   if (EndsWith(name, kDamagedSnapshotSuffix)) name.remove_suffix(std::string_view(kDamagedSnapshotSuffix).size());
   if (EndsWith(name, kDiskTotalsSuffix)) name.remove_suffix(std::string_view(kDiskTotalsSuffix).size());
   const bool snapshot = name.size() > 10 && name.substr(0, 3) == "Ddf" && EndsWith(name, "Dir.ddf");
-  return snapshot || name == kTempSnapshotName || name == kSettingsFileName || name == kLockFileName ||
-         name == "drives.txt";
+  return snapshot || name == kTempSnapshotName || name == kChangesSpillName || name == kSettingsFileName ||
+         name == kLockFileName || name == "drives.txt";
 }
 
 bool IsShippedFileName(std::string_view name) {

@@ -10,6 +10,8 @@ namespace quarro {
 inline constexpr const char* kTempSnapshotName = "ddf.tmp";
 inline constexpr const char* kSettingsFileName = "bstr.bin";
 inline constexpr const char* kLockFileName = "quarro.lck";  // held by the run under way
+// An update run's changes until it ends (changes/change_spill.h).
+inline constexpr const char* kChangesSpillName = "changes.tmp";
 inline constexpr const char* kSnapshotPartSuffix = ".new";  // a snapshot being committed
 // A drive's old snapshot that a run found damaged, kept beside the new one.
 inline constexpr const char* kDamagedSnapshotSuffix = ".damaged";
@@ -34,7 +36,8 @@ DriveNames DriveNamesOf(std::string_view driveText, std::string_view homePath);
 // ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new"), its
 // damaged predecessor (+ ".damaged"), its folders' space on the disk
 // (+ ".disk", and that being committed, + ".disk.new"), the temporary
-// snapshot, the settings file, the lock file, the drive map file.
+// snapshot, the changes' spill file, the settings file, the lock file, the
+// drive map file.
 bool IsProgramFileName(std::string_view fileName);
 
 // True for the name of a file shipped with the program: its pictures,

@@ -21,6 +21,9 @@ inline constexpr Rgb kColourAdded{0, 0, 128};
 inline constexpr Rgb kColourDeleted{0, 128, 0};
 inline constexpr Rgb kColourResized{128, 0, 0};
 inline constexpr Rgb kColourRedated{128, 128, 0};
+// A moved file's lines, which the Space window shows (the preview shows its
+// Deleted and Added lines).
+inline constexpr Rgb kColourMoved{128, 0, 128};
 inline constexpr Rgb kColourNegativeNet{255, 0, 0};
 
 // The preview's colour for a change line of that kind.
@@ -31,6 +34,7 @@ constexpr Rgb ChangeLineColour(ChangeKind line) {
     case ChangeKind::Grew:
     case ChangeKind::Shrunk: return kColourResized;
     case ChangeKind::Retimed: return kColourRedated;
+    case ChangeKind::Moved: return kColourMoved;
   }
   return {};
 }

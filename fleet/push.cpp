@@ -95,7 +95,7 @@ void AppendMoment(std::string& line, const std::optional<std::int64_t>& epoch) {
 }
 
 // One change as a line of COPY's text format.
-void AppendChange(std::string& line, const std::string& runId, const std::string& started, const ChangeRecord& c) {
+void AppendRow(std::string& line, const std::string& runId, const std::string& started, const ChangeRecord& c) {
   line += runId;
   line += '\t';
   line += started;
@@ -120,6 +120,37 @@ void AppendChange(std::string& line, const std::string& runId, const std::string
   line += '\t';
   AppendMoment(line, c.newEpoch);
   line += '\n';
+}
+
+// The deleted or the added file a moved one stands for.
+ChangeRecord HalfOfMove(const ChangeRecord& moved, ChangeKind kind) {
+  ChangeRecord half = moved;
+  half.kind = kind;
+  if (kind == ChangeKind::Deleted) {
+    half.folder = moved.oldFolder;
+    half.path = moved.oldPath;
+    half.newTime.clear();
+    half.newEpoch.reset();
+  } else {
+    half.oldTime.clear();
+    half.oldEpoch.reset();
+  }
+  half.oldFolder.clear();
+  half.oldPath.clear();
+  return half;
+}
+
+// One change as the rows the server keeps. A moved file goes as the deleted
+// and the added file it stands for, as the report counts it: the server's
+// sums by folder stay what they were, with no table of another shape.
+void AppendChange(std::string& line, const std::string& runId, const std::string& started, const ChangeRecord& c) {
+  if (c.kind != ChangeKind::Moved) {
+    AppendRow(line, runId, started, c);
+    return;
+  }
+  for (const ChangeKind half : {ChangeKind::Deleted, ChangeKind::Added}) {
+    AppendRow(line, runId, started, HalfOfMove(c, half));
+  }
 }
 
 // Sends one run in a transaction of its own. Returns false when the server

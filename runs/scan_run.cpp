@@ -90,21 +90,22 @@ RunOutcome ScanRun::Execute() {
   startedSteady_ = SteadySeconds();
   try {
     const RunOutcome outcome = request_.kind == RunKind::Initialize ? Initialize() : Update();
-    lock_.reset();
+    ReleaseFolder();
     return outcome;
   } catch (const CommitIncomplete&) {
     // Committed: nothing of the run may go now.
     CloseFilesQuietly();
-    lock_.reset();
+    ReleaseFolder();
     s_.host.SetClockTimer(false);
     throw;
   } catch (...) {
     // A failed run closes its files, so that nothing half-written is kept
     // open, and commits nothing.
     WriteReportEnd("Incomplete report: the run failed before its end.");
+    if (changes_) changes_->WriteFoundQuietly();
     CloseFilesQuietly();
     if (history_) history_->Discard(parts_, pending_);
-    lock_.reset();
+    ReleaseFolder();
     s_.host.SetClockTimer(false);
     throw;
   }
@@ -124,6 +125,13 @@ std::int64_t ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
   walk.SumFoldersTo(diskTotals_ ? &*diskTotals_ : nullptr);
   walk.ScanDir(WalkFolder{DriveRootPath(request_.drive.text), request_.drive.root});
   return walk.FilesRecorded();
+}
+
+void ScanRun::ReleaseFolder() noexcept {
+  // The changes' spill file goes while the folder is still the run's: a run
+  // that takes it next makes its own under the same name.
+  changes_.reset();
+  lock_.reset();
 }
 
 bool ScanRun::TakeLock() {
@@ -342,7 +350,7 @@ void ScanRun::OpenChanges() {
   }
   if (request_.changes) changesOut_ = request_.changes->Open(s_.fs);
   if (!lastPart_ && !changesOut_) return;
-  changes_.emplace(request_.drive.root, s_.regional);
+  changes_.emplace(request_.drive.root, s_.regional, s_.fs, s_.homePath + kChangesSpillName);
   for (std::optional<TextWriter>* out : {&runPart_, &lastPart_}) {
     if (*out) changes_->AddOutput(**out);
   }

@@ -167,6 +167,7 @@ class ScanRun {
   std::optional<std::int64_t> BaselineDamagedAt() const { return damagedAt_; }
 
  private:
+  void ReleaseFolder() noexcept;
   bool TakeLock();  // false when cancelled while waiting for it
   // Checks the data folder and the drive; false when the host would not
   // walk a drive whose mount point has nothing mounted.

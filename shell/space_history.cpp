@@ -116,13 +116,33 @@ std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std:
     const std::optional<RunSummary> last = ReadSummary(source);
     if (!last || last->baselineDamagedAt) continue;  // left out of the sums too
     std::string lastHeader;
+    const auto header = [&](const std::string& changed) {
+      if (!run.empty() && TextEqual(changed, lastHeader)) return;
+      lastHeader = changed;
+      run.push_back({" ", std::nullopt});
+      run.push_back({"In " + changed, std::nullopt});
+    };
     const std::optional<RunSummary> summary = ReadChangesFile(source, [&](const ChangeRecord& change) {
-      if (!change.folder.starts_with(folder)) return;
-      if (run.empty() || !TextEqual(change.folder, lastHeader)) {
-        lastHeader = change.folder;
-        run.push_back({" ", std::nullopt});
-        run.push_back({"In " + change.folder, std::nullopt});
+      if (change.kind == ChangeKind::Moved) {
+        // A line under each of its folders that is shown: the one it left
+        // and the one it is in now.
+        ChangeNote note;
+        note.kind = change.kind;
+        note.folder = change.folder;
+        note.name = change.name;
+        note.newSize = change.newSize;
+        note.oldFolder = change.oldFolder;
+        for (const MoveSide side : {MoveSide::Left, MoveSide::Arrived}) {
+          const std::string& at = side == MoveSide::Left ? change.oldFolder : change.folder;
+          if (!at.starts_with(folder)) continue;
+          header(at);
+          run.push_back(
+              {std::string(kPreviewChangeIndent) + MovedLineText(side, note, regional.Numbers()), ChangeKind::Moved});
+        }
+        return;
       }
+      if (!change.folder.starts_with(folder)) return;
+      header(change.folder);
       AppendChangeLines(change, regional.Numbers(), run);
     });
     if (run.empty()) continue;

@@ -62,9 +62,10 @@ struct ChangeLine {
 };
 
 // The change lines of `folder` and of every folder below it, from each of
-// the files, worded as the preview words them:
-// each run's lines begin with a line saying when it ran, each folder's with
-// "In " and the folder, after a blank line. Runs whose old snapshot was
+// the files, worded as the preview words them, and a moved file under each
+// of its folders shown ("NAME Moved to c:\b\ (1.5K)", "NAME Moved from
+// c:\a\ (1.5K)"): each run's lines begin with a line saying when it ran, each
+// folder's with "In " and the folder, after a blank line. Runs whose old snapshot was
 // damaged are left out, as they are of the sums. Throws SystemError.
 std::vector<ChangeLine> FolderChangeLines(FileSystem& fs, const std::vector<std::string>& files,
                                           std::string_view folder, const RegionalSettings& regional);

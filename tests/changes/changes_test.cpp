@@ -20,6 +20,7 @@
 #include "platform/fixed_us_settings.h"
 #include "platform/system_file_system.h"
 #include "runs/changes_output.h"
+#include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 #include "tests/support/temp_tree.h"
 
@@ -162,7 +163,8 @@ TEST(ChangesFile, WritesEveryKindAndReadsItBack) {
   const FixedUsSettings us;
   {
     TextWriter out(path);
-    ChangesWriter writer(Native("/srv/data"), us);
+    SystemFileSystem fs;
+    ChangesWriter writer(Native("/srv/data"), us, fs, dir.Path("changes.tmp"));
     writer.AddOutput(out);
     const std::string stamp98 = us.DateTimeText(kTime1998) + "  ";
     const std::string stamp01 = us.DateTimeText(kTime2001);
@@ -225,7 +227,7 @@ TEST(ChangesFile, SkipsForeignLinesAndReadsAFileWithoutSummary) {
   const std::string path = dir.Path("c.jsonl");
   test::WriteFileBytes(path,
                        "{\"kind\":\"added\",\"folder\":\"c:\\\\\",\"name\":\"a\",\"new_size\":5}\n"
-                       "not json\n{\"kind\":\"moved\"}\n[1,2]\n\n"
+                       "not json\n{\"kind\":\"copied\"}\n[1,2]\n\n"
                        "{\"kind\":\"deleted\",\"folder\":\"c:\\\\d\\\\\",\"name\":\"b\",\"old_size\":2}");
   std::optional<RunSummary> summary;
   const std::vector<ChangeRecord> records = ReadAll(path, &summary);
@@ -252,7 +254,8 @@ TEST(ChangesFile, ReadingForSumsAgreesWithTheFullParser) {
   const FixedUsSettings us;
   {
     TextWriter out(path);
-    ChangesWriter writer("/r", us);
+    SystemFileSystem fs;
+    ChangesWriter writer("/r", us, fs, dir.Path("changes.tmp"));
     writer.AddOutput(out);
     const char* folders[] = {"c:\\",          "c:\\a \"q\"\\",     "c:\\esc\x1b\\", "c:\\\xc3\xa9t\xc3\xa9\\",
                              "c:\\bad\xff\\", "c:\\old_size\":9\\"};
@@ -272,26 +275,156 @@ TEST(ChangesFile, ReadingForSumsAgreesWithTheFullParser) {
         ++i;
       }
     }
+    // A file moved from each folder to the next: its old folder is read too.
+    for (std::size_t k = 0; k < std::size(folders); ++k) {
+      const std::string name = "moved " + std::string(names[k % std::size(names)]);
+      writer.Changed({ChangeKind::Deleted, folders[k], name, 700 + static_cast<int>(k), 0, "z", {}, {}});
+      writer.Changed(
+          {ChangeKind::Added, folders[(k + 1) % std::size(folders)], name, 0, 700 + static_cast<int>(k), {}, "z", {}});
+    }
     writer.Finish(RunSummary{});
     out.Close();
   }
   // Lines of another layout are read too.
   test::WriteFileBytes(path, test::ReadFileBytes(path) +
                                  "{\"folder\":\"c:\\\\z\\\\\",\"new_size\":5,\"kind\":\"added\"}\n"
-                                 "{\"kind\":\"deleted\",\"folder\":\"c:\\\\u\\u00e9\\\\\",\"old_size\":2}\n");
+                                 "{\"kind\":\"deleted\",\"folder\":\"c:\\\\u\\u00e9\\\\\",\"old_size\":2}\n"
+                                 "{\"kind\":\"moved\",\"folder\":\"c:\\\\m\\\\\",\"old_size\":3,\"new_size\":3,"
+                                 "\"old_folder\":\"c:\\\\n\\\\\"}\n");
   std::vector<ChangeRecord> full = ReadAll(path);
   std::vector<ChangeRecord> sums;
   ASSERT_TRUE(ReadChangeSizes(path, [&sums](const ChangeRecord& r) { sums.push_back(r); }).has_value());
-  ASSERT_EQ(full.size(), 26u);
+  ASSERT_EQ(full.size(), 33u);
   ASSERT_EQ(sums.size(), full.size());
   for (size_t k = 0; k < full.size(); ++k) {
     EXPECT_EQ(sums[k].kind, full[k].kind) << k;
     EXPECT_EQ(sums[k].folder, full[k].folder) << k;
+    EXPECT_EQ(sums[k].oldFolder, full[k].oldFolder) << k;
     EXPECT_EQ(sums[k].oldSize, full[k].oldSize) << k;
     EXPECT_EQ(sums[k].newSize, full[k].newSize) << k;
   }
-  EXPECT_EQ(full[24].folder, "c:\\z\\");
-  EXPECT_EQ(full[25].folder, "c:\\u\xc3\xa9\\");
+  EXPECT_EQ(std::count_if(full.begin(), full.end(), [](const ChangeRecord& r) { return r.kind == ChangeKind::Moved; }),
+            7);
+  EXPECT_EQ(full[24].oldFolder, "c:\\");
+  EXPECT_EQ(full[24].folder, "c:\\a \"q\"\\");
+  EXPECT_EQ(full[30].folder, "c:\\z\\");
+  EXPECT_EQ(full[31].folder, "c:\\u\xc3\xa9\\");
+  EXPECT_EQ(full[32].oldFolder, "c:\\n\\");
+}
+
+// One change as the merge notes it: an added file's size and time are what
+// it has now, a deleted one's what it had.
+struct Noted {
+  ChangeKind kind;
+  std::string folder;
+  std::string name;
+  std::int64_t size;
+  std::string stamp;
+};
+
+// Writes the changes through a writer whose spill file lies in `dir`, and
+// reads them back as "kind folder name", a moved file as "moved folder<old
+// folder name".
+std::vector<std::string> WrittenAndRead(const TempTree& dir, const std::vector<Noted>& notes, RunSummary& summary) {
+  const std::string path = dir.Path("moves.jsonl");
+  {
+    const FixedUsSettings us;
+    SystemFileSystem fs;
+    TextWriter out(path);
+    ChangesWriter writer("/r", us, fs, dir.Path("changes.tmp"));
+    writer.AddOutput(out);
+    for (const Noted& n : notes) {
+      ChangeNote note{n.kind, n.folder, n.name, 0, 0, {}, {}, {}};
+      if (n.kind != ChangeKind::Added) {
+        note.oldSize = n.size;
+        note.oldStamp = n.stamp;
+      }
+      if (n.kind != ChangeKind::Deleted) {
+        note.newSize = n.size + (n.kind == ChangeKind::Grew ? 1 : 0);
+        note.newStamp = n.stamp;
+      }
+      writer.Changed(note);
+    }
+    writer.Finish(RunSummary{});
+    out.Close();
+  }
+  std::optional<RunSummary> read;
+  std::vector<std::string> lines;
+  for (const ChangeRecord& r : ReadAll(path, &read)) {
+    lines.push_back(std::string(KindName(r.kind)) + " " + r.folder + (r.oldFolder.empty() ? "" : "<" + r.oldFolder) +
+                    " " + r.name);
+  }
+  summary = read.value_or(RunSummary{});
+  return lines;
+}
+
+// A deleted and an added file pair only on the same name (byte for byte),
+// size and recorded time (letter case aside, as the merge compares times);
+// the moved line stands where the later of the two was found, and among
+// several candidates the first deleted pairs with the first added.
+TEST(ChangesFile, MovesPairByNameSizeAndTimeInTheRunsOrder) {
+  const std::string t1 = "1/5/98 3:04:05 PM   ";
+  const std::string t2 = "1/5/98 3:04:06 PM   ";
+  const auto D = [](std::string folder, std::string name, std::int64_t size, std::string stamp) {
+    return Noted{ChangeKind::Deleted, std::move(folder), std::move(name), size, std::move(stamp)};
+  };
+  const auto A = [](std::string folder, std::string name, std::int64_t size, std::string stamp) {
+    return Noted{ChangeKind::Added, std::move(folder), std::move(name), size, std::move(stamp)};
+  };
+  struct Case {
+    const char* what;
+    std::vector<Noted> notes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"deleted, then added", {D("c:\\a\\", "f", 10, t1), A("c:\\b\\", "f", 10, t1)}, {"moved c:\\b\\<c:\\a\\ f"}},
+      {"added, then other changes, then deleted",
+       {A("c:\\b\\", "f", 10, t1), Noted{ChangeKind::Grew, "c:\\x\\", "g", 5, t1}, D("c:\\a\\", "f", 10, t1)},
+       {"grew c:\\x\\ g", "moved c:\\b\\<c:\\a\\ f"}},
+      {"another size",
+       {D("c:\\a\\", "f", 10, t1), A("c:\\b\\", "f", 11, t1)},
+       {"deleted c:\\a\\ f", "added c:\\b\\ f"}},
+      {"another time",
+       {D("c:\\a\\", "f", 10, t1), A("c:\\b\\", "f", 10, t2)},
+       {"deleted c:\\a\\ f", "added c:\\b\\ f"}},
+      {"the time in other letter case",
+       {D("c:\\a\\", "f", 10, "1/5/98 3:04:05 pm   "), A("c:\\b\\", "f", 10, t1)},
+       {"moved c:\\b\\<c:\\a\\ f"}},
+      {"the name in other letter case",
+       {D("c:\\a\\", "F", 10, t1), A("c:\\b\\", "f", 10, t1)},
+       {"deleted c:\\a\\ F", "added c:\\b\\ f"}},
+      {"two of each and one more added",
+       {D("c:\\a\\", "f", 10, t1), D("c:\\c\\", "f", 10, t1), A("c:\\b\\", "f", 10, t1), A("c:\\d\\", "f", 10, t1),
+        A("c:\\e\\", "f", 10, t1)},
+       {"moved c:\\b\\<c:\\a\\ f", "moved c:\\d\\<c:\\c\\ f", "added c:\\e\\ f"}},
+      {"added and deleted by turns",
+       {A("c:\\b\\", "f", 10, t1), D("c:\\a\\", "f", 10, t1), A("c:\\d\\", "f", 10, t1), D("c:\\c\\", "f", 10, t1)},
+       {"moved c:\\b\\<c:\\a\\ f", "moved c:\\d\\<c:\\c\\ f"}},
+      // Times that differ only in the letters k and s look alike to the
+      // pairing's first look (the Kelvin sign and the long s fold to them);
+      // they never pair, alone (both written where the later stands) or
+      // among others.
+      {"times alike but for k and s",
+       {D("c:\\a\\", "f", 10, "1 k"), Noted{ChangeKind::Grew, "c:\\x\\", "g", 5, t1}, A("c:\\b\\", "f", 10, "1 s")},
+       {"grew c:\\x\\ g", "deleted c:\\a\\ f", "added c:\\b\\ f"}},
+      {"times alike but for k and s, among others",
+       {D("c:\\a\\", "f", 10, "1 k"), D("c:\\c\\", "f", 10, "1 s"), A("c:\\b\\", "f", 10, "1 s")},
+       {"deleted c:\\a\\ f", "moved c:\\b\\<c:\\c\\ f"}},
+  };
+  for (const Case& c : cases) {
+    const TempTree dir;
+    RunSummary summary;
+    EXPECT_EQ(WrittenAndRead(dir, c.notes, summary), c.lines) << c.what;
+    const auto count = [&c](std::string_view kind) {
+      return std::count_if(c.lines.begin(), c.lines.end(),
+                           [kind](const std::string& l) { return l.starts_with(kind); });
+    };
+    EXPECT_EQ(summary.movedFiles, count("moved ")) << c.what;
+    // The report's figures: a moved file is added and deleted there.
+    EXPECT_EQ(summary.addedFiles, count("moved ") + count("added ")) << c.what;
+    EXPECT_EQ(summary.deletedFiles, count("moved ") + count("deleted ")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("changes.tmp"))) << c.what;
+  }
 }
 
 ChangeRecord Change(ChangeKind kind, std::string folder, std::int64_t oldSize, std::int64_t newSize) {
@@ -530,6 +663,75 @@ TEST(UpdateRunChanges, EveryCommittedRunKeepsItsChangesInTheHistory) {
   EXPECT_FALSE(std::filesystem::exists(HistoryFolder(h.dataFolder(), 'c') + "last.part"));
 }
 
+// A file moved to another folder: the report and the preview keep its
+// Deleted and Added lines and their totals; the changes file holds one moved
+// line, whose growth is what those two lines gave: the bytes leave one folder
+// and arrive in the other.
+TEST(UpdateRunChanges, AMovedFileIsOneChangeWhileTheReportKeepsItsTwoLines) {
+  RunHarness h;
+  h.tree.File("a/f.txt", 1536, kTime1998);
+  h.tree.File("a/keep.txt", 5, kTime1998);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.tree.Remove("a/f.txt");
+  h.tree.File("b/f.txt", 1536, kTime1998);
+  ScanRequest request = h.UpdateRequest();
+  const std::string mine = h.home.Path("mine.jsonl");
+  request.changes = ChangesToFile(mine);
+  h.state.StartScan();
+  ASSERT_EQ(ScanRun(h.Services(), request).Execute(), RunOutcome::Finished);
+
+  const std::string report = h.Report();
+  for (const char* line : {"In c:\\a\\\r\n.   Deleted f.txt (1.5K)\r\n", "In c:\\b\\\r\n.   Added f.txt (1.5K)\r\n",
+                           "Total of Files Added = 1.50K\r\n", "Total of Files Deleted = 1.50K\r\n"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  }
+  std::vector<std::string> preview;
+  for (const auto& line : h.host.preview) preview.push_back(line.text);
+  for (const char* line : {"     Deleted f.txt (1.5K)", "     Added f.txt (1.5K)"}) {
+    EXPECT_NE(std::find(preview.begin(), preview.end(), line), preview.end()) << line;
+  }
+
+  std::optional<RunSummary> summary;
+  const std::vector<ChangeRecord> changes = ReadAll(mine, &summary);
+  ASSERT_EQ(changes.size(), 1u);
+  const ChangeRecord& moved = changes[0];
+  EXPECT_EQ(moved.kind, ChangeKind::Moved);
+  EXPECT_EQ(moved.name, "f.txt");
+  EXPECT_EQ(moved.folder, "c:\\b\\");
+  EXPECT_EQ(moved.oldFolder, "c:\\a\\");
+  EXPECT_EQ(moved.path, h.tree.Root() + Native("/b/f.txt"));
+  EXPECT_EQ(moved.oldPath, h.tree.Root() + Native("/a/f.txt"));
+  EXPECT_EQ(moved.oldSize, 1536);
+  EXPECT_EQ(moved.newSize, 1536);
+  EXPECT_EQ(moved.oldEpoch, kTime1998);
+  EXPECT_EQ(moved.newEpoch, kTime1998);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(std::vector<std::int64_t>({summary->addedFiles, summary->deletedFiles, summary->movedFiles,
+                                       summary->addedBytes, summary->deletedBytes, summary->netBytes}),
+            std::vector<std::int64_t>({1, 1, 1, 1536, 1536, 0}));
+  // The history's copy is the user's, and the spill file is gone.
+  EXPECT_EQ(test::ReadFileBytes(HistoryFolder(h.dataFolder(), 'c') + std::string(kLastRunFileName)),
+            test::ReadFileBytes(mine));
+  EXPECT_FALSE(std::filesystem::exists(h.home.Path(kChangesSpillName)));
+
+  GrowthTree fromMove;
+  fromMove.AddFile(mine);
+  GrowthTree fromTwoLines;
+  fromTwoLines.Add(Change(ChangeKind::Deleted, "c:\\a\\", 1536, 0));
+  fromTwoLines.Add(Change(ChangeKind::Added, "c:\\b\\", 0, 1536));
+  ASSERT_EQ(fromMove.Nodes().size(), fromTwoLines.Nodes().size());
+  for (const GrowthTree::Node& node : fromTwoLines.Nodes()) {
+    const int there = node.parent < 0 ? 0 : fromMove.Find(node.folder);
+    ASSERT_GE(there, 0) << node.folder;
+    const GrowthFigures& a = fromMove.Nodes()[static_cast<std::size_t>(there)].figures;
+    EXPECT_EQ(std::vector<std::int64_t>({a.grewBytes, a.shrankBytes, a.filesAdded, a.filesDeleted, a.filesChanged}),
+              std::vector<std::int64_t>({node.figures.grewBytes, node.figures.shrankBytes, node.figures.filesAdded,
+                                         node.figures.filesDeleted, node.figures.filesChanged}))
+        << node.folder;
+  }
+  EXPECT_EQ(fromMove.Nodes()[static_cast<std::size_t>(fromMove.Find("c:\\a\\"))].figures.NetBytes(), -1536);
+}
+
 TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {
   RunHarness h;
   h.tree.File("a", 1);
@@ -544,6 +746,39 @@ TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(h.home.Path("history")));
   ASSERT_EQ(ReadAll(mine).size(), 1u);
   EXPECT_EQ(ReadSummary(mine)->addedBytes, 2);
+}
+
+// A folder whose opening fails as a failing disk's does.
+class FailingFolder final : public test::ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::unique_ptr<OpenFolder> Open(OpenFolder* parent, const std::string& native) override {
+    if (native == "a") throw SystemError(std::errc::io_error, "a: Input/output error");
+    return real_.Open(parent, native);
+  }
+};
+
+// A run that fails half way leaves in the user's file the changes it found
+// before, with no summary, and no history.
+TEST(UpdateRunChanges, AFailedRunLeavesTheChangesItFoundWithoutASummary) {
+  RunHarness h;
+  h.tree.File("a/old.txt", 1);
+  ASSERT_EQ(h.Init(), RunOutcome::Finished);
+  h.tree.File("z/new.txt", 2);  // the walk comes to z before a
+  FailingFolder failing(h.systemFs);
+  h.fs = &failing;
+  ScanRequest request = h.UpdateRequest();
+  const std::string mine = h.home.Path("mine.jsonl");
+  request.changes = ChangesToFile(mine);
+  h.state.StartScan();
+  EXPECT_THROW(ScanRun(h.Services(), request).Execute(), SystemError);
+  std::optional<RunSummary> summary;
+  const std::vector<ChangeRecord> found = ReadAll(mine, &summary);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].folder + found[0].name, "c:\\z\\new.txt");
+  EXPECT_FALSE(summary.has_value());
+  EXPECT_TRUE(ListHistory(h.dataFolder(), 'c').empty());
+  EXPECT_FALSE(std::filesystem::exists(h.home.Path(kChangesSpillName)));
 }
 
 TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
@@ -564,6 +799,7 @@ TEST(UpdateRunChanges, AStoppedRunKeepsNoHistory) {
   const std::optional<RunSummary> summary = ReadSummary(mine);
   ASSERT_TRUE(summary.has_value());
   EXPECT_FALSE(summary->complete);
+  EXPECT_FALSE(std::filesystem::exists(h.home.Path(kChangesSpillName)));
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "changes/changes_file.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/temp_tree.h"
 
@@ -87,10 +89,10 @@ TEST_F(HistoryAndGrowth, HistoryListsTheRunsOldestFirst) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "History of c:, 3 runs, the oldest first\n"
-            "run (local time)     added  deleted  changed  net K  net bytes\n"
-            "2026-12-01 10:00:00      2        0        0  +4.00     +4,096\n"
-            "2026-12-05 10:00:00      0        1        1  -1.00     -1,024\n"
-            "2026-12-10 10:00:00      0        0        2  -0.50       -512\n");
+            "run (local time)     added  deleted  moved  changed  net K  net bytes\n"
+            "2026-12-01 10:00:00      2        0      0        0  +4.00     +4,096\n"
+            "2026-12-05 10:00:00      0        1      0        1  -1.00     -1,024\n"
+            "2026-12-10 10:00:00      0        0      0        2  -0.50       -512\n");
 }
 
 // The last run alone; a folder's figure holds its subfolders', a folder that
@@ -184,7 +186,55 @@ TEST_F(HistoryAndGrowth, TheScheduledRunsLineKeepsTheReportAndTheHistory) {
   EXPECT_NE(test::ReadFileBytes(home.Path("reports/" + reports.front())).find("Disk Activity on c:"),
             std::string::npos);
   const CliResult history = RunCli(Args({"history", "c:"}));
-  EXPECT_NE(history.out.find("      1        0        0  +0.02        +20\n"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("      1        0      0        0  +0.02        +20\n"), std::string::npos) << history.out;
+}
+
+// A file moved to another folder: the report keeps its Deleted and Added
+// lines; the changes on the standard output are whole JSON Lines with one
+// moved line; history counts the move, and growth takes its bytes out of one
+// folder and into the other.
+TEST_F(HistoryAndGrowth, AMovedFileIsOneChangeAndTwoReportLines) {
+  drive.File("a/f.bin", 2048);
+  drive.File("k", 1);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  std::filesystem::create_directory(drive.Path("b"));
+  std::filesystem::rename(drive.Path("a/f.bin"), drive.Path("b/f.bin"));
+  const CliResult r = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt"), "--changes", "-"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const std::string report = test::ReadFileBytes(home.Path("r.rpt"));
+  for (const char* line : {".   Deleted f.bin (2.0K)", ".   Added f.bin (2.0K)", "Total of Files Added = 2.00K",
+                           "Total of Files Deleted = 2.00K", "Net Change = 0.00K"}) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << report;
+  }
+  const test::TempTree out;
+  test::WriteFileBytes(out.Path("changes.jsonl"), r.out);
+  std::vector<ChangeRecord> changes;
+  const std::optional<RunSummary> summary = ReadChangesFile(
+      out.Path("changes.jsonl"), [&changes](const ChangeRecord& c) { changes.push_back(c); });
+  // Each line read: the change and the summary, besides the folders' lines
+  // of space on the disk.
+  std::size_t lines = 0;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines += line.starts_with(R"({"kind":"disk")") ? 0 : 1;
+  EXPECT_EQ(lines, 2U) << r.out;
+  ASSERT_EQ(changes.size(), 1U) << r.out;
+  EXPECT_EQ(changes[0].kind, ChangeKind::Moved);
+  EXPECT_EQ(changes[0].oldFolder + changes[0].name + " " + changes[0].folder, "c:\\a\\f.bin c:\\b\\");
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->movedFiles, 1);
+  EXPECT_EQ(summary->netBytes, 0);
+
+  const CliResult history = RunCli(Args({"history", "c:"}));
+  EXPECT_NE(history.out.find("  moved  "), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("      1        1      1        0   0.00          0\n"), std::string::npos) << history.out;
+  const CliResult growth = RunCli(Args({"growth", "c:"}));
+  ASSERT_EQ(growth.status, 0) << growth.err;
+  EXPECT_EQ(growth.out.substr(growth.out.find('\n') + 1),
+            "    shrink|grow        net K  added deleted changed  folder\n"
+            "          |             0.00     +1      -1      ~0  c:\\\n"
+            "----------|            -2.00     +0      -1      ~0    a\\\n"
+            "          |++++++++++  +2.00     +1      -0      ~0    b\\\n");
 }
 
 TEST_F(HistoryAndGrowth, WithoutHistoryBothSaySoAndSucceed) {

@@ -28,6 +28,7 @@
 #include "fleet/pg_session.h"
 #include "fleet/server_growth.h"
 #include "platform/fixed_us_settings.h"
+#include "platform/system_file_system.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/temp_tree.h"
 
@@ -80,6 +81,7 @@ struct Change {
   std::string folder;
   std::string name;
   std::int64_t oldSize, newSize;
+  bool moved = false;  // one of a deleted and an added file that share their name, size and time
 };
 
 // Writes a run into a data folder's history with the program's own changes
@@ -92,7 +94,8 @@ std::string WriteRun(const std::string& home, char letter, std::int64_t started,
   chmod(folder.c_str(), 0700);
   std::string path = folder + HistoryFileName(started);
   FixedUsSettings regional;
-  ChangesWriter writer("/srv/" + std::string(1, letter), regional);
+  SystemFileSystem fs;
+  ChangesWriter writer("/srv/" + std::string(1, letter), regional, fs, home + "changes.tmp");
   TextWriter out(path);
   writer.AddOutput(out);
   const std::string oldStamp = PadStamp("11/2/26 9:15:00 AM");
@@ -104,7 +107,7 @@ std::string WriteRun(const std::string& home, char letter, std::int64_t started,
     note.name = c.name;
     note.oldSize = c.oldSize;
     note.newSize = c.newSize;
-    if (c.kind != ChangeKind::Added) note.oldStamp = oldStamp;
+    if (c.kind != ChangeKind::Added) note.oldStamp = c.moved ? newStamp : oldStamp;
     if (c.kind != ChangeKind::Deleted) note.newStamp = newStamp;
     writer.Changed(note);
   }
@@ -122,8 +125,8 @@ std::string WriteRun(const std::string& home, char letter, std::int64_t started,
   return path;
 }
 
-// The changes of a run: folders a few levels deep, every kind, and names
-// that COPY must escape.
+// The changes of a run: folders a few levels deep, every kind, files moved
+// from one folder to another, and names that COPY must escape.
 std::vector<Change> GeneratedChanges(std::mt19937& random, char letter, std::size_t count) {
   const std::string drive = std::string(1, letter) + ":\\";
   const std::vector<std::string> folders = {
@@ -142,7 +145,17 @@ std::vector<Change> GeneratedChanges(std::mt19937& random, char letter, std::siz
   std::uniform_int_distribution<std::size_t> folderOf(0, folders.size() - 1);
   std::uniform_int_distribution<int> kindOf(0, 4);
   std::uniform_int_distribution<std::int64_t> sizeOf(0, 5'000'000);
-  for (std::size_t i = 0; i < count; ++i) {
+  // `count` changes: a moved file is two of them, its deleted and its added file.
+  for (std::size_t i = 0; changes.size() < count; ++i) {
+    if (i % 23 == 5 && changes.size() + 2 <= count) {
+      const std::size_t from = folderOf(random);
+      const std::size_t to = (from + 1 + folderOf(random) % (folders.size() - 1)) % folders.size();
+      const std::string name = "moved" + std::to_string(i) + (i % 2 == 0 ? "\twith a tab" : ".dat");
+      const std::int64_t size = sizeOf(random);
+      changes.push_back(Change{ChangeKind::Deleted, folders[from], name, size, 0, true});
+      changes.push_back(Change{ChangeKind::Added, folders[to], name, 0, size, true});
+      continue;
+    }
     Change c;
     c.kind = static_cast<ChangeKind>(kindOf(random));
     c.folder = folders[folderOf(random)];
@@ -243,6 +256,20 @@ TEST_F(Server, TwentyMachinesPushTwiceAndSumAsEachMachineLocally) {
                   "SELECT count(*) FROM quarro_runs r WHERE added_files + deleted_files + grew_files + shrunk_files + "
                   "retimed_files <> (SELECT count(*) FROM quarro_changes c WHERE c.run_id = r.run_id)"),
             0);
+  // A moved file arrives as the deleted and the added file it stands for,
+  // which every sum below counts as before.
+  const std::int64_t movedDeleted = Count(
+      db, "SELECT count(*) FROM quarro_changes WHERE name LIKE 'moved%' AND kind = 'deleted'");
+  EXPECT_GT(movedDeleted, 0);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM quarro_changes WHERE name LIKE 'moved%' AND kind = 'added'"), movedDeleted);
+  EXPECT_EQ(Count(db, "SELECT count(*) FROM quarro_changes WHERE name LIKE 'moved%'"), 2 * movedDeleted);
+  std::int64_t movedLines = 0;  // the histories hold each as one line
+  for (const auto& machine : fleet.machines) {
+    for (const auto& [letter, files] : machine.runs) {
+      for (const auto& run : files) movedLines += ReadSummary(run.second).value().movedFiles;
+    }
+  }
+  EXPECT_EQ(movedLines, movedDeleted);
   // Names COPY must escape arrive as they were written.
   EXPECT_GT(Count(db, "SELECT count(*) FROM quarro_changes WHERE strpos(name, E'\\twith a tab') > 0"), 0);
   EXPECT_GT(Count(db, "SELECT count(*) FROM quarro_changes WHERE strpos(name, E'back\\\\slash\\r') > 0"), 0);

@@ -396,8 +396,9 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   h.fs = &watch;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
-  // The folder totals written, named and compared; the changes pending, the
-  // snapshot and its totals, then the run and last.jsonl kept.
+  // The folder totals written, named and compared; the changes' spill
+  // written and read back; the changes pending, the snapshot and its totals,
+  // then the run and last.jsonl kept.
   EXPECT_EQ(watch.seen, (std::vector<std::string>{"ddf.tmp held",
                                                   "DdfcXDir.ddf.disk.new held",
                                                   "DdfcXDir.ddf.disk.new held",
@@ -409,10 +410,12 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
                                                   "report.rpt held",
                                                   "run.part held",
                                                   "last.part held",
+                                                  "changes.tmp held",
                                                   "DdfcXDir.ddf.disk.new held",
                                                   "DdfcXDir.ddf.disk held",
                                                   "DdfcXDir.ddf.disk held",
                                                   "DdfcXDir.ddf.disk.new held",
+                                                  "changes.tmp held",
                                                   "committed held",
                                                   "committed held",
                                                   "committed held",

@@ -355,6 +355,7 @@ TEST(Outputs, NoneReplacesAFileTheDataFolderKeeps) {
                                   HistoryFolder(h.dataFolder(), 'c') + "last.jsonl",
                                   h.home.Path("history/c/../c/") + fs::path(run).filename().string(),
                                   h.Names().snapshotPath + ".damaged",
+                                  h.dataFolder() + kChangesSpillName,
                                   reports + "/c-2026-01-01-000000.rpt",
                                   reports + "/new.rpt",
                                   h.home.Path("history/new.jsonl"),

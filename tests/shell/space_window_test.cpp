@@ -16,6 +16,7 @@
 
 #include "changes/history.h"
 #include "platform/system_file_system.h"
+#include "shell/space_history.h"
 #include "shell/space_model.h"
 #include "shell/space_window.h"
 #include "tests/shell/window_fixture.h"
@@ -359,6 +360,38 @@ TEST_F(SpaceWindowTest, OfferedOnlyForADriveWithHistoryCheckedAfterEachRun) {
   ScanDriveD();
   EXPECT_EQ(Rows(w.Folders(), Root(w.Folders())), (std::vector<std::string>{"keep | +1.75K | +2 -1 ~1"}));
   EXPECT_EQ(ChartRuns(w).size(), 2u);
+}
+
+// A moved file shows under each of its folders the lines are asked of,
+// saying where it went and where it came from, in its own colour.
+TEST_F(SpaceWindowTest, AMovedFileShowsUnderTheFolderItLeftAndTheOneItIsIn) {
+  const std::int64_t started = Now() - kDay;
+  const std::string file = HistoryFile(started);
+  WriteRun(file, {C("added", "d:\\b\\", "other.bin", 0, 1024)}, started);
+  // The run's moved line, as the writer lays it out, before its other lines.
+  WriteFileBytes(file,
+                 "{\"kind\":\"moved\",\"folder\":\"d:\\\\b\\\\\",\"old_folder\":\"d:\\\\a\\\\\","
+                 "\"name\":\"f.bin\",\"old_size\":3072,\"new_size\":3072}\n" +
+                     ReadFileBytes(file));
+  SystemFileSystem files;
+  const auto lines = [&](std::string_view folder) {
+    std::vector<std::string> texts;
+    for (const ChangeLine& line : FolderChangeLines(files, {file}, folder, regional)) {
+      texts.push_back(line.text);
+      if (line.text.find(" Moved ") != std::string::npos) {
+        EXPECT_EQ(line.kind, ChangeKind::Moved) << line.text;
+      }
+    }
+    return texts;
+  };
+  const std::string run = "Run of " + regional.DateTimeText(started);
+  EXPECT_EQ(lines("d:\\"),
+            (std::vector<std::string>{run, " ", "In d:\\a\\", "     f.bin Moved to d:\\b\\ (3.0K)", " ", "In d:\\b\\",
+                                      "     f.bin Moved from d:\\a\\ (3.0K)", "     Added other.bin (1.0K)"}));
+  EXPECT_EQ(lines("d:\\a\\"), (std::vector<std::string>{run, " ", "In d:\\a\\", "     f.bin Moved to d:\\b\\ (3.0K)"}));
+  EXPECT_EQ(lines("d:\\b\\"), (std::vector<std::string>{run, " ", "In d:\\b\\", "     f.bin Moved from d:\\a\\ (3.0K)",
+                                                        "     Added other.bin (1.0K)"}));
+  EXPECT_EQ(ChangeLineColour(ChangeKind::Moved), kColourMoved);
 }
 
 TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTheOpener) {
