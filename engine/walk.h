@@ -8,12 +8,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/cancel_token.h"
 #include "engine/engine_host.h"
+#include "engine/exclusions.h"
 #include "engine/text_file.h"
 #include "platform/api/file_system.h"
 #include "platform/api/regional_settings.h"
@@ -109,6 +111,11 @@ class Walk {
   // The files the walk has recorded so far.
   std::int64_t FilesRecorded() const { return filesRecorded_; }
 
+  // From now on the walk neither enters the folders nor records the files
+  // that `exclusions` match (they must outlive the walk), and counts them.
+  void LeaveOut(const Exclusions& exclusions) { exclusions_ = &exclusions; }
+  const ExcludedCount& Excluded() const { return excluded_; }
+
  private:
   // `open` is null for a folder walked as empty.
   void ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin);
@@ -133,6 +140,8 @@ class Walk {
   std::string verb_;
   int threads_;
   std::int64_t filesRecorded_ = 0;
+  const Exclusions* exclusions_ = nullptr;
+  ExcludedCount excluded_;
   // The system's names of the folders from the root (its whole path) down
   // to the one the walk stands in, each held by its parent's listing; only
   // joined into a path when a message needs one.
@@ -147,9 +156,16 @@ class Walk {
   std::array<StampEntry, 256> stamps_{};
 };
 
-// Makes a raw listing what the walk needs: names a record can carry, both
+// What a listing leaves out, and where its folder lies.
+struct ListingFilter {
+  const Exclusions* exclusions = nullptr;  // null: nothing
+  std::span<const std::string_view> way;   // the names from below the drive's root down to the folder
+};
+
+// Makes a raw listing what the walk needs: the entries the exclusions match
+// taken out (the count of them returned), names a record can carry, both
 // lists sorted by the text order (names equal under it in byte order), and
 // the names that differ from a neighbour in letter case only marked.
-void PrepareListing(FolderListing& listing);
+ExcludedCount PrepareListing(FolderListing& listing, const ListingFilter& filter = {});
 
 }  // namespace quarro
