@@ -232,6 +232,11 @@ class LineReader final : public nlohmann::json_sax<Json> {
     else if (key_ == "retimed_files") s.retimedFiles = value;
     else if (key_ == "duration_seconds") s.durationSeconds = static_cast<double>(value);
     else if (key_ == "baseline_damaged_record") s.baselineDamagedAt = value;
+    else if (key_ == "excluded_folders") s.excludedFolders = value;
+    else if (key_ == "excluded_files") s.excludedFiles = value;
+    else if (key_ == "excluded_bytes") s.excludedBytes = value;
+    else if (key_ == "excluded_old_files") s.excludedOldFiles = value;
+    else if (key_ == "excluded_old_bytes") s.excludedOldBytes = value;
   }
 
   ChangeRecord* record_ = nullptr;
@@ -538,6 +543,11 @@ void ChangesWriter::Finish(RunSummary summary) {
   s["grew_files"] = summary.grewFiles;
   s["shrunk_files"] = summary.shrunkFiles;
   s["retimed_files"] = summary.retimedFiles;
+  s["excluded_folders"] = summary.excludedFolders;
+  s["excluded_files"] = summary.excludedFiles;
+  s["excluded_bytes"] = summary.excludedBytes;
+  s["excluded_old_files"] = summary.excludedOldFiles;
+  s["excluded_old_bytes"] = summary.excludedOldBytes;
   Json line;
   line["summary"] = std::move(s);
   line_ = Dump(line);

@@ -50,6 +50,11 @@ struct RunSummary {
   std::optional<std::int64_t> baselineDamagedAt;
   std::int64_t addedBytes = 0, deletedBytes = 0, changedBytes = 0, netBytes = 0;
   std::int64_t addedFiles = 0, deletedFiles = 0, grewFiles = 0, shrunkFiles = 0, retimedFiles = 0;
+  // What the drive's exclusions left out: folders the walk did not enter,
+  // files it did not record, and old records it did not compare (0 in files
+  // written before there were exclusions).
+  std::int64_t excludedFolders = 0, excludedFiles = 0, excludedBytes = 0;
+  std::int64_t excludedOldFiles = 0, excludedOldBytes = 0;
 
   std::int64_t ChangedFiles() const { return grewFiles + shrunkFiles + retimedFiles; }
 };

@@ -13,6 +13,9 @@ inline constexpr const char* kLockFileName = "quarro.lck";  // held by the run u
 inline constexpr const char* kSnapshotPartSuffix = ".new";  // a snapshot being committed
 // A drive's old snapshot that a run found damaged, kept beside the new one.
 inline constexpr const char* kDamagedSnapshotSuffix = ".damaged";
+// A drive's exclusions: "exclude-c.txt" for c:.
+inline constexpr std::string_view kExclusionListPrefix = "exclude-";
+inline constexpr std::string_view kExclusionListSuffix = ".txt";
 // The program's folders inside its data folder.
 inline constexpr const char* kHistoryFolderName = "history";
 inline constexpr const char* kReportsFolderName = "reports";
@@ -28,10 +31,15 @@ struct DriveNames {
 // followed its whole text.
 DriveNames DriveNamesOf(std::string_view driveText, std::string_view homePath);
 
+// The name of a drive's exclusions list: "exclude-c.txt" (the letter in
+// lower case).
+std::string ExclusionListName(char letter);
+
 // True for the name of one of the program's own files: a drive's snapshot
 // ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new") or its
 // damaged predecessor (+ ".damaged"), the temporary snapshot, the settings
-// file, the lock file, the drive map file.
+// file, the lock file, the drive map file, a drive's exclusions list (and
+// its part being written, + ".new").
 bool IsProgramFileName(std::string_view fileName);
 
 // True for the name of a file shipped with the program: its pictures,

@@ -603,6 +603,8 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
        return h.tree.Path("r.rpt");
      }},
     {"the drive map through ..", [](RunHarness& h) { return h.home.Path("sub/../drives.txt"); }},
+    {"a drive's exclusions", [](RunHarness& h) { return h.home.Path("exclude-c.txt"); }},
+    {"a drive's exclusions not made yet", [](RunHarness& h) { return h.home.Path("exclude-q.txt"); }},
   };
   for (const Case& c : cases) {
     RunHarness h;
@@ -611,6 +613,7 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
     h.home.File(kSettingsFileName, 25);
     h.home.File("quarro.hlp", 10);
     h.home.File("drives.txt", 0);
+    h.home.File("exclude-c.txt", 0);
     h.home.Folder("sub");
     const std::string snapshot = h.Snapshot(), settings = test::ReadFileBytes(h.home.Path(kSettingsFileName));
     const std::string report = c.report(h);
