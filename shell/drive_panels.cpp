@@ -114,8 +114,8 @@ ScanDrivePanel::ScanDrivePanel(const Twips& twips, QWidget* parent)
   mapRow->addWidget(add);
   mapRow->addWidget(removeButton_);
   mapRow->addStretch(1);
-  grid->addLayout(mapRow, 3, 0, 1, 2);
-  grid->addWidget(exclusionsButton_, 4, 0, Qt::AlignLeft);
+  grid->addLayout(mapRow, 3, 0);
+  grid->addWidget(exclusionsButton_, 3, 1);
   grid->setColumnStretch(0, 1);
   PanelKeys(this, ok, cancel);
 

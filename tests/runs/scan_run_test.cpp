@@ -396,11 +396,12 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   h.fs = &watch;
   ASSERT_EQ(h.Init(), RunOutcome::Finished);
   ASSERT_EQ(h.Update(), RunOutcome::Finished);
-  // The changes pending, the snapshot, then the run and last.jsonl kept.
-  EXPECT_EQ(watch.seen,
-            (std::vector<std::string>{"ddf.tmp held", "committed held", "ddf.tmp held", "DdfcXDir.ddf held",
-                                      "report.rpt held", "run.part held", "last.part held", "committed held",
-                                      "committed held", "committed held", "committed held"}));
+  // The drive's exclusions read, the changes pending, the snapshot, then
+  // the run and last.jsonl kept.
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{
+                            "exclude-c.txt held", "ddf.tmp held", "committed held", "exclude-c.txt held",
+                            "ddf.tmp held", "DdfcXDir.ddf held", "report.rpt held", "run.part held", "last.part held",
+                            "committed held", "committed held", "committed held", "committed held"}));
   EXPECT_FALSE(LockIsHeld(LockPath(h)));  // released as the run ends
 }
 
