@@ -32,7 +32,9 @@ ExclusionList ReadExclusionList(FileSystem& fs, const std::string& homePath, cha
     if (SaysNothing(lines[i])) continue;
     const std::string_view pattern = TrimPattern(lines[i]);
     if (const std::string why = PatternProblem(pattern); !why.empty()) {
-      list.problems.push_back(path + " line " + std::to_string(i + 1) + ": " + why + ": " + std::string(pattern));
+      std::string problem = path;
+      problem.append(" line ").append(std::to_string(i + 1)).append(": ").append(why).append(": ").append(pattern);
+      list.problems.push_back(std::move(problem));
     } else {
       list.patterns.emplace_back(pattern);
     }
@@ -78,7 +80,7 @@ Exclusions LoadExclusions(FileSystem& fs, const std::string& homePath, char lett
   for (const std::string& pattern : extra) {
     std::string why;
     if (!exclusions.Add(pattern, &why)) {
-      throw SystemError(std::errc::invalid_argument, pattern + " cannot be a pattern: " + why);
+      throw SystemError(std::errc::invalid_argument, pattern + " cannot be a pattern: " + std::move(why));
     }
   }
   problems = std::move(list.problems);

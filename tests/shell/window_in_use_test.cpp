@@ -196,6 +196,7 @@ TEST_F(WindowInUse, TheExclusionsDialogEditsTheDrivesListAndTheNextRunHonoursIt)
     auto* list = dialog->findChild<QListWidget*>("lstExclusions");
     const auto items = [list] {
       std::vector<QString> texts;
+      texts.reserve(static_cast<std::size_t>(list->count()));
       for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text());
       return texts;
     };
