@@ -85,6 +85,23 @@ bool Exclusions::Add(std::string_view pattern, std::string* problem) {
     return false;
   }
   if (!compiled.nameOnly) needsWay_ = true;
+  Quick quick{static_cast<std::uint32_t>(patterns_.size())};
+  const Segment& last = compiled.segments.back();
+  const bool endsInLiteral = last.form == Segment::Form::Literal || last.form == Segment::Form::Suffix;
+  if (case_ == LetterCase::Exact && endsInLiteral && !last.literal.empty()) {
+    quick.last = last.literal.back();
+    quick.anyLast = false;
+  }
+  const auto note = [&quick](Endings& endings) {
+    if (quick.anyLast) endings.any = true;
+    else endings.bytes[static_cast<unsigned char>(quick.last)] = true;
+  };
+  forFolders_.push_back(quick);
+  note(folderEndings_);
+  if (!compiled.foldersOnly) {
+    forFiles_.push_back(quick);
+    note(fileEndings_);
+  }
   patterns_.push_back(std::move(compiled));
   return true;
 }
@@ -283,9 +300,11 @@ bool Exclusions::WayMatches(const Pattern& pattern, std::span<const std::string_
   return match(match, 0, 0);
 }
 
-bool Exclusions::Excludes(std::span<const std::string_view> way, std::string_view name, bool isFolder) const {
-  for (const Pattern& pattern : patterns_) {
-    if (pattern.foldersOnly && !isFolder) continue;
+bool Exclusions::Matches(std::span<const std::string_view> way, std::string_view name, bool isFolder) const {
+  const char lastByte = name.empty() ? '\0' : name.back();
+  for (const Quick& quick : isFolder ? forFolders_ : forFiles_) {
+    if (!quick.anyLast && quick.last != lastByte) continue;
+    const Pattern& pattern = patterns_[quick.pattern];
     // The entry's own name first: it decides for nearly every entry.
     const Segment& last = pattern.segments.back();
     if (last.form != Segment::Form::AnyNames && !SegmentMatches(last, name)) continue;
@@ -294,26 +313,22 @@ bool Exclusions::Excludes(std::span<const std::string_view> way, std::string_vie
   return false;
 }
 
-bool RecordExclusion::Excludes(std::string_view folderText, std::string_view name) {
-  if (exclusions_.Empty()) return false;
-  if (!known_ || folderText != folder_) {
-    folder_.assign(folderText);
-    way_.clear();
-    // The names below the drive's root: after "c:\".
-    const std::string_view folder = folder_;
-    std::size_t start = std::min(folder.find('\\'), folder.size()) + 1;
-    while (start < folder.size()) {
-      const std::size_t end = std::min(folder.find('\\', start), folder.size());
-      way_.push_back(folder.substr(start, end - start));
-      start = end + 1;
-    }
-    folderExcluded_ = false;
-    for (std::size_t i = 0; i < way_.size() && !folderExcluded_; ++i) {
-      folderExcluded_ = exclusions_.Excludes(std::span(way_).first(i), way_[i], true);
-    }
-    known_ = true;
+void RecordExclusion::EnterFolder(std::string_view folderText) {
+  folder_.assign(folderText);
+  way_.clear();
+  // The names below the drive's root: after "c:\".
+  const std::string_view folder = folder_;
+  std::size_t start = std::min(folder.find('\\'), folder.size()) + 1;
+  while (start < folder.size()) {
+    const std::size_t end = std::min(folder.find('\\', start), folder.size());
+    way_.push_back(folder.substr(start, end - start));
+    start = end + 1;
   }
-  return folderExcluded_ || exclusions_.Excludes(way_, name, false);
+  folderExcluded_ = false;
+  for (std::size_t i = 0; i < way_.size() && !folderExcluded_; ++i) {
+    folderExcluded_ = exclusions_.Excludes(std::span(way_).first(i), way_[i], true);
+  }
+  known_ = true;
 }
 
 }  // namespace quarro

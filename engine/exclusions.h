@@ -17,6 +17,7 @@
 // and no allocation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -67,8 +68,14 @@ class Exclusions {
 
   // Whether the entry `name` is left out. `way` holds the names from below
   // the drive's root down to the folder that holds it (none for an entry of
-  // the root). Safe to call from several threads at once.
-  bool Excludes(std::span<const std::string_view> way, std::string_view name, bool isFolder) const;
+  // the root). Safe to call from several threads at once. A name whose last
+  // byte no pattern ends in is turned away here, without a call.
+  bool Excludes(std::span<const std::string_view> way, std::string_view name, bool isFolder) const {
+    const Endings& endings = isFolder ? folderEndings_ : fileEndings_;
+    const auto lastByte = static_cast<unsigned char>(name.empty() ? '\0' : name.back());
+    if (!endings.any && !endings.bytes[lastByte]) return false;
+    return Matches(way, name, isFolder);
+  }
 
  private:
   // One compiled name of a pattern.
@@ -104,6 +111,15 @@ class Exclusions {
     bool nameOnly = false;  // ** and one name: only the entry's own name counts
   };
 
+  // The first test of a pattern, side by side with the others': the last
+  // byte a name must end in, where the pattern fixes it. Most names fail
+  // here, without the pattern itself being looked at.
+  struct Quick {
+    std::uint32_t pattern = 0;
+    char last = 0;
+    bool anyLast = true;
+  };
+
   // The pattern compiled; empty, or why it cannot be taken.
   std::string Compile(std::string_view text, Pattern& out) const;
   std::string CompileSegment(std::string_view text, Segment& out) const;
@@ -111,8 +127,20 @@ class Exclusions {
   bool GlobMatches(const Segment& segment, std::string_view name) const;
   bool WayMatches(const Pattern& pattern, std::span<const std::string_view> way, std::string_view name) const;
 
+  // The last bytes the patterns for files, or for folders, end in; `any`
+  // when one of them may end in any byte.
+  struct Endings {
+    std::array<bool, 256> bytes{};
+    bool any = false;
+  };
+
+  bool Matches(std::span<const std::string_view> way, std::string_view name, bool isFolder) const;
+
   LetterCase case_;
   std::vector<Pattern> patterns_;
+  std::vector<Quick> forFiles_;    // the patterns that may match a file
+  std::vector<Quick> forFolders_;  // every pattern
+  Endings fileEndings_, folderEndings_;
   bool needsWay_ = false;
 };
 
@@ -123,9 +151,15 @@ class Exclusions {
 class RecordExclusion {
  public:
   explicit RecordExclusion(const Exclusions& exclusions) : exclusions_(exclusions) {}
-  bool Excludes(std::string_view folderText, std::string_view name);
+  bool Excludes(std::string_view folderText, std::string_view name) {
+    if (!known_ || folderText != folder_) EnterFolder(folderText);
+    return folderExcluded_ || exclusions_.Excludes(way_, name, false);
+  }
 
  private:
+  // A record of another folder: its names, and whether one of them is left out.
+  void EnterFolder(std::string_view folderText);
+
   const Exclusions& exclusions_;
   std::string folder_;  // the folder text of the last record
   std::vector<std::string_view> way_;
