@@ -255,6 +255,11 @@ class LineReader final : public nlohmann::json_sax<Json> {
     else if (key_ == "duration_seconds") s.durationSeconds = static_cast<double>(value);
     else if (key_ == "baseline_damaged_record") s.baselineDamagedAt = value;
     else if (key_ == "disk_net_bytes") s.diskNetBytes = value;
+    else if (key_ == "excluded_folders") s.excludedFolders = value;
+    else if (key_ == "excluded_files") s.excludedFiles = value;
+    else if (key_ == "excluded_bytes") s.excludedBytes = value;
+    else if (key_ == "excluded_old_files") s.excludedOldFiles = value;
+    else if (key_ == "excluded_old_bytes") s.excludedOldBytes = value;
   }
 
   ChangeRecord* record_ = nullptr;
@@ -617,6 +622,11 @@ void ChangesWriter::Finish(RunSummary summary) {
   s["moved_files"] = summary.movedFiles;
   s["disk_figures"] = summary.diskFigures;
   if (summary.diskFigures) s["disk_net_bytes"] = summary.diskNetBytes;
+  s["excluded_folders"] = summary.excludedFolders;
+  s["excluded_files"] = summary.excludedFiles;
+  s["excluded_bytes"] = summary.excludedBytes;
+  s["excluded_old_files"] = summary.excludedOldFiles;
+  s["excluded_old_bytes"] = summary.excludedOldBytes;
   Json line;
   line["summary"] = std::move(s);
   line_ = Dump(line);

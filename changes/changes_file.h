@@ -70,6 +70,11 @@ struct RunSummary {
   // Files written as one moved line; each counts in addedFiles and in
   // deletedFiles too, as the report counts it.
   std::int64_t movedFiles = 0;
+  // What the drive's exclusions left out: folders the walk did not enter,
+  // files it did not record, and old records it did not compare (0 in files
+  // written before there were exclusions).
+  std::int64_t excludedFolders = 0, excludedFiles = 0, excludedBytes = 0;
+  std::int64_t excludedOldFiles = 0, excludedOldBytes = 0;
 
   std::int64_t ChangedFiles() const { return grewFiles + shrunkFiles + retimedFiles; }
 };

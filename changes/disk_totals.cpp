@@ -34,12 +34,14 @@ void AppendPadded(std::string& out, std::uint64_t value, int width, int base) {
 
 // The first line, always as long: the run writes it before the snapshot is
 // whole and writes it again, in place, once it is.
-std::string HeaderLine(const FileFingerprint& snapshot) {
+std::string HeaderLine(const FileFingerprint& snapshot, std::uint64_t exclusions) {
   std::string line(kHeaderWord);
   line += ',';
   AppendPadded(line, snapshot.size, kSizeDigits, 10);
   line += ',';
   AppendPadded(line, snapshot.hash, kHashDigits, 16);
+  line += ',';
+  AppendPadded(line, exclusions, kHashDigits, 16);
   line += "\r\n";
   return line;
 }
@@ -57,11 +59,12 @@ std::string DiskTotalsPath(const DriveNames& names) { return names.snapshotPath 
 
 std::string DiskTotalsPartPath(const DriveNames& names) { return DiskTotalsPath(names) + kSnapshotPartSuffix; }
 
-DiskTotalsWriter::DiskTotalsWriter(FileSystem& fs, std::string partPath)
+DiskTotalsWriter::DiskTotalsWriter(FileSystem& fs, std::string partPath, std::uint64_t exclusions)
     : fs_(fs),
       path_(std::move(partPath)),
-      out_(fs.OpenFile(path_, FileUse::CreateOwn), path_, TextWriter::kSmallBuffer) {
-  out_.Write(HeaderLine(FileFingerprint{}));
+      out_(fs.OpenFile(path_, FileUse::CreateOwn), path_, TextWriter::kSmallBuffer),
+      exclusions_(exclusions) {
+  out_.Write(HeaderLine(FileFingerprint{}, exclusions_));
 }
 
 void DiskTotalsWriter::FolderWalked(const FolderSpace& space) {
@@ -81,7 +84,7 @@ void DiskTotalsWriter::FolderWalked(const FolderSpace& space) {
 void DiskTotalsWriter::Finish(const FileFingerprint& snapshot) {
   out_.Close();
   std::FILE* file = fs_.OpenFile(path_, FileUse::UpdateOwn);
-  const std::string header = HeaderLine(snapshot);
+  const std::string header = HeaderLine(snapshot, exclusions_);
   const bool written = std::fwrite(header.data(), 1, header.size(), file) == header.size();
   const int writeError = errno;
   if (std::fclose(file) != 0 || !written) throw ErrnoError(!written && writeError != 0 ? writeError : EIO, path_);
@@ -90,13 +93,19 @@ void DiskTotalsWriter::Finish(const FileFingerprint& snapshot) {
 DiskTotalsReader::DiskTotalsReader(FileSystem& fs, const std::string& path, bool checkOrder)
     : in_(fs.OpenFile(path, FileUse::ReadOwn), path), checkOrder_(checkOrder) {
   try {
-    std::string word, size, hash;
+    std::string word, size, hash, exclusions;
     ItemEnd end = ItemEnd::Comma;
     FileFingerprint named;
     if (in_.ReadItem(word, end) && word == kHeaderWord && end == ItemEnd::Comma && in_.ReadItem(size, end) &&
-        end == ItemEnd::Comma && ReadNumber(size, named.size) && in_.ReadItem(hash, end) && end != ItemEnd::Comma &&
+        end == ItemEnd::Comma && ReadNumber(size, named.size) && in_.ReadItem(hash, end) &&
         ReadNumber(hash, named.hash, 16)) {
-      snapshot_ = named;
+      // A file from before exclusions ends its first line here: its walk
+      // left nothing out.
+      exclusions_ = 0;
+      if (end != ItemEnd::Comma ||
+          (in_.ReadItem(exclusions, end) && end != ItemEnd::Comma && ReadNumber(exclusions, exclusions_, 16))) {
+        snapshot_ = named;
+      }
     }
   } catch (const SystemError&) {
     // A file that cannot be read names no snapshot.
@@ -155,13 +164,13 @@ std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const
 }
 
 bool CompareDiskTotals(FileSystem& fs, const std::string& oldTotals, const FileFingerprint& oldSnapshot,
-                       const std::string& newTotals, const DiskChangeVisit& changed) {
+                       std::uint64_t exclusions, const std::string& newTotals, const DiskChangeVisit& changed) {
   using Read = DiskTotalsReader::Read;
   std::optional<DiskTotalsReader> old, now;
   try {
     // Read through once first, so that a damaged file gives no line at all.
     DiskTotalsReader check(fs, oldTotals);
-    if (check.Snapshot() != oldSnapshot) return false;
+    if (check.Snapshot() != oldSnapshot || check.Exclusions() != exclusions) return false;
     FolderDiskTotal skipped;
     Read read = Read::Folder;
     while ((read = check.Next(skipped)) == Read::Folder) {

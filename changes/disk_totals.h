@@ -4,8 +4,9 @@
 // the snapshot it belongs to by that file's fingerprint (its length and
 // hash), so that a file that does not belong to the drive's snapshot (a
 // crash between the two renames, a snapshot from before such files) is
-// known and never used:
-//   Quarro disk totals 1,00000000000000183114,4c1d0f3e9a2b7c55
+// known and never used; then the fingerprint of the exclusions the walk
+// kept to (0 for none), since folders it left out are no measure of space:
+//   Quarro disk totals 1,00000000000000183114,4c1d0f3e9a2b7c55,0000000000000000
 // then one line for each folder that holds files, in the walk's order (the
 // snapshot's order of folders): its files, their sizes as the records give
 // them, the bytes they take on the disk (a file with more than one name at
@@ -47,8 +48,9 @@ struct FolderDiskTotal {
 // whole. The commit forces it to the disk and renames it into place.
 class DiskTotalsWriter final : public FolderSpaceSink {
  public:
-  // Creates the part; throws SystemError.
-  DiskTotalsWriter(FileSystem& fs, std::string partPath);
+  // Creates the part, for a walk that kept to the exclusions `exclusions`
+  // fingerprints; throws SystemError.
+  DiskTotalsWriter(FileSystem& fs, std::string partPath, std::uint64_t exclusions);
 
   void FolderWalked(const FolderSpace& space) override;
   // Throws SystemError.
@@ -60,6 +62,7 @@ class DiskTotalsWriter final : public FolderSpaceSink {
   std::string path_;
   TextWriter out_;
   std::string line_;
+  std::uint64_t exclusions_;
 };
 
 // Reads a totals file line by line, checking each as it goes: a line not of
@@ -74,6 +77,8 @@ class DiskTotalsReader {
   // The snapshot the file names; nullopt when its first line is not one of
   // a totals file.
   const std::optional<FileFingerprint>& Snapshot() const { return snapshot_; }
+  // The fingerprint of the exclusions its walk kept to; 0 for none.
+  std::uint64_t Exclusions() const { return exclusions_; }
 
   enum class Read : std::uint8_t { Folder, End, Damaged };
   // The next folder. A file that cannot be read counts as damaged.
@@ -82,6 +87,7 @@ class DiskTotalsReader {
  private:
   TextReader in_;
   std::optional<FileFingerprint> snapshot_;
+  std::uint64_t exclusions_ = 0;
   std::string item_;
   std::string previous_;
   bool checkOrder_;
@@ -101,13 +107,15 @@ std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const
 // folder that one of them lacks has 0 bytes there.
 using DiskChangeVisit = std::function<void(std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes)>;
 
-// Compares the old totals file, when it names `oldSnapshot` and reads whole,
-// with the new one, both in the walk's order and in step: `changed` gets each
-// folder whose bytes on the disk differ, in that order. False, and no call,
-// when the old file is missing, names another snapshot or is damaged; false
-// too when a file fails to read part way, and then the calls made are no
-// whole comparison.
+// Compares the old totals file, when it names `oldSnapshot`, was walked under
+// the exclusions the new one was (`exclusions`, their fingerprint) and reads
+// whole, with the new one, both in the walk's order and in step: `changed`
+// gets each folder whose bytes on the disk differ, in that order. False, and
+// no call, when the old file is missing, names another snapshot, was walked
+// under other exclusions (a folder newly left out would seem emptied) or is
+// damaged; false too when a file fails to read part way, and then the calls
+// made are no whole comparison.
 bool CompareDiskTotals(FileSystem& fs, const std::string& oldTotals, const FileFingerprint& oldSnapshot,
-                       const std::string& newTotals, const DiskChangeVisit& changed);
+                       std::uint64_t exclusions, const std::string& newTotals, const DiskChangeVisit& changed);
 
 }  // namespace quarro

@@ -48,7 +48,8 @@ struct Context {
 // The options of each command, as the command line gives them.
 struct InitOptions {
   std::string drive;
-  bool allowEmpty = false;  // an empty or unmounted drive may become the snapshot
+  bool allowEmpty = false;              // an empty or unmounted drive may become the snapshot
+  std::vector<std::string> exclusions;  // --exclude: for this run alone, besides the drive's list
 };
 
 struct UpdateOptions {
@@ -60,6 +61,13 @@ struct UpdateOptions {
   bool addsDeletes = true;  // report added and deleted files
   bool keepHistory = true;
   bool allowEmpty = false;
+  std::vector<std::string> exclusions;
+};
+
+struct ExcludeOptions {
+  std::string drive;
+  std::string action;                  // "add", "remove" or "list"
+  std::optional<std::string> pattern;  // add and remove
 };
 
 struct PrintOptions {
@@ -123,6 +131,7 @@ ExitStatus RunDrives(Context& ctx);
 ExitStatus RunWhere(Context& ctx);
 ExitStatus RunInit(Context& ctx, const InitOptions& options);
 ExitStatus RunUpdate(Context& ctx, const UpdateOptions& options);
+ExitStatus RunExclude(Context& ctx, const ExcludeOptions& options);
 ExitStatus RunPrint(Context& ctx, const PrintOptions& options);
 ExitStatus RunTree(Context& ctx, const TreeOptions& options);
 ExitStatus RunHistory(Context& ctx, const HistoryOptions& options);

@@ -81,7 +81,7 @@ struct RunSetup {
 constexpr std::string_view kAllowEmptyHint = " `--allow-empty` makes this the new snapshot.";
 
 // Runs one scan and turns its outcome into the exit status.
-ExitStatus Finish(RunSetup& setup, const ScanRequest& request, bool allowEmpty) {
+ExitStatus Finish(const Context& ctx, RunSetup& setup, const ScanRequest& request, bool allowEmpty) {
   setup.host.AllowEmpty(allowEmpty);
   try {
     ScanRun run(setup.Services(), request);
@@ -94,6 +94,10 @@ ExitStatus Finish(RunSetup& setup, const ScanRequest& request, bool allowEmpty) 
         PutLine(stderr, setup.host.EmptySituation() + std::string(kAllowEmptyHint));
         return ExitStatus::LeftEmpty;
       case RunOutcome::Finished: break;
+    }
+    if (const std::string excluded = ExcludedText(run.Excluded(), setup.regional.Numbers());
+        !excluded.empty() && !ctx.quiet) {
+      PutLine(stderr, request.drive.text.substr(0, 2) + " " + excluded);
     }
     if (const std::optional<std::int64_t> record = run.BaselineDamagedAt()) {
       PutLine(stderr, BaselineDamagedText(request.drive.text, *record, request.kind));
@@ -130,7 +134,8 @@ ExitStatus RunInit(Context& ctx, const InitOptions& options) {
   request.names = DriveNamesOf(drive->text, ctx.homePath);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
-  return Finish(setup, request, options.allowEmpty);
+  request.exclusions = options.exclusions;
+  return Finish(ctx, setup, request, options.allowEmpty);
 }
 
 ExitStatus RunUpdate(Context& ctx, const UpdateOptions& options) {
@@ -160,7 +165,8 @@ ExitStatus RunUpdate(Context& ctx, const UpdateOptions& options) {
   request.snapshotTime = lookup.timeStamp.value_or(0);
   request.waitForLock = ctx.wait;
   request.threads = ctx.threads;
-  return Finish(setup, request, options.allowEmpty);
+  request.exclusions = options.exclusions;
+  return Finish(ctx, setup, request, options.allowEmpty);
 }
 
 }  // namespace quarro::cli

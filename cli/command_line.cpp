@@ -25,6 +25,7 @@
 
 #include "cli/terminal_text.h"
 #include "cli/usage_text.h"
+#include "engine/exclusions.h"
 #include "platform/api/regional_settings.h"
 #include "platform/version.h"
 #include "report/margin_text.h"
@@ -103,6 +104,24 @@ void AddAllowEmpty(CLI::App& command, bool& allow) {
                    "mounted, becomes the snapshot all the same (without it: exit status 5)");
 }
 
+// --exclude PATTERN, as often as wanted; a pattern that cannot be taken is
+// refused where it stands.
+void AddExclude(CLI::App& command, std::vector<std::string>& patterns) {
+  command
+      .add_option_function<std::string>(
+          "--exclude",
+          [&patterns](const std::string& text) {
+            if (const std::string why = PatternProblem(text); !why.empty()) {
+              throw UsageProblem("--exclude " + text + ": " + why);
+            }
+            patterns.emplace_back(TrimPattern(text));
+          },
+          "leaves out what PATTERN matches, in this run alone, besides the drive's own exclusions (see exclude)")
+      ->type_name("PATTERN")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->trigger_on_parse();
+}
+
 bool IsOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
 
 // An option that takes a text and keeps it as given.
@@ -172,6 +191,7 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
     const auto init = AddCommand<InitOptions>("init", "initialize run of drive L; writes DIR/DdfLXDir.ddf", RunInit);
     AddDrive(*init.command, init.options->drive);
     AddAllowEmpty(*init.command, init.options->allowEmpty);
+    AddExclude(*init.command, init.options->exclusions);
   }
 
   {
@@ -195,6 +215,31 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
     c.add_flag_callback(
         "--no-history", [o] { o->keepHistory = false; }, "keeps no copy of the changes in DIR/history");
     AddAllowEmpty(c, o->allowEmpty);
+    AddExclude(c, o->exclusions);
+  }
+
+  {
+    const auto exclude = AddCommand<ExcludeOptions>(
+        "exclude",
+        "the patterns of what walks of drive L leave out (DIR/exclude-L.txt): adds one, removes one, or lists them, "
+        "one a line",
+        RunExclude);
+    CLI::App& c = *exclude.command;
+    ExcludeOptions* o = exclude.options;
+    AddDrive(c, o->drive);
+    c.add_option_function<std::string>(
+         "action",
+         [o](const std::string& action) {
+           if (action != "add" && action != "remove" && action != "list") {
+             throw UsageProblem("exclude takes add, remove or list, not " + action);
+           }
+           o->action = action;
+         },
+         "what to do")
+        ->type_name("add|remove|list")
+        ->required()
+        ->trigger_on_parse();
+    AddText(c, "pattern", o->pattern, "the pattern to add or remove", "PATTERN");
   }
 
   {
@@ -340,17 +385,19 @@ std::string CommandLine::Problem() const {
   const std::vector<std::string> extra = command.remaining();
   const auto stray = std::find_if(extra.begin(), extra.end(), IsOptionWord);
   if (stray != extra.end()) return name + " has no option " + *stray;
-  const CLI::Option* word = nullptr;  // the command's word: a drive, a report file
+  std::vector<const CLI::Option*> words;  // the command's words: a drive, a report file
   for (const CLI::Option* option : OwnOptions(command)) {
-    if (option->get_positional()) word = option;
+    if (option->get_positional()) words.push_back(option);
   }
-  if (word == nullptr && !extra.empty()) return name + " takes no arguments";
-  if (word != nullptr && !extra.empty()) return name + " takes one " + word->get_name();
-  // growth's drive may be left out only with --from.
-  if (word != nullptr && word->count() == 0 && word->get_expected_max() == 1 &&
-      (word->get_required() || command.get_option_no_throw("--from") == nullptr ||
-       command.get_option_no_throw("--from")->count() == 0)) {
-    return name + " takes one " + word->get_name();
+  const CLI::Option* last = words.empty() ? nullptr : words.back();
+  if (last == nullptr && !extra.empty()) return name + " takes no arguments";
+  if (last != nullptr && !extra.empty()) return name + " takes one " + last->get_name();
+  // A word left out that the command needs; growth's drive may be left out
+  // only with --from.
+  const CLI::Option* from = command.get_option_no_throw("--from");
+  for (const CLI::Option* word : words) {
+    if (word->count() > 0 || word->get_expected_max() != 1) continue;
+    if (word->get_required() || (from != nullptr && from->count() == 0)) return name + " takes one " + word->get_name();
   }
   for (const CLI::Option* option : OwnOptions(command)) {
     if (option->get_required() && option->count() == 0) {

@@ -21,13 +21,33 @@ bool EndsWith(std::string_view text, std::string_view end) {
 
 }  // namespace
 
+std::string ExclusionListName(char letter) {
+  const char lower = letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  std::string name(kExclusionListPrefix);
+  name += lower;
+  name += kExclusionListSuffix;
+  return name;
+}
+
+namespace {
+
+// "exclude-c.txt", any letter, in either case (a file system may fold it).
+bool IsExclusionListName(std::string_view name) {
+  if (name.size() != kExclusionListPrefix.size() + 1 + kExclusionListSuffix.size()) return false;
+  const char letter = name[kExclusionListPrefix.size()];
+  const bool isLetter = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
+  return isLetter && name.starts_with(kExclusionListPrefix) && EndsWith(name, kExclusionListSuffix);
+}
+
+}  // namespace
+
 bool IsProgramFileName(std::string_view name) {
   if (EndsWith(name, kSnapshotPartSuffix)) name.remove_suffix(std::string_view(kSnapshotPartSuffix).size());
   if (EndsWith(name, kDamagedSnapshotSuffix)) name.remove_suffix(std::string_view(kDamagedSnapshotSuffix).size());
   if (EndsWith(name, kDiskTotalsSuffix)) name.remove_suffix(std::string_view(kDiskTotalsSuffix).size());
   const bool snapshot = name.size() > 10 && name.substr(0, 3) == "Ddf" && EndsWith(name, "Dir.ddf");
   return snapshot || name == kTempSnapshotName || name == kChangesSpillName || name == kSettingsFileName ||
-         name == kLockFileName || name == "drives.txt";
+         name == kLockFileName || name == "drives.txt" || IsExclusionListName(name);
 }
 
 bool IsShippedFileName(std::string_view name) {

@@ -17,6 +17,9 @@ inline constexpr const char* kSnapshotPartSuffix = ".new";  // a snapshot being 
 inline constexpr const char* kDamagedSnapshotSuffix = ".damaged";
 // The space each folder of a drive's snapshot takes on the disk, beside it.
 inline constexpr const char* kDiskTotalsSuffix = ".disk";
+// A drive's exclusions: "exclude-c.txt" for c:.
+inline constexpr std::string_view kExclusionListPrefix = "exclude-";
+inline constexpr std::string_view kExclusionListSuffix = ".txt";
 // The program's folders inside its data folder.
 inline constexpr const char* kHistoryFolderName = "history";
 inline constexpr const char* kReportsFolderName = "reports";
@@ -32,12 +35,17 @@ struct DriveNames {
 // followed its whole text.
 DriveNames DriveNamesOf(std::string_view driveText, std::string_view homePath);
 
+// The name of a drive's exclusions list: "exclude-c.txt" (the letter in
+// lower case).
+std::string ExclusionListName(char letter);
+
 // True for the name of one of the program's own files: a drive's snapshot
 // ("Ddf" + tag + "Dir.ddf"), its part being committed (+ ".new"), its
 // damaged predecessor (+ ".damaged"), its folders' space on the disk
 // (+ ".disk", and that being committed, + ".disk.new"), the temporary
 // snapshot, the changes' spill file, the settings file, the lock file, the
-// drive map file.
+// drive map file, a drive's exclusions list (and its part being written,
+// + ".new").
 bool IsProgramFileName(std::string_view fileName);
 
 // True for the name of a file shipped with the program: its pictures,

@@ -30,8 +30,8 @@ bool ListingAhead::Later::operator()(const Job& a, const Job& b) const {
   return PlaceBefore(b.parent->place, b.next, a.parent->place, a.next);
 }
 
-ListingAhead::ListingAhead(FileSystem& fs, std::unique_ptr<OpenFolder> root, int workers)
-    : fs_(fs), rootOpen_(std::move(root)), root_(std::make_unique<AheadFolder>()) {
+ListingAhead::ListingAhead(FileSystem& fs, std::unique_ptr<OpenFolder> root, int workers, const Exclusions* exclusions)
+    : fs_(fs), exclusions_(exclusions), rootOpen_(std::move(root)), root_(std::make_unique<AheadFolder>()) {
   List(*root_);
   if (root_->failure) std::rethrow_exception(root_->failure);
   root_->listed = true;
@@ -106,6 +106,7 @@ AheadFolder& ListingAhead::Begin() {
   auto made = std::make_unique<AheadFolder>();
   made->place = parent.place;
   made->place.push_back(job.next);
+  made->parent = &parent;
   const FolderListing& listing = parent.listing;
   made->native = listing.Native(listing.folders[listing.folders.size() - 1 - job.next]);
   made->parentOpen = parent.self;
@@ -134,7 +135,8 @@ void ListingAhead::List(AheadFolder& folder) {
     }
     OpenFolder* at = shared ? shared.get() : open.get();
     if (at != nullptr) fs_.List(*at, folder.listing);
-    PrepareListing(folder.listing);
+    std::vector<std::string_view> way;
+    folder.excluded = PrepareListing(folder.listing, Filter(folder, way));
     if (folder.listing.folders.empty()) return;
     if (folder.place.size() >= kDeepest) {
       folder.walkOpensSubfolders = true;
@@ -146,10 +148,22 @@ void ListingAhead::List(AheadFolder& folder) {
   } catch (...) {
     folder.failure = std::current_exception();
     folder.listing.Clear();
+    folder.excluded = {};
     folder.subfolders.clear();
     folder.self.reset();
     folder.open.reset();
   }
+}
+
+ListingFilter ListingAhead::Filter(const AheadFolder& folder, std::vector<std::string_view>& way) const {
+  ListingFilter filter{exclusions_, {}};
+  if (exclusions_ == nullptr || !exclusions_->NeedsWay()) return filter;
+  // The names from below the root down to the folder; the folders above it
+  // live as long as it does.
+  for (const AheadFolder* f = &folder; f->parent != nullptr; f = f->parent) way.push_back(f->native);
+  std::reverse(way.begin(), way.end());
+  filter.way = way;
+  return filter;
 }
 
 void ListingAhead::Finish(AheadFolder& folder) {

@@ -18,16 +18,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "engine/exclusions.h"
 #include "platform/api/file_system.h"
 
 namespace quarro {
 
+struct ListingFilter;
+
 // One folder of the walk, listed ahead of it.
 struct AheadFolder {
-  FolderListing listing;  // prepared: recordable names, in the text order
+  FolderListing listing;   // prepared: recordable names, in the text order
+  ExcludedCount excluded;  // what the exclusions took out of it
   // Its subfolders in the walk's order (the last name first), each made when
   // its listing is begun.
   std::vector<std::unique_ptr<AheadFolder>> subfolders;
@@ -38,6 +43,7 @@ struct AheadFolder {
 
   // The lister's own.
   std::vector<std::uint32_t> place;  // the walk's order: its index among its parent's subfolders, and theirs above
+  AheadFolder* parent = nullptr;     // null for the root
   std::shared_ptr<OpenFolder> parentOpen;  // until it is opened
   std::string native;                      // its name in the parent, as the system gives it
   std::shared_ptr<OpenFolder> self;        // while subfolders remain to be opened from it
@@ -56,8 +62,10 @@ class ListingAhead {
 
   // Lists the root (open already) on the calling thread, rethrowing what
   // that throws, then starts `workers` threads on the folders below it. `fs`
-  // must be able to list ahead (FileSystem::CanListAhead).
-  ListingAhead(FileSystem& fs, std::unique_ptr<OpenFolder> root, int workers);
+  // must be able to list ahead (FileSystem::CanListAhead). What `exclusions`
+  // (null: none) match is taken out of each listing, so that no thread ever
+  // opens a folder they leave out.
+  ListingAhead(FileSystem& fs, std::unique_ptr<OpenFolder> root, int workers, const Exclusions* exclusions = nullptr);
   // Stops the workers (each finishes the folder in hand) and lets go of every
   // folder still held.
   ~ListingAhead();
@@ -88,11 +96,14 @@ class ListingAhead {
   // Under the lock: makes the job's folder, queues the parent's next one.
   AheadFolder& Begin();
   void List(AheadFolder& folder);
+  // What to take out of the folder's listing; `way` holds its names.
+  ListingFilter Filter(const AheadFolder& folder, std::vector<std::string_view>& way) const;
   // Under the lock: the folder's listing is ready.
   void Finish(AheadFolder& folder);
   bool MayBegin() const;
 
   FileSystem& fs_;
+  const Exclusions* exclusions_;
   std::shared_ptr<OpenFolder> rootOpen_;  // let go of here, on the walk's thread
   std::unique_ptr<AheadFolder> root_;
 

@@ -66,20 +66,30 @@ std::string Concat(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool Merge::ReadAhead() {
-  if (oldEnded_ || old_.AtEnd()) return false;
-  // The record just read must rank below the one read before it (the current
-  // record, once the reader is primed).
-  ++recordsRead_;
-  if (ReadRecord(old_, next_) != RecordRead::Ok || (primed_ && !FollowsInWalkOrder(current_, next_))) {
-    // A damaged snapshot, a cut record or one out of order, is reported once
-    // and then counts as ended: every further file is added, and the run's
-    // commit heals the file.
-    host_.ShowMessage(kDamagedSnapshotMessage);
-    oldEnded_ = true;
-    damagedAt_ = recordsRead_;
-    return false;
+  for (;;) {
+    if (oldEnded_ || old_.AtEnd()) return false;
+    // The record just read must rank below the one read before it: the
+    // current record, once the reader is primed, or one passed over since.
+    ++recordsRead_;
+    const SnapshotRecord& before = passedOverLast_ ? passedOver_ : current_;
+    const bool haveBefore = passedOverLast_ || primed_;
+    if (ReadRecord(old_, next_) != RecordRead::Ok || (haveBefore && !FollowsInWalkOrder(before, next_))) {
+      // A damaged snapshot, a cut record or one out of order, is reported once
+      // and then counts as ended: every further file is added, and the run's
+      // commit heals the file.
+      host_.ShowMessage(kDamagedSnapshotMessage);
+      oldEnded_ = true;
+      damagedAt_ = recordsRead_;
+      return false;
+    }
+    passedOverLast_ = false;
+    if (!leaveOut_ || !leaveOut_->Excludes(next_.dir, next_.name)) return true;
+    // Where the walk leaves files out, their old records say nothing.
+    ++excludedOld_.files;
+    excludedOld_.bytes = AddBytes(excludedOld_.bytes, next_.size);
+    std::swap(passedOver_, next_);
+    passedOverLast_ = true;
   }
-  return true;
 }
 
 void Merge::ReadOldRecord() {

@@ -12,6 +12,7 @@
 #include "engine/cancel_token.h"
 #include "engine/change_note.h"
 #include "engine/engine_host.h"
+#include "engine/exclusions.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_file.h"
 #include "engine/walk.h"
@@ -67,6 +68,13 @@ class Merge final : public FileStepSink {
   // Every change found from now on is also noted to `sink` (null: none).
   void NoteChangesTo(ChangeSink* sink) { changes_ = sink; }
 
+  // From now on the old records where `exclusions` (which must outlive the
+  // merge) leave files out are passed over: not compared, not reported,
+  // only counted. They are read, and checked for damage, as every record is.
+  void LeaveOut(const Exclusions& exclusions) { leaveOut_.emplace(exclusions); }
+  // The old records passed over so far.
+  const ExcludedCount& ExcludedOld() const { return excludedOld_; }
+
  private:
   enum class ReaderState {
     Read,  // the next comparison first reads the next old record
@@ -104,6 +112,10 @@ class Merge final : public FileStepSink {
   bool currentTwin_ = false;
   SnapshotRecord next_;
   bool haveNext_ = false;
+  std::optional<RecordExclusion> leaveOut_;
+  ExcludedCount excludedOld_;
+  SnapshotRecord passedOver_;    // the last record passed over
+  bool passedOverLast_ = false;  // and it was the last record read
   bool primed_ = false;
   std::string prevDir_, prevFile_;
 };

@@ -109,11 +109,34 @@ void SubstituteAndSort(FolderListing& listing, std::vector<Entry>& entries) {
   MarkCaseTwins(listing, entries);
 }
 
+// Takes out what the exclusions match, by the names as the system gives
+// them, before anything is sorted or opened.
+ExcludedCount LeaveOutExcluded(FolderListing& listing, const ListingFilter& filter) {
+  const Exclusions& exclusions = *filter.exclusions;
+  ExcludedCount count;
+  count.folders = static_cast<std::int64_t>(std::erase_if(listing.folders, [&](const SubfolderInfo& folder) {
+    return exclusions.Excludes(filter.way, listing.Native(folder), true);
+  }));
+  count.files = static_cast<std::int64_t>(std::erase_if(listing.files, [&](const FileInfo& file) {
+    if (!exclusions.Excludes(filter.way, listing.Name(file), false)) return false;
+    count.bytes = AddBytes(count.bytes, RecordableSize(file.size));
+    return true;
+  }));
+  // A file left out by a pattern is not named as one that cannot be measured.
+  std::erase_if(listing.leftOut, [&](const LeftOutEntry& entry) {
+    return exclusions.Excludes(filter.way, listing.Text(entry.name), false);
+  });
+  return count;
+}
+
 }  // namespace
 
-void PrepareListing(FolderListing& listing) {
+ExcludedCount PrepareListing(FolderListing& listing, const ListingFilter& filter) {
+  ExcludedCount excluded;
+  if (filter.exclusions != nullptr && !filter.exclusions->Empty()) excluded = LeaveOutExcluded(listing, filter);
   SubstituteAndSort(listing, listing.folders);
   SubstituteAndSort(listing, listing.files);
+  return excluded;
 }
 
 void Walk::ScanDir(const WalkFolder& folder) {
@@ -122,7 +145,7 @@ void Walk::ScanDir(const WalkFolder& folder) {
   std::unique_ptr<OpenFolder> root = fs_.Open(nullptr, folder.native);
   if (threads_ > 1 && root != nullptr && fs_.CanListAhead()) {
     // This thread lists too, rather than wait for the folder it needs next.
-    ListingAhead ahead(fs_, std::move(root), threads_ - 1);
+    ListingAhead ahead(fs_, std::move(root), threads_ - 1, exclusions_);
     ScanAhead(ahead, folder.path, ahead.Root(), folder.caseTwin);
     return;
   }
@@ -134,8 +157,8 @@ void Walk::ScanOpen(const std::string& path, OpenFolder* open, bool caseTwin) {
   // subfolder count is taken once, here.
   FolderListing listing;
   if (open != nullptr) fs_.List(*open, listing);
+  excluded_ += PrepareListing(listing, ListingFilter{exclusions_, std::span(nativeWay_).subspan(1)});
   WarnLeftOut(listing);
-  PrepareListing(listing);
   ScanSubfolders(path, listing, open, caseTwin);
   ScanFiles(path, listing, caseTwin);
 }
@@ -156,6 +179,7 @@ void Walk::ScanSubfolders(const std::string& path, const FolderListing& listing,
 
 void Walk::ScanAhead(ListingAhead& ahead, const std::string& path, AheadFolder& folder, bool caseTwin) {
   const FolderListing& listing = folder.listing;
+  excluded_ += folder.excluded;
   WarnLeftOut(listing);
   if (folder.walkOpensSubfolders) {
     ScanSubfolders(path, listing, folder.open.get(), caseTwin);

@@ -8,12 +8,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/cancel_token.h"
 #include "engine/engine_host.h"
+#include "engine/exclusions.h"
 #include "engine/linked_files.h"
 #include "engine/text_file.h"
 #include "platform/api/file_system.h"
@@ -127,6 +129,10 @@ class Walk {
 
   // Each folder's sums go to `sink` (null: nowhere), in the walk's order.
   void SumFoldersTo(FolderSpaceSink* sink) { space_ = sink; }
+  // From now on the walk neither enters the folders nor records the files
+  // that `exclusions` match (they must outlive the walk), and counts them.
+  void LeaveOut(const Exclusions& exclusions) { exclusions_ = &exclusions; }
+  const ExcludedCount& Excluded() const { return excluded_; }
 
  private:
   // `open` is null for a folder walked as empty.
@@ -156,6 +162,8 @@ class Walk {
   std::int64_t filesRecorded_ = 0;
   FolderSpaceSink* space_ = nullptr;
   LinkedFiles linked_;
+  const Exclusions* exclusions_ = nullptr;
+  ExcludedCount excluded_;
   // The system's names of the folders from the root (its whole path) down
   // to the one the walk stands in, each held by its parent's listing; only
   // joined into a path when a message needs one.
@@ -170,9 +178,16 @@ class Walk {
   std::array<StampEntry, 256> stamps_{};
 };
 
-// Makes a raw listing what the walk needs: names a record can carry, both
+// What a listing leaves out, and where its folder lies.
+struct ListingFilter {
+  const Exclusions* exclusions = nullptr;  // null: nothing
+  std::span<const std::string_view> way;   // the names from below the drive's root down to the folder
+};
+
+// Makes a raw listing what the walk needs: the entries the exclusions match
+// taken out (the count of them returned), names a record can carry, both
 // lists sorted by the text order (names equal under it in byte order), and
 // the names that differ from a neighbour in letter case only marked.
-void PrepareListing(FolderListing& listing);
+ExcludedCount PrepareListing(FolderListing& listing, const ListingFilter& filter = {});
 
 }  // namespace quarro

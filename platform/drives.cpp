@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/api/error.h"
+#include "platform/own_lines.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -223,55 +224,6 @@ std::optional<char> NextFreeLetter(const std::vector<Drive>& drives) {
   return std::nullopt;
 }
 
-namespace {
-
-// The drive map file's lines as they are; none when there is no file. A
-// link in the file's place is refused.
-std::vector<std::string> DriveMapLines(FileSystem& fs, const std::string& path) {
-  std::vector<std::string> lines;
-  std::FILE* file = nullptr;
-  try {
-    file = fs.OpenFile(path, FileUse::ReadOwn);
-  } catch (const SystemError& e) {
-    if (e.Code() == std::errc::no_such_file_or_directory) return lines;
-    throw;
-  }
-  std::string text;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw SystemError(std::errc::io_error, "cannot read " + path);
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// Writes the whole list to a new private file beside it, which then takes
-// its place in one step: a reader finds the old list or the new one.
-void ReplaceDriveMap(FileSystem& fs, const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text.append(line).append("\n");
-  const std::string temp = path + ".new";
-  try {
-    std::FILE* out = fs.OpenFile(temp, FileUse::CreateOwn);
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (std::fclose(out) != 0 || !written) throw SystemError(std::errc::io_error, "cannot write " + temp);
-    fs.FlushToDisk(temp);
-    fs.Rename(temp, path);
-  } catch (...) {
-    fs.Remove(temp);
-    throw;
-  }
-  fs.FlushFolder(path);
-}
-
-}  // namespace
-
 // A list that a link leads to is read (only writing refuses links), but a
 // FIFO or a device in its place is refused, never waited on.
 DriveMap ReadDriveMap(const std::string& homePath) {
@@ -323,21 +275,21 @@ void AddDriveMapping(FileSystem& fs, const std::string& homePath, const DriveMap
                       "the folder \"" + mapping.folder + "\" cannot be written to the drive list");
   }
   const std::string path = homePath + kDriveMapFileName;
-  std::vector<std::string> lines = DriveMapLines(fs, path);
+  std::vector<std::string> lines = ReadOwnLines(fs, path);
   lines.push_back(std::string{mapping.letter, '='} + mapping.folder);
-  ReplaceDriveMap(fs, path, lines);
+  ReplaceOwnLines(fs, path, lines);
 }
 
 void RemoveDriveMapping(FileSystem& fs, const std::string& homePath, char letter) {
   const std::string path = homePath + kDriveMapFileName;
-  std::vector<std::string> lines = DriveMapLines(fs, path);
+  std::vector<std::string> lines = ReadOwnLines(fs, path);
   std::erase_if(lines, [letter](const std::string& line) {
     const std::string_view text = Trim(line);
     if (text.empty() || text.front() == '#') return false;
     const auto mapping = ParseDriveMapping(text);
     return mapping && mapping->letter == Lower(letter);
   });
-  ReplaceDriveMap(fs, path, lines);
+  ReplaceOwnLines(fs, path, lines);
 }
 
 }  // namespace quarro

@@ -15,6 +15,7 @@
 #include "engine/walk.h"
 #include "platform/api/error.h"
 #include "runs/commit.h"
+#include "runs/exclusion_list.h"
 
 namespace quarro {
 
@@ -46,6 +47,20 @@ std::string EmptyRootText(std::string_view driveText, std::string_view root) {
 std::string UnmountedRootText(std::string_view driveText, std::string_view root) {
   return std::string(driveText.substr(0, 2)) + " (" + std::string(root) +
          ") is not mounted now; mount it and run again.";
+}
+
+std::string ExcludedText(const ExcludedCount& excluded, const NumberSigns& signs) {
+  if (!excluded.Any()) return {};
+  const auto counted = [](std::int64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  std::string text = "exclusions left out ";
+  if (excluded.folders != 0) text += counted(excluded.folders, "folder", "folders");
+  if (excluded.folders != 0 && excluded.files != 0) text += " and ";
+  if (excluded.files != 0) {
+    text += counted(excluded.files, "file", "files") + " (" + FormatK(excluded.bytes, kPatternTotalK, signs) + "K)";
+  }
+  return text;
 }
 
 SnapshotLookup LookUpSnapshot(const Drive& drive, const std::string& homePath, FileSystem& fs) {
@@ -123,7 +138,9 @@ std::int64_t ScanRun::Walk(FileStepSink* merge, std::string_view verb) {
   const int threads = request_.threads > 0 ? request_.threads : DefaultWalkThreads();
   quarro::Walk walk(s_.fs, s_.regional, s_.host, s_.cancel, *tempSnapshot_, merge, verb, threads);
   walk.SumFoldersTo(diskTotals_ ? &*diskTotals_ : nullptr);
+  if (!exclusions_.Empty()) walk.LeaveOut(exclusions_);
   walk.ScanDir(WalkFolder{DriveRootPath(request_.drive.text), request_.drive.root});
+  excluded_ = walk.Excluded();
   return walk.FilesRecorded();
 }
 
@@ -169,12 +186,24 @@ void ScanRun::SettleHistory() {
   history.SettlePending([this] { return FingerprintOf(s_.fs, request_.names.snapshotPath); });
 }
 
+void ScanRun::ReadExclusions() {
+  std::vector<std::string> problems;
+  exclusions_ = LoadExclusions(s_.fs, s_.homePath, request_.drive.letter, request_.exclusions, problems);
+  for (const std::string& problem : problems) s_.host.Warn(problem + "; it is left out");
+}
+
+std::string ScanRun::WithExcluded(std::string_view status) const {
+  const std::string excluded = ExcludedText(excluded_, s_.regional.Numbers());
+  return excluded.empty() ? std::string(status) : std::string(status) + "; " + excluded;
+}
+
 void ScanRun::OpenTempSnapshot() {
   tempSnapshot_.emplace(s_.fs.OpenFile(request_.names.tempSnapshotPath, FileUse::CreateOwn),
                         request_.names.tempSnapshotPath);
   tempSnapshot_->TakeFingerprint();
   // What each folder takes on the disk goes with every snapshot committed.
-  if (request_.kind != RunKind::InfoOnly) diskTotals_.emplace(s_.fs, DiskTotalsPartPath(request_.names));
+  if (request_.kind != RunKind::InfoOnly)
+    diskTotals_.emplace(s_.fs, DiskTotalsPartPath(request_.names), exclusions_.Fingerprint());
 }
 
 bool ScanRun::MayCommitEmpty(bool oldHadRecords) {
@@ -195,6 +224,7 @@ RunOutcome ScanRun::Initialize() {
   if (!Prepare()) return LeaveAsItWas(UnmountedRootText(request_.drive.text, request_.drive.root));
   if (!TakeLock()) return RunOutcome::Cancelled;
   SettleHistory();
+  ReadExclusions();
   OpenTempSnapshot();
   host.PlayCue(kCueStart);
   host.ShowClock();
@@ -221,7 +251,7 @@ RunOutcome ScanRun::Initialize() {
   host.SetOutcome("Done");
   host.PlayCue(kCueDone);
   host.ShowOutcome();
-  host.SetStatus("Done");
+  host.SetStatus(WithExcluded("Done"));
   return RunOutcome::Finished;
 }
 
@@ -244,6 +274,7 @@ RunOutcome ScanRun::Update() {
   if (!Prepare()) return LeaveAsItWas(UnmountedRootText(request_.drive.text, request_.drive.root));
   if (!TakeLock()) return RunOutcome::Cancelled;
   SettleHistory();
+  ReadExclusions();
   CheckOutputs();
   // The temporary name goes first: after a commit it is a second name of the
   // snapshot, which Windows will not take away while the file is open.
@@ -274,6 +305,7 @@ RunOutcome ScanRun::Update() {
   host.SetClockTimer(true);
   Merge merge(*oldSnapshot_, *report_, s_.regional, host, request_.options);
   merge.NoteChangesTo(changes_ ? &*changes_ : nullptr);
+  if (!exclusions_.Empty()) merge.LeaveOut(exclusions_);
   const std::int64_t files = Walk(&merge, kVerbChecking);
   if (!s_.cancel.IsCancelled() && files == 0 && !MayCommitEmpty(!oldSnapshot_->AtEnd())) {
     const std::string situation = EmptyRootText(request_.drive.text, request_.drive.root);
@@ -286,6 +318,7 @@ RunOutcome ScanRun::Update() {
   bytes_ = merge.Totals();
   damagedAt_ = merge.DamagedAt();
   if (!s_.cancel.IsCancelled() && !damagedAt_ && oldSnapshot_->AtEnd()) oldSnapshotRead_ = oldSnapshot_->Fingerprint();
+  excludedOld_ = merge.ExcludedOld();
   if (s_.cancel.IsCancelled()) {
     WriteReportEnd("Incomplete report: the run was stopped before its end.");
     FinishChanges(false);
@@ -313,7 +346,7 @@ RunOutcome ScanRun::Update() {
   }
   host.SetOutcome("Finished");
   host.SetStatus(damagedAt_ ? BaselineDamagedText(request_.drive.text, *damagedAt_, request_.kind)
-                            : std::string("Finished Updating"));
+                            : WithExcluded("Finished Updating"));
   host.ShowOutcome();
   return RunOutcome::Finished;
 }
@@ -370,6 +403,11 @@ void ScanRun::FinishChanges(bool committing) {
   summary.complete = !s_.cancel.IsCancelled();
   summary.baselineDamagedAt = damagedAt_;
   summary.diskFigures = committing && NoteDiskChanges();
+  summary.excludedFolders = excluded_.folders;
+  summary.excludedFiles = excluded_.files;
+  summary.excludedBytes = excluded_.bytes;
+  summary.excludedOldFiles = excludedOld_.files;
+  summary.excludedOldBytes = excludedOld_.bytes;
   changes_->Finish(summary);
   // The user's copy is whole before anything is committed: a failure here
   // commits nothing. A reader of the standard output that went away takes
@@ -396,7 +434,8 @@ void ScanRun::FinishDiskTotals() {
 
 bool ScanRun::NoteDiskChanges() {
   if (!diskTotals_ || !oldSnapshotRead_) return false;
-  return CompareDiskTotals(s_.fs, DiskTotalsPath(request_.names), *oldSnapshotRead_, diskTotals_->Path(),
+  return CompareDiskTotals(s_.fs, DiskTotalsPath(request_.names), *oldSnapshotRead_, exclusions_.Fingerprint(),
+                           diskTotals_->Path(),
                            [this](std::string_view folder, std::int64_t oldBytes, std::int64_t newBytes) {
                              changes_->DiskChanged(folder, oldBytes, newBytes);
                            });

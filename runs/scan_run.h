@@ -21,12 +21,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "changes/changes_file.h"
 #include "changes/disk_totals.h"
 #include "changes/history.h"
 #include "engine/cancel_token.h"
 #include "engine/drive_names.h"
+#include "engine/exclusions.h"
 #include "engine/merge.h"
 #include "engine/run_kind.h"
 #include "engine/text_file.h"
@@ -97,6 +99,9 @@ struct ScanRequest {
   bool keepHistory = true;
   // How many threads the walk lists folders on; 0 for DefaultWalkThreads().
   int threads = 0;
+  // Patterns the walk leaves out in this run alone, besides the drive's
+  // list in the data folder.
+  std::vector<std::string> exclusions;
 };
 
 // The most threads a walk lists folders on.
@@ -165,6 +170,10 @@ class ScanRun {
   // After an update run: the record at which the old snapshot was found
   // damaged; nullopt when it read whole.
   std::optional<std::int64_t> BaselineDamagedAt() const { return damagedAt_; }
+  // After a run: what the exclusions left out of the walk, and of the old
+  // snapshot's records (update runs).
+  const ExcludedCount& Excluded() const { return excluded_; }
+  const ExcludedCount& ExcludedOld() const { return excludedOld_; }
 
  private:
   void ReleaseFolder() noexcept;
@@ -173,6 +182,11 @@ class ScanRun {
   // walk a drive whose mount point has nothing mounted.
   bool Prepare();
   void SettleHistory();
+  // The drive's list and the request's patterns; a line of the list that
+  // cannot be taken is named to the host.
+  void ReadExclusions();
+  // The outcome's status text, with what the exclusions left out.
+  std::string WithExcluded(std::string_view status) const;
   RunOutcome Initialize();
   RunOutcome Update();
   void OpenTempSnapshot();
@@ -220,6 +234,9 @@ class ScanRun {
   double startedSteady_ = 0;
   MergeTotals bytes_;
   UpdateTotals totals_;
+  Exclusions exclusions_;
+  ExcludedCount excluded_;
+  ExcludedCount excludedOld_;
 };
 
 // What choosing a drive finds out about its snapshot.
@@ -247,6 +264,10 @@ std::string BaselineDamagedText(std::string_view driveText, std::int64_t record,
 std::string EmptyRootText(std::string_view driveText, std::string_view root);
 // "c: (/srv/disk) is not mounted now; mount it and run again."
 std::string UnmountedRootText(std::string_view driveText, std::string_view root);
+
+// "exclusions left out 3 folders and 12 files (1,234.56K)": what a walk
+// left out; empty when nothing.
+std::string ExcludedText(const ExcludedCount& excluded, const NumberSigns& signs);
 
 // "Quarro Has No Data File for " + drive text + " yet."
 std::string NoDataFileText(std::string_view driveText);

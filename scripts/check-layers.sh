@@ -31,7 +31,10 @@ check settings/*.h settings/*.cpp -- settings/ engine/ platform/api/
 # the private folders of the platform's Qt-free part.
 check changes/*.h -- changes/ engine/ platform/api/
 check changes/*.cpp -- changes/ engine/ platform/api/ platform/date_time_pattern.h platform/program_folders.h
-check runs/*.h runs/*.cpp -- runs/ changes/ engine/ platform/api/
+check runs/*.h -- runs/ changes/ engine/ platform/api/
+# A drive's exclusions are a line file of the data folder, read and written
+# as the drive map is, by the platform's Qt-free routine for such files.
+check runs/*.cpp -- runs/ changes/ engine/ platform/api/ platform/own_lines.h
 core_tree=(tree/folder_entries.* tree/folder_path.* tree/tree_launch.* tree/tree_load.* tree/tree_nodes.* tree/tree_window.h tree/tree_geometry.h)
 check "${core_tree[@]}" -- tree/ runs/ engine/ platform/api/
 core_report=(report/print_rep.* report/print_commands.* report/margin_text.* report/printer.h)

@@ -98,6 +98,9 @@ ScanDrivePanel::ScanDrivePanel(const Twips& twips, QWidget* parent)
   removeButton_ = TextButton(this, "RemoveDriveBut", "Remove",
                              "Takes the chosen folder drive off the drive list; its files are not touched");
   removeButton_->setMinimumHeight(twips.Px(420));
+  exclusionsButton_ = TextButton(this, "ExclusionsBut", "Exclusions\u2026",
+                                 "What runs of the chosen drive leave out: caches, build folders, package trees");
+  exclusionsButton_->setMinimumHeight(twips.Px(420));
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(twips.Px(360), twips.Px(120), twips.Px(360), twips.Px(195));
@@ -111,7 +114,8 @@ ScanDrivePanel::ScanDrivePanel(const Twips& twips, QWidget* parent)
   mapRow->addWidget(add);
   mapRow->addWidget(removeButton_);
   mapRow->addStretch(1);
-  grid->addLayout(mapRow, 3, 0, 1, 2);
+  grid->addLayout(mapRow, 3, 0);
+  grid->addWidget(exclusionsButton_, 3, 1);
   grid->setColumnStretch(0, 1);
   PanelKeys(this, ok, cancel);
 
@@ -119,6 +123,7 @@ ScanDrivePanel::ScanDrivePanel(const Twips& twips, QWidget* parent)
   connect(cancel, &QToolButton::clicked, this, &ScanDrivePanel::cancelled);
   connect(add, &QToolButton::clicked, this, &ScanDrivePanel::addFolderAsked);
   connect(removeButton_, &QToolButton::clicked, this, &ScanDrivePanel::removeAsked);
+  connect(exclusionsButton_, &QToolButton::clicked, this, &ScanDrivePanel::exclusionsAsked);
   connect(list_, &QComboBox::currentIndexChanged, this, &ScanDrivePanel::chosenDriveChanged);
 }
 
@@ -126,6 +131,8 @@ void ScanDrivePanel::ShowFolder(const QString& folder, bool removable) {
   folder_->SetFullText(folder);
   removeButton_->setEnabled(removable);
 }
+
+void ScanDrivePanel::SetExclusionsEnabled(bool enabled) { exclusionsButton_->setEnabled(enabled); }
 
 TreeDrivePanel::TreeDrivePanel(const Twips& twips, QWidget* parent)
     : QFrame(parent), list_(new QComboBox(this)), drives_(*list_) {

@@ -45,6 +45,8 @@ class ScanDrivePanel final : public QFrame {
   QComboBox& List() const { return *list_; }
   // The chosen drive's folder below the list, and whether Remove applies.
   void ShowFolder(const QString& folder, bool removable);
+  // "Exclusions…" is not offered while a run goes.
+  void SetExclusionsEnabled(bool enabled);
 
  signals:
   void continued();
@@ -52,12 +54,14 @@ class ScanDrivePanel final : public QFrame {
   void chosenDriveChanged();
   void addFolderAsked();
   void removeAsked();
+  void exclusionsAsked();
 
  private:
-  QComboBox* list_;            // Drive1
-  DriveList drives_;           //
-  ElidingLabel* folder_;       // DriveFolder
-  QToolButton* removeButton_;  // RemoveDriveBut
+  QComboBox* list_;                // Drive1
+  DriveList drives_;               //
+  ElidingLabel* folder_;           // DriveFolder
+  QToolButton* removeButton_;      // RemoveDriveBut
+  QToolButton* exclusionsButton_;  // ExclusionsBut
 };
 
 class TreeDrivePanel final : public QFrame {

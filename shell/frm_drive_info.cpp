@@ -32,6 +32,7 @@
 #include "runs/scan_start.h"
 #include "shell/drive_lists.h"
 #include "shell/drive_panels.h"
+#include "shell/exclusions_dialog.h"
 #include "shell/form_resources.h"
 #include "shell/frm_about.h"
 #include "shell/guarded_application.h"
@@ -219,6 +220,7 @@ void frmDriveInfo::ConnectControls() {
   connect(exitButton_, &QToolButton::clicked, this, Guarded(this, &frmDriveInfo::ExitClicked));
   connect(scanPanel_, &ScanDrivePanel::continued, this, Guarded(this, &frmDriveInfo::StartScanOfChosenDrive));
   connect(scanPanel_, &ScanDrivePanel::cancelled, this, Guarded(this, &frmDriveInfo::CancelDrivePanel));
+  connect(scanPanel_, &ScanDrivePanel::exclusionsAsked, this, Guarded(this, &frmDriveInfo::EditExclusions));
   connect(treePanel_, &TreeDrivePanel::continued, this, Guarded(this, &frmDriveInfo::ShowTreeOfChosenDrive));
   connect(treePanel_, &TreeDrivePanel::cancelled, this, Guarded(this, &frmDriveInfo::CancelTreePanel));
 
@@ -341,6 +343,8 @@ void frmDriveInfo::SetStartersEnabled(bool enabled) {
 }
 
 void frmDriveInfo::SetBusyLook(bool busy) {
+  // A run reads the list as it starts: no change of it may come in between.
+  scanPanel_->SetExclusionsEnabled(!busy);
   if (busy) {
     exitButton_->setIcon(QIcon(OnButtonFace(QPixmap(Text(services_.AssetPath + "cxl.bmp")))));
     exitButton_->setText(QString());
@@ -418,6 +422,14 @@ void frmDriveInfo::CancelDrivePanel() {
 }
 
 const Drive* frmDriveInfo::ChosenScanDrive() const { return driveLists_->ChosenScanDrive(); }
+
+void frmDriveInfo::EditExclusions() {
+  const Drive* drive = ChosenScanDrive();
+  if (drive == nullptr || workState_.Busy()) return;
+  ExclusionsDialog dialog(*services_.fs, services_.dataFolder, *drive, twips_, this);
+  dialog.exec();
+  scanPanel_->List().setFocus();
+}
 
 void frmDriveInfo::StartScanOfChosenDrive() { scanStart_->Start(ChosenScanDrive()); }
 

@@ -122,6 +122,8 @@ class frmDriveInfo final : public QMainWindow, private WindowActions {
 
   // What the controls do.
   void OpenDrivePanel();
+  // "Exclusions…": the chosen drive's list, in a dialog of its own.
+  void EditExclusions();
   void StartScanOfChosenDrive();
   void CancelDrivePanel();
   void ExitPressed();

@@ -254,6 +254,53 @@ TEST_F(Cli, AFolderGoneBelowTheLastWalkedFileIsReportedDeleted) {
   EXPECT_EQ(Snapshot().find("aold"), std::string::npos);
 }
 
+// exclude edits the drive's list, refusing with status 2 what it cannot
+// take; init and update leave out what the list and --exclude match, and
+// end with a line on stderr that says what (not under --quiet).
+TEST_F(Cli, ExcludeKeepsTheDrivesListAndRunsLeaveOutWhatItMatches) {
+  drive.File("src/a.c", 10);
+  drive.File("cache/x", 2048);
+  drive.File("b.log", 1024);
+  const auto exclude = [this](std::vector<std::string> words) {
+    words.insert(words.begin(), {"exclude", "c:"});
+    return RunCli(Args(words));
+  };
+  const CliResult added = exclude({"add", "cache/"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.out + added.err, "");
+  const struct {
+    std::vector<std::string> words;
+    std::string err;
+  } refused[] = {
+      {{"add", "cache/"}, "quarro-cli: c: leaves out cache/ already\n"},
+      {{"add", ""}, "quarro-cli: a pattern cannot be empty\n"},
+      {{"add", "[x"}, "quarro-cli: [x cannot be a pattern: it has a [ with no ] to close it\n"},
+      {{"remove", "*.log"}, "quarro-cli: c: has no exclusion *.log\n"},
+  };
+  for (const auto& r : refused) {
+    const CliResult result = exclude(r.words);
+    EXPECT_EQ(result.status, 2) << r.err;
+    EXPECT_EQ(result.err, r.err);
+  }
+  const CliResult list = exclude({"list"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "cache/\n");
+
+  const CliResult init = RunCli({"--home", home.Root(), "--drive", "c=" + drive.Root(), "init", "c:", "--exclude",
+                                 "*.log", "--exclude", "*.tmp"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_EQ(init.err, "c: exclusions left out 1 folder and 1 file (1.00K)\n");
+  EXPECT_EQ(Snapshot(), Rec(10, "c:\\src\\", "a.c"));
+
+  ASSERT_EQ(exclude({"remove", "cache/"}).status, 0);
+  EXPECT_EQ(exclude({"list"}).out, "");
+  const CliResult update = RunCli(Args({"update", "c:", "--report", home.Path("r.rpt")}));
+  ASSERT_EQ(update.status, 0) << update.err;
+  EXPECT_EQ(update.err, "");  // --quiet
+  EXPECT_NE(update.out.find("     Added x (2.0K)"), std::string::npos) << update.out;
+  EXPECT_NE(update.out.find("     Added b.log (1.0K)"), std::string::npos) << update.out;
+}
+
 #if defined(__linux__)
 // Root may search every folder. While one lives, the programs this thread
 // starts run without root's capabilities, so they meet a folder's mode as

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -715,6 +717,56 @@ TEST(WalkAhead, AFailureAheadFailsTheRunAsOnOneThread) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], messages[0]);
   EXPECT_NE(messages[0].find("f77"), std::string::npos);
+}
+
+// A folder the exclusions leave out is never opened, by the walk or by a
+// thread listing ahead of it (below the depth listed ahead too, where the
+// walk opens folders itself), and what is written and shown, the count of
+// what was left out included, is the same on any number of threads.
+TEST(WalkAhead, AFolderLeftOutIsNeverOpenedOnAnyThread) {
+  class RecordingOpens final : public ListingAheadFileSystem {
+   public:
+    using ListingAheadFileSystem::ListingAheadFileSystem;
+    void Opening(const std::string& native) override {
+      const std::lock_guard lock(mutex);
+      opened.insert(native);
+    }
+    std::mutex mutex;
+    std::set<std::string> opened;
+  };
+  test::RunHarness h;
+  MakeMixedTree(h.tree);
+  for (int i = 0; i < 40; i += 3) h.tree.File("wide/f" + std::to_string(i) + "/node_modules/pkg/index.js", 100);
+  h.tree.File("top.tmp", 7);
+  // A name, names with the folders above them (one reaching below the depth
+  // listed ahead), files, and a pattern that matches nothing.
+  test::WriteFileBytes(h.home.Path("exclude-c.txt"),
+                       "# build trees\nnode_modules/\n/wide/*/sub/\n/deep/**/side/\nmany/m1*\n*.tmp\n*.nomatch\n");
+
+  std::vector<RunSeen> runs;
+  for (int threads : {1, 4}) {
+    RecordingOpens opens(h.systemFs);
+    h.fs = &opens;
+    h.threads = threads;
+    h.ClearDisplay();
+    runs.push_back(Seen(h, h.Init()));
+    h.fs = &h.systemFs;
+    ASSERT_EQ(runs.back().outcome, RunOutcome::Finished) << threads;
+    for (const char* name : {"node_modules", "sub", "side"}) EXPECT_EQ(opens.opened.count(name), 0u) << name;
+    EXPECT_EQ(opens.opened.count("f39"), 1u) << threads;  // the folders around them are walked
+    EXPECT_EQ(opens.opened.count("d"), 1u) << threads;
+  }
+  const RunSeen& one = runs[0];
+  for (const char* gone : {"node_modules", "\\sub\\", "\\side\\", "\"m1", ".tmp"}) {
+    EXPECT_EQ(one.records.find(gone), std::string::npos) << gone;
+  }
+  EXPECT_NE(one.records.find("\"m2\""), std::string::npos);
+  // 12 sub, 14 node_modules and 7 side folders; m1, m10 to m19 and m100 to
+  // m199 (15,096 bytes) and top.tmp (7).
+  EXPECT_EQ(one.statuses.back(), "Done; exclusions left out 33 folders and 112 files (14.75K)");
+  EXPECT_EQ(runs[1].records, one.records);
+  EXPECT_EQ(runs[1].statuses, one.statuses);
+  EXPECT_EQ(runs[1].pauses, one.pauses);
 }
 
 #if defined(__linux__)

@@ -23,6 +23,7 @@
 #include "engine/linked_files.h"
 #include "platform/api/error.h"
 #include "runs/commit.h"
+#include "runs/exclusion_list.h"
 #include "tests/support/forwarding_file_system.h"
 #include "tests/support/run_harness.h"
 
@@ -274,6 +275,15 @@ TEST(DiskTotals, TotalsThatDoNotBelongToTheOldSnapshotAreNeverUsedAndFailNoRun) 
        [&](RunHarness& h, const std::string&) {
          rewrite(h, [](const std::string& t) { return t.substr(0, t.size() - 5); });
        },
+       false},
+      {"of a version before exclusions",
+       [&](RunHarness& h, const std::string&) {
+         rewrite(h, [](std::string t) { return t.erase(t.find("\r\n") - 17, 17); });
+       },
+       true},
+      // A folder the walk now leaves out would seem emptied on the disk.
+      {"walked under other exclusions",
+       [](RunHarness& h, const std::string&) { EXPECT_EQ(AddExclusion(h.systemFs, h.dataFolder(), 'c', "/a"), ""); },
        false},
       {"a FIFO",
        [](RunHarness& h, const std::string&) {

@@ -399,11 +399,13 @@ TEST(RunLock, IsHeldFromTheTemporarySnapshotToTheEndOfTheCommit) {
   // The folder totals written, named and compared; the changes' spill
   // written and read back; the changes pending, the snapshot and its totals,
   // then the run and last.jsonl kept.
-  EXPECT_EQ(watch.seen, (std::vector<std::string>{"ddf.tmp held",
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"exclude-c.txt held",
+                                                  "ddf.tmp held",
                                                   "DdfcXDir.ddf.disk.new held",
                                                   "DdfcXDir.ddf.disk.new held",
                                                   "committed held",
                                                   "committed held",
+                                                  "exclude-c.txt held",
                                                   "ddf.tmp held",
                                                   "DdfcXDir.ddf.disk.new held",
                                                   "DdfcXDir.ddf held",
@@ -623,6 +625,8 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
        return h.tree.Path("r.rpt");
      }},
     {"the drive map through ..", [](RunHarness& h) { return h.home.Path("sub/../drives.txt"); }},
+    {"a drive's exclusions", [](RunHarness& h) { return h.home.Path("exclude-c.txt"); }},
+    {"a drive's exclusions not made yet", [](RunHarness& h) { return h.home.Path("exclude-q.txt"); }},
   };
   for (const Case& c : cases) {
     RunHarness h;
@@ -631,6 +635,7 @@ TEST(ReportGuard, RefusesEveryPathThatLeadsToAFileTheProgramKeeps) {
     h.home.File(kSettingsFileName, 25);
     h.home.File("quarro.hlp", 10);
     h.home.File("drives.txt", 0);
+    h.home.File("exclude-c.txt", 0);
     h.home.Folder("sub");
     const std::string snapshot = h.Snapshot(), settings = test::ReadFileBytes(h.home.Path(kSettingsFileName));
     const std::string report = c.report(h);

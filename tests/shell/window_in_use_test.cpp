@@ -3,7 +3,9 @@
 // and opens from its preview, and tells a newcomer what to do.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -161,6 +163,79 @@ TEST_F(WindowInUse, AFolderAddedAsADriveIsScannedKeptForTheCliAndRemoved) {
   EXPECT_TRUE(fs::exists(Home() + "DdfeXDir.ddf"));
   EXPECT_EQ(dialogs.unexpected, std::vector<std::string>{});
   EXPECT_EQ(dialogs.messages, std::vector<std::string>{});
+}
+
+// "Exclusions…" edits the chosen drive's list by the keyboard alone: Return
+// adds, a refused pattern says why, Delete removes the chosen one, Escape
+// closes. The next run leaves out what the list holds, says so in the status
+// line, and is not to be edited while it goes.
+TEST_F(WindowInUse, TheExclusionsDialogEditsTheDrivesListAndTheNextRunHonoursIt) {
+  drive.File("src/a.c", 10);
+  drive.File("cache/x", 2048);
+  Show();
+  InitializeDriveD();
+  Button("cmdUpdate").click();
+  ChooseDrive('d');
+
+  struct Seen {
+    std::vector<QString> afterAdds, afterDelete;
+    QString refused;
+    bool closed = false;
+  } seen;
+  QTimer::singleShot(0, [&seen] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    // The keys go to the dialog as a window manager hands them, not to the
+    // drive panel's own Return and Escape.
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog)) {
+      dialog->reject();
+      return;
+    }
+    auto* edit = dialog->findChild<QLineEdit*>("txtExclusion");
+    auto* list = dialog->findChild<QListWidget*>("lstExclusions");
+    const auto items = [list] {
+      std::vector<QString> texts;
+      texts.reserve(static_cast<std::size_t>(list->count()));
+      for (int i = 0; i < list->count(); ++i) texts.push_back(list->item(i)->text());
+      return texts;
+    };
+    for (const char* typed : {"cache/", "[x", "*.tmp"}) {
+      edit->clear();
+      QTest::keyClicks(edit, typed);
+      QTest::keyClick(edit, Qt::Key_Return);
+      if (std::string(typed) == "[x") seen.refused = dialog->findChild<QLabel*>("lblExclusionProblem")->text();
+    }
+    seen.afterAdds = items();
+    list->setFocus();
+    list->setCurrentRow(1);
+    QTest::keyClick(list, Qt::Key_Delete);
+    seen.afterDelete = items();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    seen.closed = !dialog->isVisible();
+    if (!seen.closed) dialog->reject();
+  });
+  Button("ExclusionsBut").click();
+  EXPECT_EQ(seen.afterAdds, (std::vector<QString>{"cache/", "*.tmp"}));
+  EXPECT_EQ(seen.refused, "[x cannot be a pattern: it has a [ with no ] to close it");
+  EXPECT_EQ(seen.afterDelete, std::vector<QString>{"cache/"});
+  EXPECT_TRUE(seen.closed);
+  EXPECT_EQ(ReadFileBytes(Home() + "exclude-d.txt"), "cache/\n");
+  EXPECT_EQ(fs::status(Home() + "exclude-d.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  bool offeredWhileRunning = true;
+  pump.pauses = 0;
+  pump.actAtPause = 1;
+  pump.action = [&] { offeredWhileRunning = Button("ExclusionsBut").isEnabled(); };
+  dialogs.saveAnswers.push_back(FileChoice{Home() + "r.rpt", "r.rpt"});
+  Button("OkSelBut").click();
+  EXPECT_FALSE(offeredWhileRunning);
+  EXPECT_TRUE(Button("ExclusionsBut").isEnabled());
+  EXPECT_EQ(StatusText(), "Finished Updating; exclusions left out 1 folder");
+  EXPECT_EQ(ReadFileBytes(Home() + "r.rpt").find("Deleted x"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Snapshot()).find("cache"), std::string::npos);
+  EXPECT_EQ(dialogs.unexpected, std::vector<std::string>{});
 }
 
 TEST_F(WindowInUse, ADriveListChangedOutsideTheWindowIsPickedUpWhileIdle) {
