@@ -1,0 +1,251 @@
+#include "tree/treemap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/snapshot_record.h"
+#include "platform/api/error.h"
+
+namespace quarro {
+namespace {
+
+constexpr char kSeparator = '\\';
+
+bool NameBefore(std::string_view a, std::string_view b) { return a < b; }
+
+}  // namespace
+
+TreeMap::TreeMap() { folders_.emplace_back(); }
+
+std::uint32_t TreeMap::AddName(std::string_view name) {
+  // Offsets are 32 bits: some 4 GB of names, far beyond any drive's snapshot.
+  if (names_.size() + name.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw SystemError(std::errc::file_too_large, "The snapshot names more files than the map can hold");
+  }
+  const auto at = static_cast<std::uint32_t>(names_.size());
+  names_.append(name);
+  return at;
+}
+
+std::uint32_t TreeMap::ChildNamed(std::uint32_t parent, std::string_view name) const {
+  const Folder& folder = folders_[parent];
+  for (const std::uint32_t sub : Subfolders(folder)) {
+    if (Name(folders_[sub]) == name) return sub;
+  }
+  return kNone;
+}
+
+// The folder of a folder text, made with its parents where the map has none
+// yet. The text before the first backslash names the drive, which is the
+// root; empty names between backslashes are passed over.
+std::uint32_t TreeMap::FolderOf(std::string_view text) {
+  if (const auto known = byText_.find(std::string(text)); known != byText_.end()) return known->second;
+  std::size_t at = text.find(kSeparator);
+  if (folders_.size() == 1 && folders_[0].nameLength == 0) {
+    folders_[0].name = AddName(text.substr(0, at));
+    folders_[0].nameLength = static_cast<std::uint32_t>(std::min(at, text.size()));
+  }
+  std::uint32_t folder = Root();
+  std::string path(Name(folders_[0]));
+  path += kSeparator;
+  while (at != std::string_view::npos && at + 1 < text.size()) {
+    const std::size_t next = text.find(kSeparator, at + 1);
+    const std::string_view name = text.substr(at + 1,
+                                              next == std::string_view::npos ? std::string_view::npos : next - at - 1);
+    at = next;
+    if (name.empty()) continue;
+    path.append(name);
+    path += kSeparator;
+    auto [it, fresh] = byText_.try_emplace(path, 0);
+    if (fresh) {
+      Folder made;
+      made.parent = folder;
+      made.name = AddName(name);
+      made.nameLength = static_cast<std::uint32_t>(name.size());
+      it->second = static_cast<std::uint32_t>(folders_.size());
+      folders_.push_back(made);
+    }
+    folder = it->second;
+  }
+  byText_.emplace(text, folder);
+  return folder;
+}
+
+void TreeMap::Add(std::string_view folder, std::string_view name, std::int64_t size) {
+  if (folder != lastText_ || lastFolder_ == kNone) {
+    const std::uint32_t found = FolderOf(folder);
+    // Records of a folder that come again after another folder's: its files
+    // are gathered once all are read.
+    if (found != lastFolder_ && folders_[found].fileCount > 0) regroup_ = true;
+    lastText_.assign(folder);
+    lastFolder_ = found;
+  }
+  Folder& f = folders_[lastFolder_];
+  if (f.fileCount == 0) f.firstFile = static_cast<std::uint32_t>(files_.size());
+  ++f.fileCount;
+  f.ownBytes = AddBytes(f.ownBytes, std::max<std::int64_t>(size, 0));
+  files_.push_back(File{std::max<std::int64_t>(size, 0), AddName(name), static_cast<std::uint32_t>(name.size())});
+  fileFolder_.push_back(lastFolder_);
+}
+
+void TreeMap::GroupFiles() {
+  // A stable counting sort by folder.
+  std::vector<std::uint32_t> start(folders_.size() + 1, 0);
+  for (const std::uint32_t f : fileFolder_) ++start[f + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  std::vector<File> grouped(files_.size());
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::size_t i = 0; i < files_.size(); ++i) grouped[next[fileFolder_[i]]++] = files_[i];
+  files_.swap(grouped);
+  for (std::size_t f = 0; f < folders_.size(); ++f) folders_[f].firstFile = start[f];
+}
+
+void TreeMap::Finish(const FolderTotals* totals) {
+  if (regroup_) GroupFiles();
+  std::vector<std::uint32_t>().swap(fileFolder_);
+  std::unordered_map<std::string, std::uint32_t>().swap(byText_);
+  lastText_.clear();
+  lastFolder_ = kNone;
+
+  // Each folder's files the largest first; ties by name, so that the map
+  // is the same every time.
+  for (const Folder& f : folders_) {
+    std::sort(files_.begin() + f.firstFile, files_.begin() + f.firstFile + f.fileCount,
+              [this](const File& a, const File& b) {
+                return a.size != b.size ? a.size > b.size : NameBefore(Name(a), Name(b));
+              });
+  }
+  // Each folder's subfolders in one run of subfolders_.
+  std::vector<std::uint32_t> count(folders_.size() + 1, 0);
+  for (std::size_t f = 1; f < folders_.size(); ++f) ++count[folders_[f].parent + 1];
+  for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  subfolders_.assign(folders_.size() - 1, 0);
+  for (std::size_t f = 0; f < folders_.size(); ++f) {
+    folders_[f].firstSub = count[f];
+    folders_[f].subCount = 0;
+  }
+  for (std::size_t f = 1; f < folders_.size(); ++f) {
+    Folder& parent = folders_[folders_[f].parent];
+    subfolders_[parent.firstSub + parent.subCount++] = static_cast<std::uint32_t>(f);
+  }
+  Weigh(totals);
+}
+
+void TreeMap::Weigh(const FolderTotals* totals) {
+  const bool whole = totals != nullptr && totals->Cover() == FolderTotals::Covers::WithSubfolders;
+  std::vector<std::int64_t> below(folders_.size(), 0);  // the subfolders' weights
+  // A folder is made after its parent, so from the last to the first every
+  // folder's subfolders are weighed before it.
+  for (std::size_t i = folders_.size(); i-- > 0;) {
+    Folder& f = folders_[i];
+    std::optional<std::int64_t> figure;
+    if (totals != nullptr) figure = totals->Bytes(FolderText(static_cast<std::uint32_t>(i)));
+    if (!figure) {
+      f.ownWeight = f.ownBytes;
+      f.weight = AddBytes(f.ownWeight, below[i]);
+    } else if (whole) {
+      f.weight = std::max({*figure, below[i], std::int64_t{0}});
+      f.ownWeight = f.weight - below[i];
+    } else {
+      f.ownWeight = std::max<std::int64_t>(*figure, 0);
+      f.weight = AddBytes(f.ownWeight, below[i]);
+    }
+    if (f.parent != kNone) below[f.parent] = AddBytes(below[f.parent], f.weight);
+  }
+  for (const Folder& f : folders_) {
+    std::sort(subfolders_.begin() + f.firstSub, subfolders_.begin() + f.firstSub + f.subCount,
+              [this](std::uint32_t a, std::uint32_t b) {
+                const Folder& x = folders_[a];
+                const Folder& y = folders_[b];
+                return x.weight != y.weight ? x.weight > y.weight : NameBefore(Name(x), Name(y));
+              });
+  }
+}
+
+double TreeMap::FileWeight(const Folder& folder, const File& file) const {
+  if (folder.ownBytes <= 0) return 0;
+  if (folder.ownWeight == folder.ownBytes) return static_cast<double>(file.size);
+  return static_cast<double>(file.size) *
+         (static_cast<double>(folder.ownWeight) / static_cast<double>(folder.ownBytes));
+}
+
+std::string TreeMap::FolderText(std::uint32_t folder) const {
+  const std::vector<std::uint32_t> path = PathTo(folder);
+  std::string text;
+  for (const std::uint32_t f : path) {
+    text.append(Name(folders_[f]));
+    text += kSeparator;
+  }
+  return text;
+}
+
+std::uint32_t TreeMap::NearestFolder(std::string_view text) const {
+  std::size_t at = text.find(kSeparator);
+  std::uint32_t folder = Root();
+  while (at != std::string_view::npos && at + 1 < text.size()) {
+    const std::size_t next = text.find(kSeparator, at + 1);
+    const std::string_view name = text.substr(at + 1,
+                                              next == std::string_view::npos ? std::string_view::npos : next - at - 1);
+    at = next;
+    if (name.empty()) continue;
+    const std::uint32_t child = ChildNamed(folder, name);
+    if (child == kNone) return folder;
+    folder = child;
+  }
+  return folder;
+}
+
+std::uint32_t TreeMap::FindFolder(std::string_view text) const {
+  const std::uint32_t folder = NearestFolder(text);
+  return FolderText(folder) == text ? folder : kNone;
+}
+
+std::uint32_t TreeMap::TopFolderOf(std::uint32_t folder) const {
+  if (folder == Root()) return kNone;
+  while (folders_[folder].parent != Root()) folder = folders_[folder].parent;
+  return folder;
+}
+
+std::vector<std::uint32_t> TreeMap::PathTo(std::uint32_t folder) const {
+  std::vector<std::uint32_t> path;
+  for (std::uint32_t f = folder; f != kNone; f = folders_[f].parent) path.push_back(f);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+std::size_t TreeMap::MemoryBytes() const {
+  return folders_.capacity() * sizeof(Folder) + files_.capacity() * sizeof(File) +
+         subfolders_.capacity() * sizeof(std::uint32_t) + names_.capacity();
+}
+
+std::string MapProgressText(std::int64_t figure) { return "Building Map: " + std::to_string(figure) + " Files So Far"; }
+
+TreeRead LoadMap(TextReader& snapshot, TreeReadHost& host, TreeMap& map, const FolderTotals* totals) {
+  TreeRead read;
+  SnapshotRecord record;
+  int sincePause = 0;
+  std::int64_t figure = 0;
+  while (!snapshot.AtEnd()) {
+    if (read.records > 0 && ++sincePause == kRecordsPerPause) {
+      figure += kRecordsPerPause;
+      host.LetEventsRun();
+      sincePause = 0;
+      host.SetStatus(MapProgressText(figure));
+    }
+    if (host.CancelRequested()) {
+      read.end = TreeReadEnd::Cancelled;
+      return read;
+    }
+    if (ReadRecord(snapshot, record) != RecordRead::Ok) {
+      read.end = TreeReadEnd::Damaged;
+      break;
+    }
+    ++read.records;
+    map.Add(record.dir, record.name, record.size);
+  }
+  map.Finish(totals);
+  return read;
+}
+
+}  // namespace quarro
