@@ -70,6 +70,7 @@ class TreeMapView final : public QWidget {
 
   // Growth colours need the period's changes, which must outlive the view's use of them.
   void SetColouring(MapColouring how, std::shared_ptr<const MapChanges> changes = {});
+  MapColouring Colouring() const { return colouring_; }
 
   // The folder chosen, outlined ("c:\a\"); empty for none. Choosing a
   // folder the map does not hold outlines the nearest one above it.
