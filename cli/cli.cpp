@@ -13,6 +13,10 @@ ExitStatus UsageError(const Context& ctx, const std::string& problem) {
   return ExitStatus::Usage;
 }
 
+std::string SinceProblem(const std::string& text) {
+  return "--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not " + text;
+}
+
 const Drive* DriveArgument(const Context& ctx, const std::string& arg) {
   const std::optional<char> letter = ParseDriveLetter(arg);
   if (!letter) {

@@ -74,6 +74,19 @@ struct TreeOptions {
   std::string drive;
 };
 
+struct MapOptions {
+  static constexpr int kDefaultWidth = 1600;
+  static constexpr int kDefaultHeight = 1000;
+  static constexpr int kLeastSide = 64;
+  static constexpr int kMostSide = 8192;
+  std::string drive;
+  std::optional<std::string> png;  // one of the two
+  std::optional<std::string> svg;
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  std::optional<std::string> since;  // as typed: read against the time the command runs
+};
+
 struct HistoryOptions {
   std::string drive;
 };
@@ -115,6 +128,9 @@ bool IsTerminal(std::FILE* stream);
 // stderr; returns ExitStatus::Usage.
 ExitStatus UsageError(const Context& ctx, const std::string& problem);
 
+// "--since takes a span such as 7d, ..., not TEXT"
+std::string SinceProblem(const std::string& text);
+
 // The drive a command names ("c:" or "c"), or nullptr after printing why not.
 const Drive* DriveArgument(const Context& ctx, const std::string& arg);
 
@@ -124,6 +140,7 @@ ExitStatus RunInit(Context& ctx, const InitOptions& options);
 ExitStatus RunUpdate(Context& ctx, const UpdateOptions& options);
 ExitStatus RunPrint(Context& ctx, const PrintOptions& options);
 ExitStatus RunTree(Context& ctx, const TreeOptions& options);
+ExitStatus RunMap(Context& ctx, const MapOptions& options);
 ExitStatus RunHistory(Context& ctx, const HistoryOptions& options);
 ExitStatus RunGrowth(Context& ctx, const GrowthOptions& options);
 ExitStatus RunPush(Context& ctx, const PushOptions& options);

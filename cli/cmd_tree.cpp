@@ -13,21 +13,6 @@
 namespace quarro::cli {
 namespace {
 
-// The terminal's side of the totals read: progress on stderr, and Ctrl-C as
-// the Exit click at the read's next pause.
-class CliTreeHost final : public TreeReadHost {
- public:
-  CliTreeHost(const WorkState& state, CliHost& progress) : state_(state), progress_(progress) {}
-
-  void SetStatus(std::string_view text) override { progress_.SetStatus(text); }
-  void LetEventsRun() override { progress_.HandleInterrupt(); }
-  bool CancelRequested() const override { return state_.Token().IsCancelled(); }
-
- private:
-  const WorkState& state_;
-  CliHost& progress_;
-};
-
 // index, parent, image, expanded image, tag, expanded, selected, text
 void PrintNode(const FolderTree& tree, int number, const NumberSigns& signs) {
   const TreeNode& n = tree.Node(number);

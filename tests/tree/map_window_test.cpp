@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "tests/tree/tree_test_support.h"
 #include "tests/tree/window_test_support.h"
 #include "tree/frm_tree.h"
+#include "tree/map_painter.h"
 
 namespace quarro::test {
 namespace {
@@ -279,6 +281,35 @@ TEST_F(MapWindow, TheTreeShowsTheLargestFirstWhenAskedAndTheFirstOrderAgain) {
   largest->click();
   EXPECT_EQ(children(3), first);
   EXPECT_EQ(children(4), firstInA);
+}
+
+// The painter's picture, as quarro-cli's PNG: its size, and in the middle of
+// each file's rectangle that file's own colour (every file a colour of its
+// own), so a file left out or painted over shows.
+TEST(MapPicture, EveryFileIsPaintedWhereItsRectangleIs) {
+  TreeMap map;
+  int n = 0;
+  for (const char* folder : {"c:\\", "c:\\docs\\", "c:\\docs\\old\\", "c:\\music\\a\\", "c:\\music\\b\\"}) {
+    for (int i = 1; i <= 8; ++i) {
+      ++n;
+      map.Add(folder, "file" + std::to_string(n), 1000 + (n * 7919) % 50000);
+    }
+  }
+  map.Add("c:\\docs\\", "empty", 0);
+  map.Finish();
+  const MapColours colours(map, MapColouring::Distinct);
+  const QImage picture = DrawMap(map, map.Root(), QSize(800, 600), colours);
+  EXPECT_EQ(picture.size(), QSize(800, 600));
+
+  const MapLayout layout(map, map.Root(), MapRect{0, 0, 800, 600}, PaintStyle(MapFont()));
+  std::set<std::uint32_t> seen;
+  for (const MapTile& t : layout.Tiles()) {
+    if (t.kind != TileKind::File) continue;
+    seen.insert(t.file);
+    const QColor centre = picture.pixelColor(QPointF(t.x + t.w / 2, t.y + t.h / 2).toPoint());
+    EXPECT_EQ(centre, ToColor(MapColours::DistinctColour(t.file))) << map.Name(map.FileAt(t.file));
+  }
+  EXPECT_EQ(seen.size(), 40u);  // every file but the empty one
 }
 
 }  // namespace
