@@ -91,6 +91,10 @@ class TextReader {
 
   const std::string& Path() const { return path_; }
 
+  // The file's size in bytes as the system tells it, for a reader that would
+  // make room for what it reads; 0 when it cannot tell.
+  std::uint64_t SizeHint() const;
+
  private:
   bool Fill();  // reads more of the file; false at its end
   int Peek() { return (pos_ < end_ || Fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }

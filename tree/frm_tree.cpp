@@ -138,7 +138,9 @@ void FrmTree::showEvent(QShowEvent* event) {
     // Two fifths for the tree, the rest for the map.
     const int across = split_->width();
     split_->setSizes({across * 2 / 5, across - across * 2 / 5});
-    QTimer::singleShot(0, this, [this] { BuildMap(); });
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) BuildMap();  // not for a window closed at once
+    });
   }
 }
 
@@ -251,7 +253,6 @@ QIcon FrmTree::Picture(NodePicture picture) const {
 void FrmTree::FillTree(FolderTree tree) {
   finder_.reset();
   model_->Show(std::move(tree), request_.services.regional.Numbers());
-  finder_ = std::make_unique<TreeNodeFinder>(model_->Tree());
   ShowExpandedNodes();
   const std::size_t count = model_->Tree().Count();
   for (std::size_t n = 1; n <= count; ++n) {
@@ -284,7 +285,8 @@ void FrmTree::SetLargestFirst(bool largest) {
 }
 
 void FrmTree::MapFolderClicked(const std::string& folder) {
-  if (!finder_) return;
+  // Made at the first click: the load of a whole disk's tree need not wait for it.
+  if (!finder_) finder_ = std::make_unique<TreeNodeFinder>(model_->Tree());
   const int number = finder_->NodeFor(folder);
   const QModelIndex index = model_->IndexOf(number);
   if (!index.isValid()) return;

@@ -39,25 +39,51 @@ class BuildHost final : public TreeReadHost {
 
 }  // namespace
 
-MapBuild::MapBuild(std::FILE* snapshot, std::string path, Progress progress, Done done) {
-  thread_ = std::thread(
-      [this, snapshot, path = std::move(path), progress = std::move(progress), done = std::move(done)] {
-        auto map = std::make_unique<TreeMap>();
-        TreeRead read;
-        std::string failure;
-        try {
-          TextReader reader(snapshot, path);
-          BuildHost host(stop_, progress);
-          read = LoadMap(reader, host, *map);
-        } catch (const SystemError& e) {
-          failure = e.Description();
-        } catch (const std::exception& e) {
-          // Memory the map could not have, above all.
-          failure = "The map of " + path + " cannot be made: " + e.what();
-        }
-        if (read.end == TreeReadEnd::Cancelled || !failure.empty()) map.reset();
-        done(std::move(map), read, std::move(failure));
-      });
+DrawnMap DrawMapFor(const TreeMap& map, std::uint32_t top, QSize size, qreal ratio, const QColor& background,
+                    MapColouring colouring, const MapChanges* changes) {
+  DrawnMap drawn;
+  drawn.top = top;
+  drawn.size = size;
+  drawn.ratio = ratio;
+  drawn.colouring = colouring;
+  drawn.changes = changes;
+  drawn.colours = std::make_unique<MapColours>(map, colouring, changes);
+  const QFont font = MapFont();
+  const MapStyle style = PaintStyle(font);
+  drawn.layout = MapLayout(map, top,
+                           MapRect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())}, style);
+  drawn.picture = QImage(size * ratio, QImage::Format_RGB32);
+  drawn.picture.setDevicePixelRatio(ratio);
+  drawn.picture.fill(background);
+  QPainter painter(&drawn.picture);
+  PaintMap(painter, map, drawn.layout, *drawn.colours, style, font);
+  return drawn;
+}
+
+MapBuild::MapBuild(std::FILE* snapshot, std::string path, Progress progress, Draw draw, Done done) {
+  thread_ = std::thread([this, snapshot, path = std::move(path), progress = std::move(progress), draw = std::move(draw),
+                         done = std::move(done)] {
+    auto map = std::make_unique<TreeMap>();
+    std::unique_ptr<DrawnMap> drawn;
+    TreeRead read;
+    std::string failure;
+    try {
+      {
+        TextReader reader(snapshot, path);
+        BuildHost host(stop_, progress);
+        read = LoadMap(reader, host, *map);
+      }
+      // The first picture too, so that the window's thread only shows it.
+      if (read.end != TreeReadEnd::Cancelled && !stop_.load()) drawn = std::make_unique<DrawnMap>(draw(*map));
+    } catch (const SystemError& e) {
+      failure = e.Description();
+    } catch (const std::exception& e) {
+      // Memory the map could not have, above all.
+      failure = "The map of " + path + " cannot be made: " + e.what();
+    }
+    if (read.end == TreeReadEnd::Cancelled || !failure.empty()) map.reset();
+    done(std::move(map), std::move(drawn), read, std::move(failure));
+  });
 }
 
 MapBuild::~MapBuild() {
@@ -90,8 +116,8 @@ void TreeMapView::SetState(MapState state, QString status) {
 
 void TreeMapView::Build(std::FILE* file, const std::string& path) {
   build_.reset();
+  drawn_ = DrawnMap{};
   map_.reset();
-  colours_.reset();
   Invalidate();
   SetState(MapState::Building, Text(MapProgressText(0)));
   // The thread's news comes to this window's thread as events; news of a
@@ -105,22 +131,30 @@ void TreeMapView::Build(std::FILE* file, const std::string& path) {
         Qt::QueuedConnection);
   };
   const std::uint64_t generation = ++generation_;
-  auto done = [this, generation, path](std::unique_ptr<TreeMap> map, TreeRead read, std::string failure) {
+  // The picture for the view as it is now; one that no longer fits when the
+  // map comes is painted anew.
+  auto draw = [size = size(), ratio = devicePixelRatioF(), background = palette().color(QPalette::Window),
+               colouring = colouring_, changes = changes_](const TreeMap& map) {
+    return DrawMapFor(map, map.Root(), size, ratio, background, colouring, changes.get());
+  };
+  auto done = [this, generation, path](std::unique_ptr<TreeMap> map, std::unique_ptr<DrawnMap> drawn, TreeRead read,
+                                       std::string failure) {
     std::shared_ptr<TreeMap> carried(std::move(map));
+    std::shared_ptr<DrawnMap> picture(std::move(drawn));
     QMetaObject::invokeMethod(
         this,
-        [this, generation, carried, read, failure = std::move(failure), path] {
+        [this, generation, carried, picture, read, failure = std::move(failure), path] {
           if (generation != generation_) return;
           build_.reset();
-          Built(carried, read, failure, path);
+          Built(carried, picture, read, failure, path);
         },
         Qt::QueuedConnection);
   };
-  build_ = std::make_unique<MapBuild>(file, path, std::move(progress), std::move(done));
+  build_ = std::make_unique<MapBuild>(file, path, std::move(progress), std::move(draw), std::move(done));
 }
 
-void TreeMapView::Built(std::shared_ptr<TreeMap> map, TreeRead read, const std::string& failure,
-                        const std::string& path) {
+void TreeMapView::Built(std::shared_ptr<TreeMap> map, std::shared_ptr<DrawnMap> drawn, TreeRead read,
+                        const std::string& failure, const std::string& path) {
   if (!failure.empty()) {
     SetState(MapState::Failed, Text(failure));
     return;
@@ -130,6 +164,10 @@ void TreeMapView::Built(std::shared_ptr<TreeMap> map, TreeRead read, const std::
     return;
   }
   Show(std::move(map));
+  if (drawn != nullptr) {
+    drawn_ = std::move(*drawn);
+    stale_ = false;  // Render paints anew should it no longer fit
+  }
   if (read.end == TreeReadEnd::Damaged) {
     status_ = Text("Record " + std::to_string(read.records + 1) + " of " + path +
                    " is damaged; the map shows the files before it.");
@@ -138,10 +176,10 @@ void TreeMapView::Built(std::shared_ptr<TreeMap> map, TreeRead read, const std::
 }
 
 void TreeMapView::Show(std::shared_ptr<const TreeMap> map) {
+  drawn_ = DrawnMap{};  // its colours know the map before
   map_ = std::move(map);
   shown_ = map_->Root();
   selected_ = selectedText_.empty() ? TreeMap::kNone : map_->NearestFolder(selectedText_);
-  colours_ = std::make_unique<MapColours>(*map_, colouring_, changes_.get());
   Invalidate();
   SetState(MapState::Shown, QString());
 }
@@ -155,6 +193,7 @@ void TreeMapView::Stop() {
 
 void TreeMapView::Fail(const std::string& why) {
   build_.reset();
+  drawn_ = DrawnMap{};
   map_.reset();
   SetState(MapState::Failed, Text(why));
 }
@@ -162,7 +201,6 @@ void TreeMapView::Fail(const std::string& why) {
 void TreeMapView::SetColouring(MapColouring how, std::shared_ptr<const MapChanges> changes) {
   colouring_ = how;
   changes_ = std::move(changes);
-  if (map_) colours_ = std::make_unique<MapColours>(*map_, colouring_, changes_.get());
   Invalidate();
 }
 
@@ -173,20 +211,14 @@ void TreeMapView::Invalidate() {
 
 const MapLayout& TreeMapView::Layout() {
   Render();
-  return layout_;
+  return drawn_.layout;
 }
 
 void TreeMapView::Render() {
-  if (!stale_ || !map_) return;
-  const QFont font = MapFont();
-  const MapStyle style = PaintStyle(font);
-  layout_ = MapLayout(*map_, shown_, MapRect{0, 0, static_cast<double>(width()), static_cast<double>(height())}, style);
-  const qreal ratio = devicePixelRatioF();
-  picture_ = QImage(size() * ratio, QImage::Format_RGB32);
-  picture_.setDevicePixelRatio(ratio);
-  picture_.fill(palette().color(QPalette::Window));
-  QPainter painter(&picture_);
-  PaintMap(painter, *map_, layout_, *colours_, style, font);
+  if (!map_) return;
+  if (!stale_ && drawn_.Fits(shown_, size(), devicePixelRatioF(), colouring_, changes_.get())) return;
+  drawn_ = DrawMapFor(*map_, shown_, size(), devicePixelRatioF(), palette().color(QPalette::Window), colouring_,
+                      changes_.get());
   stale_ = false;
 }
 
@@ -198,10 +230,10 @@ void TreeMapView::paintEvent(QPaintEvent* /*event*/) {
     painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, status_);
   } else {
     Render();
-    painter.drawImage(0, 0, picture_);
-    const int tile = selected_ == TreeMap::kNone ? -1 : layout_.FolderTile(*map_, selected_);
+    painter.drawImage(0, 0, drawn_.picture);
+    const int tile = selected_ == TreeMap::kNone ? -1 : drawn_.layout.FolderTile(*map_, selected_);
     if (tile >= 0) {
-      const MapTile& t = layout_.Tiles()[static_cast<std::size_t>(tile)];
+      const MapTile& t = drawn_.layout.Tiles()[static_cast<std::size_t>(tile)];
       const QRectF r(t.x, t.y, t.w, t.h);
       // Black and yellow, seen on any colour.
       painter.setPen(QPen(Qt::black, 4));
@@ -224,18 +256,18 @@ void TreeMapView::resizeEvent(QResizeEvent* event) {
 int TreeMapView::TileAt(QPoint at) {
   if (!map_) return -1;
   Render();
-  return layout_.Hit(at.x() + 0.5, at.y() + 0.5);
+  return drawn_.layout.Hit(at.x() + 0.5, at.y() + 0.5);
 }
 
 std::uint32_t TreeMapView::FolderAt(QPoint at) {
   const int tile = TileAt(at);
-  return tile < 0 ? TreeMap::kNone : layout_.Tiles()[static_cast<std::size_t>(tile)].folder;
+  return tile < 0 ? TreeMap::kNone : drawn_.layout.Tiles()[static_cast<std::size_t>(tile)].folder;
 }
 
 QString TreeMapView::TipAt(QPoint at) {
   const int tile = TileAt(at);
   if (tile < 0) return {};
-  return Text(TileText(*map_, layout_.Tiles()[static_cast<std::size_t>(tile)], regional_.Numbers()));
+  return Text(TileText(*map_, drawn_.layout.Tiles()[static_cast<std::size_t>(tile)], regional_.Numbers()));
 }
 
 void TreeMapView::SelectFolder(std::string_view folder) {

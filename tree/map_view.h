@@ -23,16 +23,39 @@
 
 namespace quarro {
 
-// The read of a snapshot into a map, on a thread of its own. The owner is
-// told of progress and of the end through the callbacks, on that thread.
+// A map laid out and painted for one size, colouring and folder shown.
+struct DrawnMap {
+  std::uint32_t top = TreeMap::kNone;
+  QSize size;
+  qreal ratio = 1;  // device pixels to the view's
+  MapColouring colouring = MapColouring::ByFolder;
+  const MapChanges* changes = nullptr;
+  std::unique_ptr<MapColours> colours;
+  MapLayout layout;
+  QImage picture;
+  bool Fits(std::uint32_t t, QSize s, qreal r, MapColouring c, const MapChanges* ch) const {
+    return top == t && size == s && ratio == r && colouring == c && changes == ch;
+  }
+};
+
+// Lays out and paints `map` from `top` for a view of `size` on `background`.
+DrawnMap DrawMapFor(const TreeMap& map, std::uint32_t top, QSize size, qreal ratio, const QColor& background,
+                    MapColouring colouring, const MapChanges* changes);
+
+// The read of a snapshot into a map, on a thread of its own, and its first
+// picture painted there too. The owner is told of progress and of the end
+// through the callbacks, on that thread.
 class MapBuild {
  public:
   using Progress = std::function<void(std::string text)>;
-  // The map (none when stopped), how the read ended and why it failed.
-  using Done = std::function<void(std::unique_ptr<TreeMap> map, TreeRead read, std::string failure)>;
+  using Draw = std::function<DrawnMap(const TreeMap& map)>;
+  // The map (none when stopped) with its first picture, how the read ended
+  // and why it failed.
+  using Done = std::function<void(std::unique_ptr<TreeMap> map, std::unique_ptr<DrawnMap> drawn, TreeRead read,
+                                  std::string failure)>;
 
   // Reads the open `snapshot` (which it then owns), named `path`.
-  MapBuild(std::FILE* snapshot, std::string path, Progress progress, Done done);
+  MapBuild(std::FILE* snapshot, std::string path, Progress progress, Draw draw, Done done);
   ~MapBuild();  // stops the read and waits for its thread
   MapBuild(const MapBuild&) = delete;
   MapBuild& operator=(const MapBuild&) = delete;
@@ -105,7 +128,8 @@ class TreeMapView final : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  void Built(std::shared_ptr<TreeMap> map, TreeRead read, const std::string& failure, const std::string& path);
+  void Built(std::shared_ptr<TreeMap> map, std::shared_ptr<DrawnMap> drawn, TreeRead read, const std::string& failure,
+             const std::string& path);
   void SetState(MapState state, QString status);
   void Invalidate();  // the layout and the picture are made anew when next painted
   void Render();
@@ -120,12 +144,10 @@ class TreeMapView final : public QWidget {
   QString status_;
   MapColouring colouring_ = MapColouring::ByFolder;
   std::shared_ptr<const MapChanges> changes_;
-  std::unique_ptr<MapColours> colours_;
   std::uint32_t shown_ = 0;
   std::uint32_t selected_ = TreeMap::kNone;
   std::string selectedText_;  // chosen before the map was there too
-  MapLayout layout_;
-  QImage picture_;
+  DrawnMap drawn_;
   bool stale_ = true;
 };
 

@@ -18,58 +18,99 @@ bool NameBefore(std::string_view a, std::string_view b) { return a < b; }
 
 TreeMap::TreeMap() { folders_.emplace_back(); }
 
-std::uint32_t TreeMap::AddName(std::string_view name) {
-  // Offsets are 32 bits: some 4 GB of names, far beyond any drive's snapshot.
-  if (names_.size() + name.size() > std::numeric_limits<std::uint32_t>::max()) {
+ListedName TreeMap::Keep(std::string_view name) {
+  // The store's places reach some 4 GB of names, far beyond any drive's snapshot.
+  nameBytes_ += name.size() + 1;
+  if (nameBytes_ > (std::size_t{1} << 32) - NameStore::kLargestBlock) {
     throw SystemError(std::errc::file_too_large, "The snapshot names more files than the map can hold");
   }
-  const auto at = static_cast<std::uint32_t>(names_.size());
-  names_.append(name);
-  return at;
+  return names_.Keep(name);
 }
 
+namespace {
+
+std::uint64_t ChildHash(std::uint32_t parent, std::string_view name) {
+  std::uint64_t h = 14695981039346656037ull ^ (std::uint64_t{parent} * 0x9E3779B97F4A7C15ull);
+  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h ^ (h >> 29);
+}
+
+}  // namespace
+
 std::uint32_t TreeMap::ChildNamed(std::uint32_t parent, std::string_view name) const {
-  const Folder& folder = folders_[parent];
-  for (const std::uint32_t sub : Subfolders(folder)) {
-    if (Name(folders_[sub]) == name) return sub;
+  if (childIndex_.empty()) return kNone;
+  const std::size_t mask = childIndex_.size() - 1;
+  for (std::size_t at = ChildHash(parent, name) & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = childIndex_[at];
+    if (slot == 0) return kNone;
+    const Folder& f = folders_[slot - 1];
+    if (f.parent == parent && Name(f) == name) return slot - 1;
   }
-  return kNone;
+}
+
+void TreeMap::IndexChild(std::uint32_t folder) {
+  const auto place = [this](std::uint32_t f) {
+    const std::size_t mask = childIndex_.size() - 1;
+    std::size_t at = ChildHash(folders_[f].parent, Name(folders_[f])) & mask;
+    while (childIndex_[at] != 0) at = (at + 1) & mask;
+    childIndex_[at] = f + 1;
+  };
+  if (2 * folders_.size() > childIndex_.size()) {
+    // Room for twice as many, every folder placed anew.
+    std::size_t size = 64;
+    while (size < 4 * folders_.size()) size *= 2;
+    childIndex_.assign(size, 0);
+    for (std::uint32_t f = 1; f < folder; ++f) place(f);
+  }
+  place(folder);
 }
 
 // The folder of a folder text, made with its parents where the map has none
 // yet. The text before the first backslash names the drive, which is the
-// root; empty names between backslashes are passed over.
+// root; empty names between backslashes are passed over. Records come
+// folder by folder in the walk's order, so a text mostly shares all but its
+// last names with the one before it, and only those are looked up.
 std::uint32_t TreeMap::FolderOf(std::string_view text) {
-  if (const auto known = byText_.find(std::string(text)); known != byText_.end()) return known->second;
-  std::size_t at = text.find(kSeparator);
-  if (folders_.size() == 1 && folders_[0].nameLength == 0) {
-    folders_[0].name = AddName(text.substr(0, at));
-    folders_[0].nameLength = static_cast<std::uint32_t>(std::min(at, text.size()));
-  }
-  std::uint32_t folder = Root();
-  std::string path(Name(folders_[0]));
-  path += kSeparator;
-  while (at != std::string_view::npos && at + 1 < text.size()) {
-    const std::size_t next = text.find(kSeparator, at + 1);
-    const std::string_view name = text.substr(at + 1,
-                                              next == std::string_view::npos ? std::string_view::npos : next - at - 1);
-    at = next;
-    if (name.empty()) continue;
-    path.append(name);
-    path += kSeparator;
-    auto [it, fresh] = byText_.try_emplace(path, 0);
-    if (fresh) {
-      Folder made;
-      made.parent = folder;
-      made.name = AddName(name);
-      made.nameLength = static_cast<std::uint32_t>(name.size());
-      it->second = static_cast<std::uint32_t>(folders_.size());
-      folders_.push_back(made);
+  const std::size_t first = text.find(kSeparator);
+  if (folders_.size() == 1 && nameBytes_ == 0) folders_[0].name = Keep(text.substr(0, first));
+  const std::size_t common = static_cast<std::size_t>(
+      std::mismatch(text.begin(), text.end(), lastText_.begin(), lastText_.end()).first - text.begin());
+  while (!lastPath_.empty() && lastPath_.back().first > common) lastPath_.pop_back();
+  if (lastPath_.empty()) {
+    if (first == std::string_view::npos) {
+      lastText_.assign(text);
+      return Root();
     }
-    folder = it->second;
+    lastPath_.emplace_back(first + 1, Root());
   }
-  byText_.emplace(text, folder);
+  auto [from, folder] = lastPath_.back();
+  while (from < text.size()) {
+    const std::size_t next = text.find(kSeparator, from);
+    const std::string_view name = text.substr(from,
+                                              next == std::string_view::npos ? std::string_view::npos : next - from);
+    if (!name.empty()) {
+      std::uint32_t child = ChildNamed(folder, name);
+      if (child == kNone) {
+        child = static_cast<std::uint32_t>(folders_.size());
+        Folder made;
+        made.parent = folder;
+        made.name = Keep(name);
+        folders_.push_back(made);
+        IndexChild(child);
+      }
+      folder = child;
+    }
+    if (next == std::string_view::npos) break;
+    from = next + 1;
+    lastPath_.emplace_back(from, folder);
+  }
+  lastText_.assign(text);
   return folder;
+}
+
+void TreeMap::Reserve(std::size_t records) {
+  files_.reserve(records);
+  fileFolder_.reserve(records);
 }
 
 void TreeMap::Add(std::string_view folder, std::string_view name, std::int64_t size) {
@@ -78,14 +119,13 @@ void TreeMap::Add(std::string_view folder, std::string_view name, std::int64_t s
     // Records of a folder that come again after another folder's: its files
     // are gathered once all are read.
     if (found != lastFolder_ && folders_[found].fileCount > 0) regroup_ = true;
-    lastText_.assign(folder);
     lastFolder_ = found;
   }
   Folder& f = folders_[lastFolder_];
   if (f.fileCount == 0) f.firstFile = static_cast<std::uint32_t>(files_.size());
   ++f.fileCount;
   f.ownBytes = AddBytes(f.ownBytes, std::max<std::int64_t>(size, 0));
-  files_.push_back(File{std::max<std::int64_t>(size, 0), AddName(name), static_cast<std::uint32_t>(name.size())});
+  files_.push_back(File{std::max<std::int64_t>(size, 0), Keep(name)});
   fileFolder_.push_back(lastFolder_);
 }
 
@@ -104,8 +144,8 @@ void TreeMap::GroupFiles() {
 void TreeMap::Finish(const FolderTotals* totals) {
   if (regroup_) GroupFiles();
   std::vector<std::uint32_t>().swap(fileFolder_);
-  std::unordered_map<std::string, std::uint32_t>().swap(byText_);
   lastText_.clear();
+  lastPath_.clear();
   lastFolder_ = kNone;
 
   // Each folder's files the largest first; ties by name, so that the map
@@ -215,13 +255,19 @@ std::vector<std::uint32_t> TreeMap::PathTo(std::uint32_t folder) const {
 }
 
 std::size_t TreeMap::MemoryBytes() const {
-  return folders_.capacity() * sizeof(Folder) + files_.capacity() * sizeof(File) +
-         subfolders_.capacity() * sizeof(std::uint32_t) + names_.capacity();
+  return folders_.size() * sizeof(Folder) + files_.size() * sizeof(File) +
+         (subfolders_.size() + childIndex_.size()) * sizeof(std::uint32_t) + nameBytes_;
 }
 
 std::string MapProgressText(std::int64_t figure) { return "Building Map: " + std::to_string(figure) + " Files So Far"; }
 
 TreeRead LoadMap(TextReader& snapshot, TreeReadHost& host, TreeMap& map, const FolderTotals* totals) {
+  // No record is shorter than this: room for as many as the file could
+  // hold, so the arrays are never copied as they grow. Room that is never
+  // used is never given memory by the system.
+  constexpr std::uint64_t kShortestRecord = 36;
+  constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 28;
+  map.Reserve(static_cast<std::size_t>(std::min(snapshot.SizeHint() / kShortestRecord, kMostReserved)));
   TreeRead read;
   SnapshotRecord record;
   int sincePause = 0;

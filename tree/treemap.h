@@ -1,19 +1,21 @@
 // A drive's files as the map draws them: the folder hierarchy made from the
 // records' folder texts, each file a leaf weighted by its size, each folder
 // weighted by everything below it. Nodes are small fixed records and every
-// name is a view into one store, so a snapshot of a million files costs
-// some 16 bytes a file besides its name.
+// name is kept once in one store of names (as a listing keeps them), so a
+// snapshot of a million files costs some 20 bytes a file besides its name.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/text_file.h"
+#include "platform/api/file_system.h"
 #include "tree/folder_entries.h"
 
 namespace quarro {
@@ -37,9 +39,8 @@ class TreeMap {
 
   struct Folder {
     std::uint32_t parent = kNone;  // kNone for the root
-    std::uint32_t name = 0;        // in the name store
-    std::uint32_t nameLength = 0;
-    std::uint32_t firstFile = 0;  // its own files, the largest first
+    ListedName name;               // in the store of names
+    std::uint32_t firstFile = 0;   // its own files, the largest first
     std::uint32_t fileCount = 0;
     std::uint32_t firstSub = 0;  // its subfolders, the heaviest first
     std::uint32_t subCount = 0;
@@ -49,13 +50,14 @@ class TreeMap {
   };
   struct File {
     std::int64_t size = 0;
-    std::uint32_t name = 0;
-    std::uint32_t nameLength = 0;
+    ListedName name;
   };
 
   TreeMap();
 
-  // Building: every record once, then Finish.
+  // Building: room for as many records (more costs no memory until used),
+  // every record once, then Finish.
+  void Reserve(std::size_t records);
   void Add(std::string_view folder, std::string_view name, std::int64_t size);
   // Groups each folder's files, orders them and weighs the folders by the
   // sizes, or by `totals` where it has a figure.
@@ -69,8 +71,8 @@ class TreeMap {
   std::size_t FileCount() const { return files_.size(); }
   const Folder& FolderAt(std::uint32_t folder) const { return folders_[folder]; }
   const File& FileAt(std::uint32_t file) const { return files_[file]; }
-  std::string_view Name(const Folder& folder) const { return {names_.data() + folder.name, folder.nameLength}; }
-  std::string_view Name(const File& file) const { return {names_.data() + file.name, file.nameLength}; }
+  std::string_view Name(const Folder& folder) const { return names_.Text(folder.name); }
+  std::string_view Name(const File& file) const { return names_.Text(file.name); }
   std::span<const File> Files(const Folder& folder) const {
     return {files_.data() + folder.firstFile, folder.fileCount};
   }
@@ -92,23 +94,31 @@ class TreeMap {
   std::uint32_t TopFolderOf(std::uint32_t folder) const;
   // The folders from the root down to `folder`, both included.
   std::vector<std::uint32_t> PathTo(std::uint32_t folder) const;
-  // Bytes held by the map's arrays.
+  // Bytes the map's arrays hold (room made for records never read takes no
+  // memory of the system's until it is used).
   std::size_t MemoryBytes() const;
 
  private:
   std::uint32_t FolderOf(std::string_view text);
-  std::uint32_t AddName(std::string_view name);
+  ListedName Keep(std::string_view name);
+  // A folder's subfolder by its name, through the index of subfolders.
   std::uint32_t ChildNamed(std::uint32_t parent, std::string_view name) const;
+  void IndexChild(std::uint32_t folder);
   void GroupFiles();
 
   std::vector<Folder> folders_;
   std::vector<File> files_;
   std::vector<std::uint32_t> subfolders_;
-  std::string names_;
-  // While building: each file's folder, and each folder text met.
+  NameStore names_;
+  std::size_t nameBytes_ = 0;
+  // The folders by their parent and name: open addressing, each slot a
+  // folder's number plus 1, 0 for none; at most half of them taken.
+  std::vector<std::uint32_t> childIndex_;
+  // While building: each file's folder, and the folder text met last with
+  // the folder at the end of each of its parts ("c:\", "c:\a\", ...).
   std::vector<std::uint32_t> fileFolder_;
-  std::unordered_map<std::string, std::uint32_t> byText_;
   std::string lastText_;
+  std::vector<std::pair<std::size_t, std::uint32_t>> lastPath_;
   std::uint32_t lastFolder_ = kNone;
   bool regroup_ = false;  // a folder's records came in more than one run
 };
