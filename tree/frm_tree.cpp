@@ -294,7 +294,7 @@ void FrmTree::MapFolderClicked(const std::string& folder) {
   fromMap_ = true;
   for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) tree_->expand(above);
   tree_->setCurrentIndex(index);
-  tree_->scrollTo(index);
+  tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
   fromMap_ = false;
   // As a click on the node: the right button opens its folder.
   NodeClick(index);
