@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <unordered_set>
 #include <vector>
@@ -178,4 +180,32 @@ int RunFloor(const char* path) {
   ::close(fd);
   std::printf("lines %lld\n", static_cast<long long>(lines));
   return 0;
+}
+
+DiskBenchOptions ParseDiskBenchOptions(int argc, char** argv, const char* program, DiskBenchOptions o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string a = argv[i];
+    if (a == "--records") o.records = std::atoll(argv[i + 1]);
+    else if (a == "--folders") o.folders = std::atoi(argv[i + 1]);
+    else if (a == "--rounds") o.rounds = std::atoi(argv[i + 1]);
+    else if (a == "--dir") o.dir = argv[i + 1];
+    else {
+      std::fprintf(stderr, "usage: %s [--records N] [--folders N] [--rounds N] [--dir DIR]\n", program);
+      std::exit(2);
+    }
+  }
+  o.rounds = std::max(o.rounds, 1);
+  o.folders = std::max(o.folders, kTopFolderCount + 1);
+  return o;
+}
+
+bool MakeWorkFolder(DiskBenchOptions& options, const char* name) {
+  if (!options.dir.empty()) return false;
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    std::exit(1);
+  }
+  options.dir = pattern;
+  return true;
 }

@@ -27,3 +27,19 @@ SnapshotShape WriteDiskSnapshot(const std::string& path, std::int64_t records, i
 // The floor: the file read once, 1 MB at a time, its lines counted and
 // printed ("lines N"); 0 when it was read.
 int RunFloor(const char* path);
+
+// The options of a benchmark over such a snapshot:
+//   PROGRAM [--records N] [--folders N] [--rounds N] [--dir DIR]
+struct DiskBenchOptions {
+  std::int64_t records = 0;
+  int folders = 0;
+  int rounds = 5;
+  std::string dir;  // where the snapshot goes; a fresh temporary folder by default
+};
+
+// Reads them over `defaults`; a wrong word ends the program with the usage.
+DiskBenchOptions ParseDiskBenchOptions(int argc, char** argv, const char* program, DiskBenchOptions defaults);
+
+// Makes a fresh temporary folder named after `name` for the snapshot when
+// the options name none; true when it did, so that the benchmark removes it.
+bool MakeWorkFolder(DiskBenchOptions& options, const char* name);

@@ -197,29 +197,6 @@ int RunWindow(int argc, char** argv, const char* snapshot) {
 // ---------------------------------------------------------------------------
 // The driver.
 
-struct Options {
-  std::int64_t records = 1000000;
-  int folders = 100000;
-  int rounds = 5;
-  std::string dir;
-};
-
-std::string FirstLine(const std::vector<std::string>& args, const std::string& outPath, SpawnedRun& run) {
-  run = RunTimed(args, outPath);
-  if (run.status != 0) {
-    std::fprintf(stderr, "map_bench: %s %s ended with %d\n", args[1].c_str(), args[2].c_str(), run.status);
-    std::exit(1);
-  }
-  std::string line;
-  if (std::FILE* f = std::fopen(outPath.c_str(), "r")) {
-    char text[512] = {};
-    if (std::fgets(text, sizeof text, f) != nullptr) line = text;
-    std::fclose(f);
-  }
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  return line;
-}
-
 struct MapFigures {
   double read = 0, layout = 0, paint = 0, total = 0, cpu = 0, rssBefore = 0, rss = 0, mapMb = 0;
   std::size_t tiles = 0, files = 0, folders = 0;
@@ -253,24 +230,6 @@ WindowFigures ParseWindow(const std::string& line) {
   return f;
 }
 
-Options ParseOptions(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--records") o.records = std::atoll(argv[i + 1]);
-    else if (a == "--folders") o.folders = std::atoi(argv[i + 1]);
-    else if (a == "--rounds") o.rounds = std::atoi(argv[i + 1]);
-    else if (a == "--dir") o.dir = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: map_bench [--records N] [--folders N] [--rounds N] [--dir DIR]\n");
-      std::exit(2);
-    }
-  }
-  o.rounds = std::max(o.rounds, 1);
-  o.folders = std::max(o.folders, kTopFolderCount + 1);
-  return o;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,14 +239,8 @@ int main(int argc, char** argv) {
     return std::strcmp(argv[1], "--map") == 0 ? RunMap(1, argv, argv[2]) : RunWindow(1, argv, argv[2]);
   }
 
-  Options o = ParseOptions(argc, argv);
-  bool own = false;
-  if (o.dir.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarro-map-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    o.dir = pattern;
-    own = true;
-  }
+  DiskBenchOptions o = ParseDiskBenchOptions(argc, argv, "map_bench", DiskBenchOptions{1000000, 100000, 5, {}});
+  const bool own = MakeWorkFolder(o, "quarro-map-bench");
   const std::string snapshot = o.dir + "/DdfcXDir.ddf";
   const std::string printed = o.dir + "/out.txt";
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
@@ -301,9 +254,9 @@ int main(int argc, char** argv) {
 
   // One run of each untimed, so every timed one finds the file in the cache.
   SpawnedRun floor, run;
-  FirstLine({self, "--floor", snapshot}, printed, floor);
-  const MapFigures first = ParseMap(FirstLine({self, "--map", snapshot}, printed, run));
-  ParseWindow(FirstLine({self, "--window", snapshot}, printed, run));
+  FirstLineOf("map_bench", {self, "--floor", snapshot}, printed, floor);
+  const MapFigures first = ParseMap(FirstLineOf("map_bench", {self, "--map", snapshot}, printed, run));
+  ParseWindow(FirstLineOf("map_bench", {self, "--window", snapshot}, printed, run));
   std::printf("map: %zu files in %zu folders, %zu tiles on %dx%d, the map's arrays %.1f MB, digest %s\n", first.files,
               first.folders, first.tiles, kWidth, kHeight, first.mapMb, first.digest);
 
@@ -314,13 +267,13 @@ int main(int argc, char** argv) {
       close, gapStopped;
   for (int r = 1; r <= o.rounds; ++r) {
     const double load = LoadAverage();
-    FirstLine({self, "--floor", snapshot}, printed, floor);
-    const MapFigures m = ParseMap(FirstLine({self, "--map", snapshot}, printed, run));
+    FirstLineOf("map_bench", {self, "--floor", snapshot}, printed, floor);
+    const MapFigures m = ParseMap(FirstLineOf("map_bench", {self, "--map", snapshot}, printed, run));
     if (std::strcmp(m.digest, first.digest) != 0) {
       std::fprintf(stderr, "map_bench: round %d drew another map (%s)\n", r, m.digest);
       return 1;
     }
-    const WindowFigures w = ParseWindow(FirstLine({self, "--window", snapshot}, printed, run));
+    const WindowFigures w = ParseWindow(FirstLineOf("map_bench", {self, "--window", snapshot}, printed, run));
     floorWall.push_back(floor.wall);
     floorCpu.push_back(floor.cpu);
     read.push_back(m.read);

@@ -42,6 +42,24 @@ SpawnedRun RunTimed(const std::vector<std::string>& args, const std::string& out
   return run;
 }
 
+std::string FirstLineOf(const char* bench, const std::vector<std::string>& args, const std::string& outPath,
+                        SpawnedRun& run) {
+  run = RunTimed(args, outPath);
+  if (run.status != 0) {
+    std::fprintf(stderr, "%s: %s %s ended with %d\n", bench, args[1].c_str(), args.size() > 2 ? args[2].c_str() : "",
+                 run.status);
+    std::exit(1);
+  }
+  std::string line;
+  if (std::FILE* f = std::fopen(outPath.c_str(), "r")) {
+    char text[512] = {};
+    if (std::fgets(text, sizeof text, f) != nullptr) line = text;
+    std::fclose(f);
+  }
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());

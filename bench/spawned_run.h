@@ -17,6 +17,11 @@ struct SpawnedRun {
 // and waits for it.
 SpawnedRun RunTimed(const std::vector<std::string>& args, const std::string& outPath);
 
+// RunTimed, then the first line the program printed; a program that failed
+// ends the benchmark `bench`.
+std::string FirstLineOf(const char* bench, const std::vector<std::string>& args, const std::string& outPath,
+                        SpawnedRun& run);
+
 double Median(std::vector<double> values);
 
 // The 1-minute load of the machine; -1 when it cannot be read.

@@ -53,13 +53,6 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-struct Options {
-  std::int64_t records = 2073362;
-  int folders = 200000;
-  int rounds = 5;
-  std::string dir;  // where the snapshot goes; a fresh temporary folder by default
-};
-
 // ---------------------------------------------------------------------------
 // The measured processes.
 
@@ -154,23 +147,6 @@ int RunWindow(int argc, char** argv, const char* snapshot, const char* listPath)
 // ---------------------------------------------------------------------------
 // The driver.
 
-// One measured process; its first line of output.
-std::string RunOrExit(const std::vector<std::string>& args, const std::string& outPath, SpawnedRun& run) {
-  run = RunTimed(args, outPath);
-  if (run.status != 0) {
-    std::fprintf(stderr, "tree_window_bench: %s %s ended with %d\n", args[1].c_str(), args[2].c_str(), run.status);
-    std::exit(1);
-  }
-  std::string line;
-  if (std::FILE* f = std::fopen(outPath.c_str(), "r")) {
-    char text[512] = {};
-    if (std::fgets(text, sizeof text, f) != nullptr) line = text;
-    std::fclose(f);
-  }
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  return line;
-}
-
 struct WindowFigures {
   double load = 0, shown = 0, unfolded = 0, cpu = 0, rssBeforeMb = 0, rssMb = 0;
   long long nodes = 0;
@@ -188,24 +164,6 @@ WindowFigures Parse(const std::string& line) {
   return f;
 }
 
-Options ParseOptions(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--records") o.records = std::atoll(argv[i + 1]);
-    else if (a == "--folders") o.folders = std::atoi(argv[i + 1]);
-    else if (a == "--rounds") o.rounds = std::atoi(argv[i + 1]);
-    else if (a == "--dir") o.dir = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: tree_window_bench [--records N] [--folders N] [--rounds N] [--dir DIR]\n");
-      std::exit(2);
-    }
-  }
-  o.rounds = std::max(o.rounds, 1);
-  o.folders = std::max(o.folders, kTopFolderCount + 1);
-  return o;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,14 +173,8 @@ int main(int argc, char** argv) {
     return RunWindow(1, argv, argv[2], argc == 5 ? argv[4] : nullptr);
   }
 
-  Options o = ParseOptions(argc, argv);
-  bool own = false;
-  if (o.dir.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarro-tree-window-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    o.dir = pattern;
-    own = true;
-  }
+  DiskBenchOptions o = ParseDiskBenchOptions(argc, argv, "tree_window_bench", DiskBenchOptions{2073362, 200000, 5, {}});
+  const bool own = MakeWorkFolder(o, "quarro-tree-window-bench");
   const std::string snapshot = o.dir + "/DdfcXDir.ddf";
   const std::string printed = o.dir + "/out.txt";
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
@@ -238,8 +190,8 @@ int main(int argc, char** argv) {
 
   // One run of each untimed, so every timed one finds the file in the cache.
   SpawnedRun floor, window;
-  RunOrExit({self, "--floor", snapshot}, printed, floor);
-  const WindowFigures first = Parse(RunOrExit({self, "--window", snapshot}, printed, window));
+  FirstLineOf("tree_window_bench", {self, "--floor", snapshot}, printed, floor);
+  const WindowFigures first = Parse(FirstLineOf("tree_window_bench", {self, "--window", snapshot}, printed, window));
   std::printf("tree: %lld nodes, digest %s\n", first.nodes, first.digest);
   if (first.nodes != shape.foldersWithFiles + 2) {
     std::fprintf(stderr, "tree_window_bench: %lld nodes, not the %d folders and the two fixed nodes\n", first.nodes,
@@ -253,8 +205,8 @@ int main(int argc, char** argv) {
   std::vector<double> floorWall, floorCpu, load, shown, unfolded, cpu, ratio, ratioCpu, before, rss;
   for (int r = 1; r <= o.rounds; ++r) {
     const double loadAverage = LoadAverage();
-    RunOrExit({self, "--floor", snapshot}, printed, floor);
-    const WindowFigures f = Parse(RunOrExit({self, "--window", snapshot}, printed, window));
+    FirstLineOf("tree_window_bench", {self, "--floor", snapshot}, printed, floor);
+    const WindowFigures f = Parse(FirstLineOf("tree_window_bench", {self, "--window", snapshot}, printed, window));
     if (std::strcmp(f.digest, first.digest) != 0) {
       std::fprintf(stderr, "tree_window_bench: round %d showed another tree (%s)\n", r, f.digest);
       return 1;

@@ -97,6 +97,11 @@ std::optional<RunSummary> GrowthTree::AddFile(const ChangesSource& file) {
 }
 
 std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut) {
+  return ReadTrustedRun(file, leftOut, [&tree, &file] { tree.AddFile(file); });
+}
+
+std::optional<RunSummary> ReadTrustedRun(const ChangesSource& file, LeftOutRuns& leftOut,
+                                         const std::function<void()>& read) {
   try {
     // The summary first, from the file's end: a run left out is never added
     // in part.
@@ -110,7 +115,7 @@ std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, Le
       ++leftOut.damaged;
       return std::nullopt;
     }
-    tree.AddFile(file);
+    read();
     return summary;
   } catch (const SystemError& e) {
     leftOut.unreadable.push_back(e.Description());

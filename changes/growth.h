@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ struct LeftOutRuns {
 // file) is named in `leftOut.unreadable`. Returns the summary of a run it
 // added.
 std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut);
+
+// The same for any reader of a run: `read` reads the changes of a run that
+// can be trusted (and throws SystemError when it cannot); the others are
+// counted or named as AddRun says.
+std::optional<RunSummary> ReadTrustedRun(const ChangesSource& file, LeftOutRuns& leftOut,
+                                         const std::function<void()>& read);
 
 // "1 run left out: its old snapshot was damaged", "2 runs left out: their
 // old snapshots were damaged"; empty for none.

@@ -4,6 +4,8 @@
 
 #include "cli/cli.h"
 #include "cli/terminal_text.h"
+#include "platform/system_file_system.h"
+#include "runs/scan_run.h"
 
 namespace quarro::cli {
 
@@ -26,6 +28,25 @@ const Drive* DriveArgument(const Context& ctx, const std::string& arg) {
   const Drive* drive = FindDrive(ctx.drives, *letter);
   if (drive == nullptr) std::fprintf(stderr, "quarro-cli: there is no drive %c:\n", *letter);
   return drive;
+}
+
+DriveSnapshot FindDriveSnapshot(const Context& ctx, const std::string& arg) {
+  DriveSnapshot found;
+  const Drive* drive = DriveArgument(ctx, arg);
+  if (drive == nullptr) {
+    found.status = ExitStatus::Usage;
+    return found;
+  }
+  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *MakeSystemFileSystem());
+  if (!lookup.error.empty()) PutLine(stderr, lookup.error);
+  if (!lookup.fileExists) {
+    PutLine(stderr, NoDataFileText(drive->text));
+    found.status = ExitStatus::NoData;
+    return found;
+  }
+  found.drive = drive;
+  found.path = lookup.names.snapshotPath;
+  return found;
 }
 
 }  // namespace quarro::cli

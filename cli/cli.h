@@ -134,6 +134,16 @@ std::string SinceProblem(const std::string& text);
 // The drive a command names ("c:" or "c"), or nullptr after printing why not.
 const Drive* DriveArgument(const Context& ctx, const std::string& arg);
 
+// The drive a command names and the path of its snapshot. Without either
+// (a word that is no drive, a drive without a snapshot yet) `drive` is null
+// and `status` is how the command ends; why was printed.
+struct DriveSnapshot {
+  const Drive* drive = nullptr;
+  std::string path;
+  ExitStatus status = ExitStatus::Ok;
+};
+DriveSnapshot FindDriveSnapshot(const Context& ctx, const std::string& arg);
+
 ExitStatus RunDrives(Context& ctx);
 ExitStatus RunWhere(Context& ctx);
 ExitStatus RunInit(Context& ctx, const InitOptions& options);

@@ -61,18 +61,11 @@ ExitStatus RunMap(Context& ctx, const MapOptions& o) {
     since = ParseSince(*o.since, std::time(nullptr));
     if (!since) return UsageError(ctx, SinceProblem(*o.since));
   }
-  const Drive* drive = DriveArgument(ctx, o.drive);
-  if (drive == nullptr) return ExitStatus::Usage;
-
+  const DriveSnapshot snapshot = FindDriveSnapshot(ctx, o.drive);
+  if (snapshot.drive == nullptr) return snapshot.status;
   const auto fs = MakeSystemFileSystem();
-  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
-  if (!lookup.error.empty()) PutLine(stderr, lookup.error);
-  if (!lookup.fileExists) {
-    PutLine(stderr, NoDataFileText(drive->text));
-    return ExitStatus::NoData;
-  }
   const std::string& out = o.png ? *o.png : *o.svg;
-  const std::string& path = lookup.names.snapshotPath;
+  const std::string& path = snapshot.path;
 
   WorkState state;
   state.StartTree();
@@ -84,8 +77,8 @@ ExitStatus RunMap(Context& ctx, const MapOptions& o) {
     TreeMap map;
     TreeRead read;
     {
-      TextReader snapshot(fs->OpenFile(path, FileUse::ReadOwn), path);
-      read = LoadMap(snapshot, host, map);
+      TextReader records(fs->OpenFile(path, FileUse::ReadOwn), path);
+      read = LoadMap(records, host, map);
     }
     progress.EndProgress();
     if (read.end == TreeReadEnd::Cancelled) return CancelledExitStatus();
@@ -96,7 +89,8 @@ ExitStatus RunMap(Context& ctx, const MapOptions& o) {
     }
 
     bool whole = true;
-    const MapChanges changes = since ? PeriodChanges(*fs, ctx.homePath, drive->letter, *since, whole) : MapChanges();
+    const MapChanges changes = since ? PeriodChanges(*fs, ctx.homePath, snapshot.drive->letter, *since, whole)
+                                     : MapChanges();
     const MapColours colours(map, since ? MapColouring::Growth : MapColouring::ByFolder, &changes);
     std::string bytes;
     if (o.png) {

@@ -28,16 +28,9 @@ void PrintNode(const FolderTree& tree, int number, const NumberSigns& signs) {
 }  // namespace
 
 ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
-  const Drive* drive = DriveArgument(ctx, options.drive);
-  if (drive == nullptr) return ExitStatus::Usage;
-
+  const DriveSnapshot snapshot = FindDriveSnapshot(ctx, options.drive);
+  if (snapshot.drive == nullptr) return snapshot.status;
   const auto fs = MakeSystemFileSystem();
-  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
-  if (!lookup.error.empty()) PutLine(stderr, lookup.error);
-  if (!lookup.fileExists) {
-    PutLine(stderr, NoDataFileText(drive->text));
-    return ExitStatus::NoData;
-  }
 
   QtRegionalSettings regional;
   WorkState state;
@@ -45,7 +38,7 @@ ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
   WatchInterrupts();
   CliHost progress(state, !ctx.quiet && IsTerminal(stderr), false);
   CliTreeHost host(state, progress);
-  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, TreeLoadServices{*fs, regional, host});
+  const TreeLoadResult result = LoadTree(snapshot.path, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return CancelledExitStatus();

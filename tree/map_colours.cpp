@@ -4,7 +4,6 @@
 #include <array>
 
 #include "engine/snapshot_record.h"
-#include "platform/api/error.h"
 
 namespace quarro {
 namespace {
@@ -79,26 +78,12 @@ std::optional<std::int64_t> MapChanges::FileNet(std::string_view folder, std::st
 }
 
 std::optional<RunSummary> AddMapRun(MapChanges& changes, const ChangesSource& file, LeftOutRuns& leftOut) {
-  try {
-    // The summary first: a run left out is never added in part.
-    std::optional<RunSummary> summary = ReadSummary(file);
-    if (!summary) {
-      leftOut.unreadable.push_back("cannot read the changes file " + file.path +
-                                   ": it has no summary (cut short, or not a changes file)");
-      return std::nullopt;
-    }
-    if (summary->baselineDamagedAt) {
-      ++leftOut.damaged;
-      return std::nullopt;
-    }
-    MapChanges run;
-    ReadChangesFile(file, [&run](const ChangeRecord& change) { run.Add(change); });
-    changes.AddAll(run);
-    return summary;
-  } catch (const SystemError& e) {
-    leftOut.unreadable.push_back(e.Description());
-    return std::nullopt;
-  }
+  // Read apart first: a run that cannot be read to its end adds nothing.
+  MapChanges run;
+  std::optional<RunSummary> summary = ReadTrustedRun(
+      file, leftOut, [&run, &file] { ReadChangesFile(file, [&run](const ChangeRecord& change) { run.Add(change); }); });
+  if (summary) changes.AddAll(run);
+  return summary;
 }
 
 MapColours::MapColours(const TreeMap& map, MapColouring how, const MapChanges* changes) : map_(map), how_(how) {

@@ -307,27 +307,26 @@ bool TreeMapView::ZoomOut() {
   return true;
 }
 
-void TreeMapView::mousePressEvent(QMouseEvent* event) {
-  QWidget::mousePressEvent(event);
-  if (event->button() != Qt::LeftButton) return;
-  const std::uint32_t folder = FolderAt(event->position().toPoint());
-  if (folder == TreeMap::kNone) return;
+bool TreeMapView::ChooseFolderAt(QPoint at) {
+  const std::uint32_t folder = FolderAt(at);
+  if (folder == TreeMap::kNone) return false;
   selected_ = folder;
   selectedText_ = map_->FolderText(folder);
   update();
   if (onFolderClicked) onFolderClicked(selectedText_);
+  return true;
+}
+
+void TreeMapView::mousePressEvent(QMouseEvent* event) {
+  QWidget::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) ChooseFolderAt(event->position().toPoint());
 }
 
 void TreeMapView::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
-  if (event->button() != Qt::RightButton) return;
-  const std::uint32_t folder = FolderAt(event->position().toPoint());
-  if (folder == TreeMap::kNone) return;
-  selected_ = folder;
-  selectedText_ = map_->FolderText(folder);
-  update();
-  if (onFolderClicked) onFolderClicked(selectedText_);
-  if (onOpenFolder) onOpenFolder(selectedText_);
+  if (event->button() == Qt::RightButton && ChooseFolderAt(event->position().toPoint()) && onOpenFolder) {
+    onOpenFolder(selectedText_);
+  }
 }
 
 void TreeMapView::mouseDoubleClickEvent(QMouseEvent* event) {

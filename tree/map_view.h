@@ -134,6 +134,8 @@ class TreeMapView final : public QWidget {
   void Invalidate();  // the layout and the picture are made anew when next painted
   void Render();
   std::uint32_t FolderAt(QPoint at);
+  // Chooses the folder at a point as a click does; false where there is none.
+  bool ChooseFolderAt(QPoint at);
   void Changed();
 
   const RegionalSettings& regional_;

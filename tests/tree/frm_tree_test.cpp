@@ -36,15 +36,7 @@ class TreeWindow : public ::testing::Test {
                               TreeLoadServices{fs, regional, host}};
     return std::make_unique<FrmTree>(&owner, std::move(request), launcher, dialogs);
   }
-  // Loads a window and shows it (not modally) with the heading expanded.
-  std::unique_ptr<FrmTree> Shown() {
-    auto frm = Make();
-    EXPECT_EQ(frm->Load().end, TreeLoadEnd::Built);
-    frm->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->TreeView1()->setExpanded(frm->NodeIndex(2), true);
-    return frm;
-  }
+  std::unique_ptr<FrmTree> Shown() { return LoadedAndShown(Make()); }
   static QPoint At(FrmTree& frm, int node) { return frm.TreeView1()->visualRect(frm.NodeIndex(node)).center(); }
   static void Click(FrmTree& frm, Qt::MouseButton button, int node) {
     QTest::mouseClick(frm.TreeView1()->viewport(), button, {}, At(frm, node));

@@ -86,15 +86,7 @@ class MapWindow : public ::testing::Test {
                               TreeLoadServices{fs, regional, host}};
     return std::make_unique<FrmTree>(&owner, std::move(request), launcher, dialogs);
   }
-  // A window loaded and shown (not modally), its heading expanded.
-  std::unique_ptr<FrmTree> Shown() {
-    auto frm = Make();
-    EXPECT_EQ(frm->Load().end, TreeLoadEnd::Built);
-    frm->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->TreeView1()->setExpanded(frm->NodeIndex(2), true);
-    return frm;
-  }
+  std::unique_ptr<FrmTree> Shown() { return LoadedAndShown(Make()); }
   // Shown, with its map drawn.
   std::unique_ptr<FrmTree> Mapped() {
     auto frm = Shown();
