@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "engine/snapshot_record.h"
 
@@ -26,7 +27,7 @@ constexpr Rgb kRootGrey{150, 150, 150};
 constexpr Rgb kNeutral{212, 212, 212};
 constexpr Rgb kGrowthFrame{96, 96, 96};
 
-std::uint8_t Channel(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
+std::uint8_t Channel(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
 
 // `a` moved towards `b` by `t` (0: a, 1: b).
 Rgb Mix(Rgb a, Rgb b, double t) {

@@ -124,7 +124,7 @@ std::string TileText(const TreeMap& map, const MapTile& tile, const NumberSigns&
     return FormatK(bytes, kPatternWholeK, signs) + "K (" + FormatUnits(bytes, DigitPattern{0, 1, true}, signs) +
            (bytes == 1 ? " byte)" : " bytes)");
   };
-  const std::string folder = map.FolderText(tile.folder);
+  std::string folder = map.FolderText(tile.folder);
   switch (tile.kind) {
     case TileKind::File: {
       const TreeMap::File& file = map.FileAt(tile.file);

@@ -153,7 +153,7 @@ void TreeMapView::Build(std::FILE* file, const std::string& path) {
   build_ = std::make_unique<MapBuild>(file, path, std::move(progress), std::move(draw), std::move(done));
 }
 
-void TreeMapView::Built(std::shared_ptr<TreeMap> map, std::shared_ptr<DrawnMap> drawn, TreeRead read,
+void TreeMapView::Built(std::shared_ptr<TreeMap> map, const std::shared_ptr<DrawnMap>& drawn, TreeRead read,
                         const std::string& failure, const std::string& path) {
   if (!failure.empty()) {
     SetState(MapState::Failed, Text(failure));

@@ -128,8 +128,8 @@ class TreeMapView final : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  void Built(std::shared_ptr<TreeMap> map, std::shared_ptr<DrawnMap> drawn, TreeRead read, const std::string& failure,
-             const std::string& path);
+  void Built(std::shared_ptr<TreeMap> map, const std::shared_ptr<DrawnMap>& drawn, TreeRead read,
+             const std::string& failure, const std::string& path);
   void SetState(MapState state, QString status);
   void Invalidate();  // the layout and the picture are made anew when next painted
   void Render();

@@ -172,15 +172,36 @@ void TreeMap::Finish(const FolderTotals* totals) {
   Weigh(totals);
 }
 
+std::vector<std::optional<std::int64_t>> TreeMap::Figures(const FolderTotals& totals) const {
+  std::vector<std::optional<std::int64_t>> figures(folders_.size());
+  // Each folder's text made once, on the way down from the root: a folder's
+  // text is its parent's and its name, which the parent's folders after it
+  // never shorten.
+  std::string text;
+  std::vector<std::pair<std::uint32_t, std::size_t>> pending{{Root(), 0}};  // a folder, its parent's text's length
+  while (!pending.empty()) {
+    const auto [folder, length] = pending.back();
+    pending.pop_back();
+    text.resize(length);
+    text.append(Name(folders_[folder]));
+    text += kSeparator;
+    figures[folder] = totals.Bytes(text);
+    for (const std::uint32_t sub : Subfolders(folders_[folder])) pending.emplace_back(sub, text.size());
+  }
+  return figures;
+}
+
 void TreeMap::Weigh(const FolderTotals* totals) {
   const bool whole = totals != nullptr && totals->Cover() == FolderTotals::Covers::WithSubfolders;
+  const std::vector<std::optional<std::int64_t>> figures = totals != nullptr ? Figures(*totals)
+                                                                             : std::vector<std::optional<std::int64_t>>(
+                                                                                   folders_.size());
   std::vector<std::int64_t> below(folders_.size(), 0);  // the subfolders' weights
   // A folder is made after its parent, so from the last to the first every
   // folder's subfolders are weighed before it.
   for (std::size_t i = folders_.size(); i-- > 0;) {
     Folder& f = folders_[i];
-    std::optional<std::int64_t> figure;
-    if (totals != nullptr) figure = totals->Bytes(FolderText(static_cast<std::uint32_t>(i)));
+    const std::optional<std::int64_t>& figure = figures[i];
     if (!figure) {
       f.ownWeight = f.ownBytes;
       f.weight = AddBytes(f.ownWeight, below[i]);

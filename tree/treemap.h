@@ -105,6 +105,8 @@ class TreeMap {
   std::uint32_t ChildNamed(std::uint32_t parent, std::string_view name) const;
   void IndexChild(std::uint32_t folder);
   void GroupFiles();
+  // Each folder's figure in the table.
+  std::vector<std::optional<std::int64_t>> Figures(const FolderTotals& totals) const;
 
   std::vector<Folder> folders_;
   std::vector<File> files_;

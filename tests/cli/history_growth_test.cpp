@@ -303,6 +303,7 @@ TEST_F(HistoryAndGrowth, MapDrawsEveryFileAndColoursWhatChangedSinceThen) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::map<std::string, std::string> fills = FileFills(test::ReadFileBytes(svg));
     std::vector<std::string> got;
+    got.reserve(files.size());
     for (const std::string& f : files) got.push_back(fills.count(f) == 1 ? fills.at(f) : "none");
     EXPECT_EQ(got, c.fills) << c.since;
     EXPECT_EQ(fills.size(), files.size());

@@ -362,7 +362,8 @@ TEST_F(SpaceWindowTest, TheGrowthMapColoursWhatGrewAndWhatShrankInThePeriod) {
                                                               {40000, "d:\\a\\", "grown.bin"},
                                                               {20000, "d:\\a\\", "same.txt"},
                                                               {35000, "d:\\", "new.iso"}}) {
-    snapshot += std::to_string(size) + ",\"1/5/98 3:04:05 PM   \",\"" + folder + "\",\"" + name + "\"\r\n";
+    snapshot += std::to_string(size);
+    snapshot += ",\"1/5/98 3:04:05 PM   \",\"" + folder + "\",\"" + name + "\"\r\n";
   }
   WriteFileBytes(Snapshot(), snapshot);
   WriteRun(HistoryFile(now - 10 * kDay),

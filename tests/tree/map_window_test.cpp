@@ -254,6 +254,7 @@ TEST_F(MapWindow, TheTreeShowsTheLargestFirstWhenAskedAndTheFirstOrderAgain) {
   auto children = [&frm](int node) {
     std::vector<std::string> texts;
     const QModelIndex parent = frm->NodeIndex(node);
+    texts.reserve(static_cast<std::size_t>(frm->Model().rowCount(parent)));
     for (int row = 0; row < frm->Model().rowCount(parent); ++row) {
       texts.push_back(frm->Model().index(row, 0, parent).data().toString().toStdString());
     }

@@ -148,7 +148,7 @@ TEST(MapLayout, EveryFileHasARectangleInItsFolderWithItsShareOfTheArea) {
   const MapLayout bare(map, map.Root(), bounds, Bare());
   for (const Rec& r : kDrive) {
     if (r.size == 0) continue;
-    const MapTile& t = FileTiles(map, bare).at(r.folder + r.name);
+    const MapTile t = FileTiles(map, bare).at(r.folder + r.name);
     EXPECT_NEAR(t.Rect().Area(), bounds.Area() * static_cast<double>(r.size) / 26000.0, 0.01) << r.name;
   }
 }
@@ -209,6 +209,7 @@ TEST(MapLayout, RowsStayNearToSquares) {
 
 TEST(MapLayout, WhatIsTooSmallToSeeIsOneBlock) {
   std::vector<Rec> records;
+  records.reserve(20000 + 30 + 50 + 1);
   for (int i = 0; i < 20000; ++i) records.push_back({"c:\\many\\", "f" + std::to_string(i), 100});
   for (int i = 0; i < 30; ++i) records.push_back({"c:\\many\\", "big" + std::to_string(i), 20000});
   for (int i = 0; i < 50; ++i) records.push_back({"c:\\many\\sub" + std::to_string(i) + "\\", "x", 1});
@@ -472,6 +473,24 @@ TEST(MapSvg, OneRectanglePerFileAndNamesXmlCanCarry) {
     return n;
   };
   EXPECT_EQ(count("<g>"), count("</g>"));
+  EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
+}
+
+// A hostile snapshot: a folder 20,000 levels down, beside a file in the
+// root. Nothing on the way is recursive, nor quadratic in the depth.
+TEST(MapLayout, AFolderTwentyThousandLevelsDownIsMadeLaidOutAndWritten) {
+  std::string deep = "c:\\";
+  for (int i = 0; i < 20000; ++i) deep += "d" + std::to_string(i % 10) + "\\";
+  TableTotals totals({{"c:\\", 10}}, FolderTotals::Covers::OwnFiles);
+  const TreeMap map = MapOf({{deep, "far.txt", 5000}, {"c:\\", "near.txt", 5000}}, &totals);
+  EXPECT_EQ(map.FolderCount(), 20001u);
+  EXPECT_EQ(map.FindFolder(deep), map.FolderCount() - 1);
+  const MapStyle style{1, 14, 40, 3, 8};
+  const MapLayout layout(map, map.Root(), {0, 0, 800, 600}, style);
+  // Each level's frame takes its room: the chain ends in one block long before its last folder.
+  EXPECT_LT(layout.Tiles().size(), 1000u);
+  EXPECT_GE(layout.FolderTile(map, map.FindFolder(deep)), 0);
+  const std::string svg = MapSvg(map, layout, MapColours(map, MapColouring::ByFolder), style, NumberSigns{});
   EXPECT_EQ(svg.rfind("</svg>\n"), svg.size() - 7);
 }
 
