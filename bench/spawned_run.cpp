@@ -5,9 +5,13 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern char** environ;
 
@@ -38,6 +42,24 @@ SpawnedRun RunTimed(const std::vector<std::string>& args, const std::string& out
   return run;
 }
 
+std::string FirstLineOf(const char* bench, const std::vector<std::string>& args, const std::string& outPath,
+                        SpawnedRun& run) {
+  run = RunTimed(args, outPath);
+  if (run.status != 0) {
+    std::fprintf(stderr, "%s: %s %s ended with %d\n", bench, args[1].c_str(), args.size() > 2 ? args[2].c_str() : "",
+                 run.status);
+    std::exit(1);
+  }
+  std::string line;
+  if (std::FILE* f = std::fopen(outPath.c_str(), "r")) {
+    char text[512] = {};
+    if (std::fgets(text, sizeof text, f) != nullptr) line = text;
+    std::fclose(f);
+  }
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -48,4 +70,23 @@ double Median(std::vector<double> values) {
 double LoadAverage() {
   double load[1] = {0};
   return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+double StatusMb(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  double kb = -1;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') kb = std::atof(line + length + 1);
+  }
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }

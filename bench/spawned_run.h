@@ -17,7 +17,19 @@ struct SpawnedRun {
 // and waits for it.
 SpawnedRun RunTimed(const std::vector<std::string>& args, const std::string& outPath);
 
+// RunTimed, then the first line the program printed; a program that failed
+// ends the benchmark `bench`.
+std::string FirstLineOf(const char* bench, const std::vector<std::string>& args, const std::string& outPath,
+                        SpawnedRun& run);
+
 double Median(std::vector<double> values);
 
 // The 1-minute load of the machine; -1 when it cannot be read.
 double LoadAverage();
+
+// The figures a measured process takes of itself: its CPU time so far, and a
+// figure of /proc/self/status in MB, VmRSS (resident now) or VmHWM (the
+// peak). Unlike getrusage's, the peak starts anew with the program: it holds
+// nothing of the process that started it.
+double CpuSeconds();
+double StatusMb(const char* field);

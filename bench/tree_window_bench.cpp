@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/disk_snapshot.h"
 #include "bench/spawned_run.h"
 #include "engine/snapshot_record.h"
 #include "engine/text_file.h"
@@ -52,195 +53,8 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
 }
 
-// The CPU time of this process so far.
-double CpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-struct Options {
-  std::int64_t records = 2073362;
-  int folders = 200000;
-  int rounds = 5;
-  std::string dir;  // where the snapshot goes; a fresh temporary folder by default
-};
-
-// ---------------------------------------------------------------------------
-// The snapshot.
-
-constexpr int kMaxDepth = 12;
-
-// The top-level folders of a Debian system with its users' files, and the
-// share of the folders below each.
-struct TopFolder {
-  const char* name;
-  double share;
-};
-constexpr TopFolder kTopFolders[] = {
-    {"usr", 0.52},  {"home", 0.28}, {"var", 0.09},   {"opt", 0.05},    {"etc", 0.03},
-    {"root", 0.01}, {"srv", 0.01},  {"boot", 0.004}, {"media", 0.003}, {"tmp", 0.003},
-};
-
-struct PlannedFolder {
-  std::string text;  // as the snapshot writes it: "c:\usr\share\doc\"
-  int depth = 0;
-  std::int64_t files = 0;
-  std::vector<int> subfolders;
-};
-
-std::string RandomName(std::mt19937_64& rng, int least, int most) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789-_.";
-  std::uniform_int_distribution<int> length(least, most);
-  std::uniform_int_distribution<int> letter(0, sizeof kLetters - 2);
-  std::uniform_int_distribution<int> plain(0, 25);
-  std::string name(static_cast<std::size_t>(length(rng)), 'a');
-  for (char& c : name) c = kLetters[letter(rng)];
-  name.front() = static_cast<char>('a' + plain(rng));  // no name starts or ends with a dot
-  name.back() = static_cast<char>('a' + plain(rng));
-  return name;
-}
-
-// The folders, [0] the root: the top-level ones, then each further one below
-// a folder of its top-level folder's part, chosen the more often the more
-// subfolders it has already (as /usr/share/doc or a source tree gather
-// thousands), down to kMaxDepth levels; files spread over them
-// heavy-tailed, some folders none.
-std::vector<PlannedFolder> PlanFolders(const Options& o, std::mt19937_64& rng) {
-  std::vector<PlannedFolder> folders(1);
-  folders[0].text = "c:\\";
-  // Per top-level folder, its folders that may get a subfolder: each once,
-  // and once more for every subfolder it has.
-  std::vector<std::vector<int>> parts;
-  std::vector<double> shares;
-  for (const TopFolder& top : kTopFolders) {
-    folders[0].subfolders.push_back(static_cast<int>(folders.size()));
-    folders.push_back({"c:\\" + std::string(top.name) + "\\", 1, 0, {}});
-    parts.push_back({static_cast<int>(folders.size()) - 1});
-    shares.push_back(top.share);
-  }
-  std::discrete_distribution<int> part(shares.begin(), shares.end());
-  std::unordered_set<std::string> taken;
-  while (static_cast<int>(folders.size()) < o.folders) {
-    std::vector<int>& candidates = parts[static_cast<std::size_t>(part(rng))];
-    std::uniform_int_distribution<std::size_t> pick(0, candidates.size() - 1);
-    const int parent = candidates[pick(rng)];
-    PlannedFolder f;
-    f.text = folders[static_cast<std::size_t>(parent)].text + RandomName(rng, 2, 18) + "\\";
-    if (!taken.insert(f.text).second) continue;
-    f.depth = folders[static_cast<std::size_t>(parent)].depth + 1;
-    const int index = static_cast<int>(folders.size());
-    folders[static_cast<std::size_t>(parent)].subfolders.push_back(index);
-    if (f.depth < kMaxDepth) candidates.push_back(index);
-    candidates.push_back(parent);
-    folders.push_back(std::move(f));
-  }
-
-  // Files per folder: one folder in eight holds none, the others a count
-  // drawn log-normally (a few hold thousands), scaled to the record count.
-  std::lognormal_distribution<double> weight(0.0, 1.4);
-  std::bernoulli_distribution empty(0.125);
-  std::vector<double> w(folders.size());
-  double total = 0;
-  for (double& x : w) total += x = empty(rng) ? 0.0 : weight(rng);
-  std::int64_t assigned = 0;
-  for (std::size_t i = 0; i < folders.size(); ++i) {
-    assigned += folders[i].files = static_cast<std::int64_t>(w[i] / total * static_cast<double>(o.records));
-  }
-  std::uniform_int_distribution<std::size_t> any(0, folders.size() - 1);
-  while (assigned < o.records) {
-    const std::size_t i = any(rng);
-    if (w[i] > 0) ++folders[i].files, ++assigned;
-  }
-  // Subfolders in the walk's order: by name.
-  for (PlannedFolder& f : folders) {
-    std::sort(f.subfolders.begin(), f.subfolders.end(), [&folders](int a, int b) {
-      return folders[static_cast<std::size_t>(a)].text < folders[static_cast<std::size_t>(b)].text;
-    });
-  }
-  return folders;
-}
-
-struct SnapshotShape {
-  std::int64_t records = 0;
-  int folders = 0;
-  int foldersWithFiles = 0;
-  int deepest = 0;
-  double averageFolderText = 0;
-};
-
-// Writes the records as the walk does: in each folder its subfolders in
-// descending order, each with everything below it, then its own files.
-SnapshotShape WriteSnapshot(const std::string& path, const Options& o) {
-  std::mt19937_64 rng(20261218);
-  std::vector<PlannedFolder> folders = PlanFolders(o, rng);
-
-  FixedUsSettings regional;
-  std::vector<std::string> stamps;
-  stamps.reserve(4000);
-  for (int i = 0; i < 4000; ++i)
-    stamps.push_back(PadStamp(regional.DateTimeText(1546300800 + std::int64_t{i} * 47309)));
-  std::uniform_int_distribution<std::size_t> stamp(0, stamps.size() - 1);
-  std::lognormal_distribution<double> size(8.3, 2.2);  // a median of 4 KB, a long tail
-
-  SnapshotShape shape;
-  double textLength = 0;
-  TextWriter out(path);
-  std::vector<std::string> names;
-  // Depth first without recursion: (folder, subfolders done).
-  std::vector<std::pair<int, bool>> stack{{0, false}};
-  while (!stack.empty()) {
-    auto& [index, done] = stack.back();
-    PlannedFolder& f = folders[static_cast<std::size_t>(index)];
-    if (!done) {
-      done = true;
-      for (const int sub : f.subfolders) stack.emplace_back(sub, false);  // the last name comes out first
-      continue;
-    }
-    names.clear();
-    for (std::int64_t n = 0; n < f.files; ++n) names.push_back(RandomName(rng, 3, 24) + ".dat");
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-      WriteRecord(out, static_cast<std::int64_t>(size(rng)), stamps[stamp(rng)], f.text, name);
-    }
-    ++shape.folders;
-    if (f.files > 0) {
-      ++shape.foldersWithFiles;
-      textLength += static_cast<double>(f.text.size());
-    }
-    shape.records += f.files;
-    shape.deepest = std::max(shape.deepest, f.depth);
-    stack.pop_back();
-  }
-  out.Close();
-  shape.averageFolderText = textLength / std::max(1, shape.foldersWithFiles);
-  return shape;
-}
-
 // ---------------------------------------------------------------------------
 // The measured processes.
-
-// The floor: the snapshot read once, its lines counted.
-int RunFloor(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 1;
-  std::vector<char> buffer(1 << 20);
-  std::int64_t lines = 0;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0) return 1;
-    if (got == 0) break;
-    const char* p = buffer.data();
-    const char* end = p + got;
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-      ++lines;
-      ++p;
-    }
-  }
-  ::close(fd);
-  std::printf("lines %lld\n", static_cast<long long>(lines));
-  return 0;
-}
 
 // The main window's pauses: pending events run, as the window's pump lets them.
 class WindowPauses final : public TreeReadHost {
@@ -249,22 +63,6 @@ class WindowPauses final : public TreeReadHost {
   void LetEventsRun() override { QCoreApplication::processEvents(); }
   bool CancelRequested() const override { return false; }
 };
-
-// A figure of /proc/self/status in MB: VmRSS (resident now) or VmHWM (the
-// peak). Unlike getrusage's, the peak starts anew with the program: it holds
-// nothing of the process that started it.
-double StatusMb(const char* field) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  double kb = -1;
-  const std::size_t length = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, field, length) == 0 && line[length] == ':') kb = std::atof(line + length + 1);
-  }
-  std::fclose(f);
-  return kb / 1024.0;
-}
 
 // Every node in pre-order: its depth, whether the view shows it expanded
 // (for a node with children) and its text, as a digest; and the count.
@@ -349,23 +147,6 @@ int RunWindow(int argc, char** argv, const char* snapshot, const char* listPath)
 // ---------------------------------------------------------------------------
 // The driver.
 
-// One measured process; its first line of output.
-std::string RunOrExit(const std::vector<std::string>& args, const std::string& outPath, SpawnedRun& run) {
-  run = RunTimed(args, outPath);
-  if (run.status != 0) {
-    std::fprintf(stderr, "tree_window_bench: %s %s ended with %d\n", args[1].c_str(), args[2].c_str(), run.status);
-    std::exit(1);
-  }
-  std::string line;
-  if (std::FILE* f = std::fopen(outPath.c_str(), "r")) {
-    char text[512] = {};
-    if (std::fgets(text, sizeof text, f) != nullptr) line = text;
-    std::fclose(f);
-  }
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  return line;
-}
-
 struct WindowFigures {
   double load = 0, shown = 0, unfolded = 0, cpu = 0, rssBeforeMb = 0, rssMb = 0;
   long long nodes = 0;
@@ -383,24 +164,6 @@ WindowFigures Parse(const std::string& line) {
   return f;
 }
 
-Options ParseOptions(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string a = argv[i];
-    if (a == "--records") o.records = std::atoll(argv[i + 1]);
-    else if (a == "--folders") o.folders = std::atoi(argv[i + 1]);
-    else if (a == "--rounds") o.rounds = std::atoi(argv[i + 1]);
-    else if (a == "--dir") o.dir = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: tree_window_bench [--records N] [--folders N] [--rounds N] [--dir DIR]\n");
-      std::exit(2);
-    }
-  }
-  o.rounds = std::max(o.rounds, 1);
-  o.folders = std::max(o.folders, static_cast<int>(std::size(kTopFolders)) + 1);
-  return o;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -410,20 +173,14 @@ int main(int argc, char** argv) {
     return RunWindow(1, argv, argv[2], argc == 5 ? argv[4] : nullptr);
   }
 
-  Options o = ParseOptions(argc, argv);
-  bool own = false;
-  if (o.dir.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarro-tree-window-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 1;
-    o.dir = pattern;
-    own = true;
-  }
+  DiskBenchOptions o = ParseDiskBenchOptions(argc, argv, "tree_window_bench", DiskBenchOptions{2073362, 200000, 5, {}});
+  const bool own = MakeWorkFolder(o, "quarro-tree-window-bench");
   const std::string snapshot = o.dir + "/DdfcXDir.ddf";
   const std::string printed = o.dir + "/out.txt";
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
   const auto start = Clock::now();
-  const SnapshotShape shape = WriteSnapshot(snapshot, o);
+  const SnapshotShape shape = WriteDiskSnapshot(snapshot, o.records, o.folders);
   std::printf(
       "snapshot: %lld records in %d folders, %d of them with files (the entries), depth up to %d, folder texts of "
       "%.0f characters on average; %.1f MB, written in %.1f s\n",
@@ -433,8 +190,8 @@ int main(int argc, char** argv) {
 
   // One run of each untimed, so every timed one finds the file in the cache.
   SpawnedRun floor, window;
-  RunOrExit({self, "--floor", snapshot}, printed, floor);
-  const WindowFigures first = Parse(RunOrExit({self, "--window", snapshot}, printed, window));
+  FirstLineOf("tree_window_bench", {self, "--floor", snapshot}, printed, floor);
+  const WindowFigures first = Parse(FirstLineOf("tree_window_bench", {self, "--window", snapshot}, printed, window));
   std::printf("tree: %lld nodes, digest %s\n", first.nodes, first.digest);
   if (first.nodes != shape.foldersWithFiles + 2) {
     std::fprintf(stderr, "tree_window_bench: %lld nodes, not the %d folders and the two fixed nodes\n", first.nodes,
@@ -448,8 +205,8 @@ int main(int argc, char** argv) {
   std::vector<double> floorWall, floorCpu, load, shown, unfolded, cpu, ratio, ratioCpu, before, rss;
   for (int r = 1; r <= o.rounds; ++r) {
     const double loadAverage = LoadAverage();
-    RunOrExit({self, "--floor", snapshot}, printed, floor);
-    const WindowFigures f = Parse(RunOrExit({self, "--window", snapshot}, printed, window));
+    FirstLineOf("tree_window_bench", {self, "--floor", snapshot}, printed, floor);
+    const WindowFigures f = Parse(FirstLineOf("tree_window_bench", {self, "--window", snapshot}, printed, window));
     if (std::strcmp(f.digest, first.digest) != 0) {
       std::fprintf(stderr, "tree_window_bench: round %d showed another tree (%s)\n", r, f.digest);
       return 1;

@@ -121,6 +121,11 @@ std::optional<RunSummary> GrowthTree::AddFile(const ChangesSource& file) {
 }
 
 std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut) {
+  return ReadTrustedRun(file, leftOut, [&tree, &file] { tree.AddFile(file); }, tree.Measure());
+}
+
+std::optional<RunSummary> ReadTrustedRun(const ChangesSource& file, LeftOutRuns& leftOut,
+                                         const std::function<void()>& read, GrowthMeasure measure) {
   try {
     // The summary first, from the file's end: a run left out is never added
     // in part.
@@ -134,11 +139,11 @@ std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, Le
       ++leftOut.damaged;
       return std::nullopt;
     }
-    if (tree.Measure() == GrowthMeasure::Disk && !summary->diskFigures) {
+    if (measure == GrowthMeasure::Disk && !summary->diskFigures) {
       ++leftOut.withoutDisk;
       return std::nullopt;
     }
-    tree.AddFile(file);
+    read();
     return summary;
   } catch (const SystemError& e) {
     leftOut.unreadable.push_back(e.Description());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,11 +90,17 @@ struct LeftOutRuns {
 // Adds a run's changes to the tree, unless they cannot be trusted: a run
 // whose old snapshot was damaged only counts in `leftOut.damaged`, one
 // without figures of the disk, when the tree measures it, in
-// `leftOut.withoutDisk`, and a
-// file that cannot be read or has no summary (cut short, or no changes
-// file) is named in `leftOut.unreadable`. Returns the summary of a run it
-// added.
+// `leftOut.withoutDisk`, and a file that cannot be read or has no summary
+// (cut short, or no changes file) is named in `leftOut.unreadable`.
+// Returns the summary of a run it added.
 std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut);
+
+// The same for any reader of a run that measures by `measure`: `read` reads
+// the changes of a run that can be trusted (and throws SystemError when it
+// cannot); the others are counted or named as AddRun says.
+std::optional<RunSummary> ReadTrustedRun(const ChangesSource& file, LeftOutRuns& leftOut,
+                                         const std::function<void()>& read,
+                                         GrowthMeasure measure = GrowthMeasure::Sizes);
 
 // "1 run left out: its old snapshot was damaged", "2 runs left out: their
 // old snapshots were damaged"; empty for none.

@@ -82,6 +82,19 @@ struct TreeOptions {
   std::string drive;
 };
 
+struct MapOptions {
+  static constexpr int kDefaultWidth = 1600;
+  static constexpr int kDefaultHeight = 1000;
+  static constexpr int kLeastSide = 64;
+  static constexpr int kMostSide = 8192;
+  std::string drive;
+  std::optional<std::string> png;  // one of the two
+  std::optional<std::string> svg;
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  std::optional<std::string> since;  // as typed: read against the time the command runs
+};
+
 struct HistoryOptions {
   std::string drive;
 };
@@ -124,8 +137,21 @@ bool IsTerminal(std::FILE* stream);
 // stderr; returns ExitStatus::Usage.
 ExitStatus UsageError(const Context& ctx, const std::string& problem);
 
+// "--since takes a span such as 7d, ..., not TEXT"
+std::string SinceProblem(const std::string& text);
+
 // The drive a command names ("c:" or "c"), or nullptr after printing why not.
 const Drive* DriveArgument(const Context& ctx, const std::string& arg);
+
+// The drive a command names and the path of its snapshot. Without either
+// (a word that is no drive, a drive without a snapshot yet) `drive` is null
+// and `status` is how the command ends; why was printed.
+struct DriveSnapshot {
+  const Drive* drive = nullptr;
+  std::string path;
+  ExitStatus status = ExitStatus::Ok;
+};
+DriveSnapshot FindDriveSnapshot(const Context& ctx, const std::string& arg);
 
 ExitStatus RunDrives(Context& ctx);
 ExitStatus RunWhere(Context& ctx);
@@ -134,6 +160,7 @@ ExitStatus RunUpdate(Context& ctx, const UpdateOptions& options);
 ExitStatus RunExclude(Context& ctx, const ExcludeOptions& options);
 ExitStatus RunPrint(Context& ctx, const PrintOptions& options);
 ExitStatus RunTree(Context& ctx, const TreeOptions& options);
+ExitStatus RunMap(Context& ctx, const MapOptions& options);
 ExitStatus RunHistory(Context& ctx, const HistoryOptions& options);
 ExitStatus RunGrowth(Context& ctx, const GrowthOptions& options);
 ExitStatus RunPush(Context& ctx, const PushOptions& options);

@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "runs/run_state.h"
 #include "runs/scan_run.h"
+#include "tree/folder_entries.h"
 
 namespace quarro::cli {
 
@@ -70,6 +71,21 @@ class CliHost final : public RunHost {
   bool quiet_ = false;
   std::string emptySituation_;
   std::chrono::steady_clock::time_point lastProgress_{};
+};
+
+// The terminal's side of a read of a snapshot (the tree's, the map's):
+// progress on stderr, and Ctrl-C as the Exit click at the read's next pause.
+class CliTreeHost final : public TreeReadHost {
+ public:
+  CliTreeHost(const WorkState& state, CliHost& progress) : state_(state), progress_(progress) {}
+
+  void SetStatus(std::string_view text) override { progress_.SetStatus(text); }
+  void LetEventsRun() override { progress_.HandleInterrupt(); }
+  bool CancelRequested() const override { return state_.Token().IsCancelled(); }
+
+ private:
+  const WorkState& state_;
+  CliHost& progress_;
 };
 
 }  // namespace quarro::cli

@@ -1,24 +1,19 @@
 // metrics: the figures of each drive's newest update run in Prometheus's
 // text format (fleet/metrics.h), on stdout or, for node_exporter's textfile
 // collector, written whole into a folder.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 #include "changes/history.h"
 #include "cli/change_text.h"
 #include "cli/cli.h"
 #include "cli/growth_text.h"
 #include "cli/terminal_text.h"
+#include "cli/whole_file.h"
 #include "engine/drive_names.h"
 #include "fleet/metrics.h"
 #include "platform/api/error.h"
@@ -49,42 +44,6 @@ std::optional<DriveMetrics> NewestRun(FileSystem& fs, const std::string& home, c
   if (!d.run.baselineDamagedAt) d.folders.AddFile(source);
   d.snapshot = ReadSnapshotTotals(fs, DriveNamesOf(d.drive, home).snapshotPath);
   return d;
-}
-
-// Writes the file whole: a new file beside it, forced to the disk, renamed
-// over it, so that a scrape reads the old figures or the new ones. The file
-// is for the collector to read, so it has the user's usual mode.
-void WriteWhole(const std::string& folder, const std::string& text) {
-  const std::filesystem::path target = std::filesystem::path(folder) / kTextfileName;
-#if defined(_WIN32)
-  const std::string part = target.string() + ".part";
-#else
-  const std::string part = (std::filesystem::path(folder) /
-                            ("." + std::string(kTextfileName) + "." + std::to_string(getpid()) + ".part"))
-                               .string();
-#endif
-  // "x": a file (or a link) already there is never written through.
-  std::FILE* out = std::fopen(part.c_str(), "wx");
-  if (out == nullptr) throw ErrnoError(errno, part);
-  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-  int error = errno;
-#if !defined(_WIN32)
-  if (written && fsync(fileno(out)) != 0) {
-    written = false;
-    error = errno;
-  }
-#endif
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  std::error_code renamed;
-  if (written) std::filesystem::rename(part, target, renamed);
-  if (!written || renamed) {
-    std::remove(part.c_str());
-    if (renamed) throw SystemError(renamed, "cannot rename " + part + " to " + target.string());
-    throw ErrnoError(error != 0 ? error : EIO, part);
-  }
 }
 
 }  // namespace
@@ -121,7 +80,7 @@ ExitStatus RunMetrics(Context& ctx, const MetricsOptions& options) {
     }
     const std::string text = MetricsText(drives, MetricsBounds{options.depth, options.top});
     if (options.textfileFolder) {
-      WriteWhole(*options.textfileFolder, text);
+      WriteWhole(std::filesystem::path(*options.textfileFolder) / kTextfileName, text);
     } else {
       std::fwrite(text.data(), 1, text.size(), stdout);
     }

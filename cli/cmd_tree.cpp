@@ -13,21 +13,6 @@
 namespace quarro::cli {
 namespace {
 
-// The terminal's side of the totals read: progress on stderr, and Ctrl-C as
-// the Exit click at the read's next pause.
-class CliTreeHost final : public TreeReadHost {
- public:
-  CliTreeHost(const WorkState& state, CliHost& progress) : state_(state), progress_(progress) {}
-
-  void SetStatus(std::string_view text) override { progress_.SetStatus(text); }
-  void LetEventsRun() override { progress_.HandleInterrupt(); }
-  bool CancelRequested() const override { return state_.Token().IsCancelled(); }
-
- private:
-  const WorkState& state_;
-  CliHost& progress_;
-};
-
 // index, parent, image, expanded image, tag, expanded, selected, text
 void PrintNode(const FolderTree& tree, int number, const NumberSigns& signs) {
   const TreeNode& n = tree.Node(number);
@@ -43,16 +28,9 @@ void PrintNode(const FolderTree& tree, int number, const NumberSigns& signs) {
 }  // namespace
 
 ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
-  const Drive* drive = DriveArgument(ctx, options.drive);
-  if (drive == nullptr) return ExitStatus::Usage;
-
+  const DriveSnapshot snapshot = FindDriveSnapshot(ctx, options.drive);
+  if (snapshot.drive == nullptr) return snapshot.status;
   const auto fs = MakeSystemFileSystem();
-  const SnapshotLookup lookup = LookUpSnapshot(*drive, ctx.homePath, *fs);
-  if (!lookup.error.empty()) PutLine(stderr, lookup.error);
-  if (!lookup.fileExists) {
-    PutLine(stderr, NoDataFileText(drive->text));
-    return ExitStatus::NoData;
-  }
 
   QtRegionalSettings regional;
   WorkState state;
@@ -60,7 +38,7 @@ ExitStatus RunTree(Context& ctx, const TreeOptions& options) {
   WatchInterrupts();
   CliHost progress(state, !ctx.quiet && IsTerminal(stderr), false);
   CliTreeHost host(state, progress);
-  const TreeLoadResult result = LoadTree(lookup.names.snapshotPath, TreeLoadServices{*fs, regional, host});
+  const TreeLoadResult result = LoadTree(snapshot.path, TreeLoadServices{*fs, regional, host});
   progress.EndProgress();
 
   if (result.end == TreeLoadEnd::Cancelled) return CancelledExitStatus();

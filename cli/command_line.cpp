@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <utility>
 
+#include "changes/growth.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_text.h"
 #include "engine/exclusions.h"
@@ -49,6 +51,24 @@ int CountArgument(const std::string& option, const std::string& text, int least)
     throw UsageProblem(option + " takes a whole number from " + std::to_string(least) + ", not " + text);
   }
   return value;
+}
+
+// "1600x1000": a picture's width and height, each within the sides a map takes.
+void SizeArgument(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
+  int w = 0;
+  int h = 0;
+  const char* end = text.data() + text.size();
+  const bool read = x != std::string::npos && std::from_chars(text.data(), text.data() + x, w).ptr == text.data() + x &&
+                    x + 1 < text.size() && std::from_chars(text.data() + x + 1, end, h).ptr == end;
+  constexpr int kLeast = MapOptions::kLeastSide;
+  constexpr int kMost = MapOptions::kMostSide;
+  if (!read || w < kLeast || w > kMost || h < kLeast || h > kMost) {
+    throw UsageProblem("--size takes a width and a height from " + std::to_string(kLeast) + " to " +
+                       std::to_string(kMost) + " pixels, such as 1600x1000, not " + text);
+  }
+  width = w;
+  height = h;
 }
 
 // Margins on the command line are written with a full stop, whatever the
@@ -135,9 +155,9 @@ void AddText(CLI::App& command, const std::string& name, std::optional<std::stri
 
 }  // namespace
 
-CommandLine::CommandLine(Context& ctx, PrintRunner print) : app_("", "quarro-cli"), ctx_(ctx) {
+CommandLine::CommandLine(Context& ctx, PrintRunner print, MapRunner map) : app_("", "quarro-cli"), ctx_(ctx) {
   DeclareProgram(ctx);
-  DeclareCommands(print);
+  DeclareCommands(print, map);
 }
 
 void CommandLine::DeclareProgram(Context& ctx) {
@@ -182,7 +202,7 @@ CLI::App* CommandLine::AddCommand(const std::string& name, const std::string& de
   return command;
 }
 
-void CommandLine::DeclareCommands(PrintRunner printRun) {
+void CommandLine::DeclareCommands(PrintRunner printRun, MapRunner mapRun) {
   AddCommand("drives", "one line per drive: drive text, a tab, root folder", RunDrives);
 
   AddCommand("where", "the data folder in use and the folder of the program's own files", RunWhere);
@@ -267,6 +287,52 @@ void CommandLine::DeclareCommands(PrintRunner printRun) {
                                               "(tab-separated)",
                                               RunTree);
     AddDrive(*tree.command, tree.options->drive);
+  }
+
+  {
+    const auto map = AddCommand<MapOptions>("map",
+                                            "draws the map of drive L's snapshot, each file a rectangle as large as "
+                                            "the file, in its folders; with --since, red what grew and green what "
+                                            "shrank since then",
+                                            mapRun);
+    CLI::App& c = *map.command;
+    MapOptions* o = map.options;
+    AddDrive(c, o->drive);
+    // One picture: a PNG or an SVG.
+    c.add_option_function<std::string>(
+         "--png",
+         [o](const std::string& file) {
+           if (o->svg) throw UsageProblem("map writes --png or --svg, not both");
+           o->png = file;
+         },
+         "the PNG file to write")
+        ->type_name("FILE")
+        ->trigger_on_parse();
+    c.add_option_function<std::string>(
+         "--svg",
+         [o](const std::string& file) {
+           if (o->png) throw UsageProblem("map writes --png or --svg, not both");
+           o->svg = file;
+         },
+         "the SVG file to write")
+        ->type_name("FILE")
+        ->trigger_on_parse();
+    c.add_option_function<std::string>(
+         "--size", [o](const std::string& text) { SizeArgument(text, o->width, o->height); },
+         "the picture's width and height in pixels, each from 64 to 8192 (1600x1000)")
+        ->type_name("WxH");
+    c.add_option_function<std::string>(
+         "--since",
+         [o](const std::string& text) {
+           if (!ParseSince(text, std::time(nullptr))) throw UsageProblem(SinceProblem(text));
+           o->since = text;
+         },
+         "colours what grew and shrank in every run since then, as growth --since reads it")
+        ->type_name("7d|2026-12-01|ISO");
+    // Said here, before quarro-cli hands the command on.
+    c.final_callback([o] {
+      if (!o->png && !o->svg) throw UsageProblem("map needs --png FILE or --svg FILE");
+    });
   }
 
   {

@@ -19,6 +19,7 @@ namespace quarro::cli {
 // How a command runs, from the options the command line filled.
 using Runner = std::function<ExitStatus(Context&)>;
 using PrintRunner = ExitStatus (*)(Context&, const PrintOptions&);
+using MapRunner = ExitStatus (*)(Context&, const MapOptions&);
 
 // The option group of the switches of how a command runs (--quiet, --wait,
 // --threads, --color) where they follow the command: the same options as
@@ -28,9 +29,9 @@ inline constexpr const char* kAfterCommandGroup = "after the command";
 class CommandLine {
  public:
   // Declares the program's options and every command; the options fill
-  // `ctx` and the commands' own structs. `print` runs the print command;
-  // null where it is handed on to quarro-cli-print.
-  CommandLine(Context& ctx, PrintRunner print);
+  // `ctx` and the commands' own structs. `print` and `map` run the commands
+  // that draw; null where they are handed on to quarro-cli-print.
+  CommandLine(Context& ctx, PrintRunner print, MapRunner map = nullptr);
   CommandLine(const CommandLine&) = delete;
   CommandLine& operator=(const CommandLine&) = delete;
 
@@ -41,8 +42,8 @@ class CommandLine {
   std::optional<ExitStatus> Parse(const std::vector<std::string>& words);
 
   const CLI::App& Program() const { return app_; }
-  // After Parse: the command given and how it runs (an empty Runner: print,
-  // handed on), --home and the --drive mappings (folders made full).
+  // After Parse: the command given and how it runs (an empty Runner: print
+  // or map, handed on), --home and the --drive mappings (folders made full).
   const std::string& CommandName() const { return command_->get_name(); }
   const Runner& Run() const;
   const std::optional<std::string>& Home() const { return home_; }
@@ -60,7 +61,7 @@ class CommandLine {
   };
 
   void DeclareProgram(Context& ctx);
-  void DeclareCommands(PrintRunner print);
+  void DeclareCommands(PrintRunner print, MapRunner map);
   CLI::App* AddCommand(const std::string& name, const std::string& description, Runner run);
   // A command that runs from a struct of its options; a null `run` leaves it
   // to quarro-cli-print.

@@ -35,10 +35,11 @@ namespace quarro::cli {
 namespace {
 
 #if defined(QUARRO_CLI_PRINT)
-// quarro-cli-print: the print command alone, with the toolkit's drawing and
-// printing libraries, which the scan commands never load. It reads the same
-// command line as quarro-cli, which hands it on whole.
+// quarro-cli-print: the commands that draw, print and map, alone, with the
+// toolkit's drawing and printing libraries, which the scan commands never
+// load. It reads the same command line as quarro-cli, which hands it on whole.
 constexpr PrintRunner kPrint = RunPrint;
+constexpr MapRunner kMap = RunMap;
 
 // Printing draws text, which takes a GUI application; with no display to
 // talk to, it runs on the offscreen platform.
@@ -52,14 +53,15 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
   return std::make_unique<QGuiApplication>(argc, argv);
 }
 #else
-// print has no runner here: quarro-cli-print runs it (PassToPrint).
+// print and map have no runner here: quarro-cli-print runs them (PassToPrint).
 constexpr PrintRunner kPrint = nullptr;
+constexpr MapRunner kMap = nullptr;
 
 std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
   return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-// print runs as quarro-cli-print, beside this program, with the same
+// print and map run as quarro-cli-print, beside this program, with the same
 // arguments: it alone loads the libraries that draw and print.
 ExitStatus PassToPrint(char** argv) {
   const std::string program = QDir(QCoreApplication::applicationDirPath()).filePath("quarro-cli-print").toStdString();
@@ -105,12 +107,14 @@ ExitStatus EndOutput(ExitStatus status) {
 
 ExitStatus Main(int argc, char** argv) {
   Context ctx;
-  CommandLine line(ctx, kPrint);
+  CommandLine line(ctx, kPrint, kMap);
   if (const std::optional<ExitStatus> end = line.Parse(std::vector<std::string>(argv + 1, argv + argc))) return *end;
   ctx.usage = line.Usage();
   const std::string& command = line.CommandName();
 #if defined(QUARRO_CLI_PRINT)
-  if (command != "print") return UsageError(ctx, "quarro-cli-print runs print alone; " + command + " is quarro-cli's");
+  if (command != "print" && command != "map") {
+    return UsageError(ctx, "quarro-cli-print runs print and map alone; " + command + " is quarro-cli's");
+  }
 #endif
   const auto app = MakeApplication(argc, argv);
 #if !defined(QUARRO_CLI_PRINT)

@@ -67,6 +67,15 @@ TextReader::~TextReader() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
+std::uint64_t TextReader::SizeHint() const {
+  // A long's reach (2 GB where a long has 32 bits) is enough for a hint.
+  const long at = std::ftell(file_);
+  if (at < 0 || std::fseek(file_, 0, SEEK_END) != 0) return 0;
+  const long size = std::ftell(file_);
+  if (std::fseek(file_, at, SEEK_SET) != 0) return 0;
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
 bool TextReader::Fill() {
   if (eof_) return false;
   pos_ = end_ = 0;

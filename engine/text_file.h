@@ -97,6 +97,9 @@ class TextReader {
   std::optional<FileFingerprint> Fingerprint() const {
     return fingerprint_ ? std::optional(fingerprint_->Result()) : std::nullopt;
   }
+  // The file's size in bytes as the system tells it, for a reader that would
+  // make room for what it reads; 0 when it cannot tell.
+  std::uint64_t SizeHint() const;
 
  private:
   bool Fill();  // reads more of the file; false at its end

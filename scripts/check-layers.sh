@@ -35,8 +35,10 @@ check runs/*.h -- runs/ changes/ engine/ platform/api/
 # A drive's exclusions are a line file of the data folder, read and written
 # as the drive map is, by the platform's Qt-free routine for such files.
 check runs/*.cpp -- runs/ changes/ engine/ platform/api/ platform/own_lines.h
-core_tree=(tree/folder_entries.* tree/folder_path.* tree/tree_launch.* tree/tree_load.* tree/tree_nodes.* tree/tree_window.h tree/tree_geometry.h)
-check "${core_tree[@]}" -- tree/ runs/ engine/ platform/api/
+core_tree=(tree/folder_entries.* tree/folder_path.* tree/tree_launch.* tree/tree_load.* tree/tree_nodes.* tree/tree_window.h
+  tree/tree_geometry.h tree/treemap.* tree/map_layout.* tree/map_colours.* tree/map_svg.* tree/map_link.*)
+# The map's growth colours read the changes files.
+check "${core_tree[@]}" -- tree/ runs/ changes/ engine/ platform/api/
 core_report=(report/print_rep.* report/print_commands.* report/margin_text.* report/printer.h)
 check "${core_report[@]}" -- report/ settings/ engine/ platform/api/
 # The figures for Prometheus and the server's sums are core too: the changes

@@ -20,19 +20,23 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/drive_names.h"
 #include "engine/engine_host.h"
 #include "platform/api/error.h"
+#include "runs/scan_run.h"
 #include "shell/guarded_application.h"
 #include "shell/preview_model.h"
 #include "shell/space_colours.h"
 #include "shell/space_model.h"
 #include "tree/folder_path.h"
+#include "tree/map_view.h"
 
 namespace quarro {
 namespace {
@@ -168,8 +172,20 @@ void SpaceWindow::BuildControls() {
   linesColumn->addWidget(lineList_, 1);
   linesPane->hide();
 
+  map_ = new TreeMapView(*services_.regional, this);
+  map_->setObjectName("SpaceMap");
+  map_->setToolTip(QString());
+  map_->onOpenFolder = [this](const std::string& folder) { Guarded(this, &SpaceWindow::OpenFolder)(folder); };
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("SpaceTabs");
+  tabs_->addTab(tree_, QStringLiteral("&Folders"));
+  tabs_->addTab(map_, QStringLiteral("&Map"));
+  tabs_->setTabToolTip(1, QStringLiteral("The drive as it is now, each file as large as it is: red grew, green shrank "
+                                         "in the period"));
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] { Guarded(this, &SpaceWindow::UpdateGrowthMap)(); });
+
   auto* split = new QSplitter(Qt::Vertical, this);
-  split->addWidget(tree_);
+  split->addWidget(tabs_);
   split->addWidget(linesPane);
   split->setChildrenCollapsible(false);
 
@@ -200,7 +216,8 @@ void SpaceWindow::BuildControls() {
 
   setTabOrder(driveList_, periodList_);
   setTabOrder(periodList_, diskBox_);
-  setTabOrder(diskBox_, tree_);
+  setTabOrder(diskBox_, tabs_);
+  setTabOrder(tabs_, tree_);
   setTabOrder(tree_, lineList_);
   setTabOrder(lineList_, showButton_);
   setTabOrder(showButton_, openButton_);
@@ -316,8 +333,36 @@ void SpaceWindow::ShowFigures(SpaceFigures figures) {
   const QModelIndex root = folders_->index(0, 0);
   tree_->expand(root);
   tree_->setCurrentIndex(root);
-  tree_->setFocus();  // arrows and Enter work at once
+  if (tabs_->currentWidget() == tree_) tree_->setFocus();  // arrows and Enter work at once
   UpdateButtons();
+  UpdateGrowthMap();
+}
+
+void SpaceWindow::ShowGrowthMap() { tabs_->setCurrentWidget(map_); }
+
+void SpaceWindow::UpdateGrowthMap() {
+  if (tabs_->currentWidget() != map_) return;
+  // The snapshot is read once a drive; the colours follow the period.
+  if (mapDrive_ != drive_.letter || map_->State() == MapState::Failed || map_->State() == MapState::Stopped) {
+    mapDrive_ = drive_.letter;
+    const std::string snapshot = DriveNamesOf(drive_.text, services_.homePath).snapshotPath;
+    try {
+      if (!services_.fs->ModifiedTime(snapshot)) {
+        map_->Fail(NoDataFileText(drive_.text));
+      } else {
+        map_->Build(services_.fs->OpenFile(snapshot, FileUse::ReadOwn), snapshot);
+      }
+    } catch (const SystemError& e) {
+      map_->Fail(e.Description());
+    }
+  }
+  if (mapFiles_ == files_ && map_->Colouring() == MapColouring::Growth) return;
+  const WaitPointer wait(*this);
+  auto changes = std::make_shared<MapChanges>();
+  LeftOutRuns leftOut;  // the summary above says what the sums leave out
+  for (const std::string& file : files_) AddMapRun(*changes, ChangesSource(*services_.fs, file), leftOut);
+  map_->SetColouring(MapColouring::Growth, std::move(changes));
+  mapFiles_ = files_;
 }
 
 void SpaceWindow::BuildChart() {
@@ -409,8 +454,9 @@ void SpaceWindow::ShowChangesOfCurrent() {
   lineList_->scrollToTop();
 }
 
-void SpaceWindow::OpenCurrentFolder() {
-  const std::string folder = CurrentFolder();
+void SpaceWindow::OpenCurrentFolder() { OpenFolder(CurrentFolder()); }
+
+void SpaceWindow::OpenFolder(const std::string& folder) {
   if (folder.empty()) return;
   const LaunchResult launched = services_.launcher->OpenFolder(NativeFolderPath(drive_.root, folder));
   if (!launched.started) services_.dialogs->Message(launched.problem);

@@ -1,8 +1,9 @@
 // "Where Did the Space Go?": a window of its own over a drive's history. A
 // drive chooser of the drives with history, a period chooser, a small chart of the drive's net change per run, the
 // folders sorted by how much they changed, and, for the folder chosen with a
-// double-click or Enter, its change lines as the preview shows them. The
-// folder opens in the desktop's file manager through the program's opener.
+// double-click or Enter, its change lines as the preview shows them. Beside
+// the folders, a map of the drive's snapshot coloured by the period's growth.
+// The folder opens in the desktop's file manager through the program's opener.
 #pragma once
 
 #include <QDialog>
@@ -27,13 +28,16 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QPushButton;
+class QTabWidget;
 class QTreeView;
 class QValueAxis;
 
 namespace quarro {
 
+class MapChanges;
 class PreviewModel;
 class SpaceTreeModel;
+class TreeMapView;
 
 inline constexpr const char* kSpaceCaption = "Where Did the Space Go?";
 inline constexpr int kSpaceHelpContext = 2;  // F1 in the window
@@ -77,6 +81,9 @@ class SpaceWindow final : public QDialog {
   // The chosen folder's change lines, below the tree.
   void ShowChangesOfCurrent();
   void OpenCurrentFolder();
+  // The growth map: the drive's snapshot, coloured by the period's changes.
+  TreeMapView& GrowthMap() const { return *map_; }
+  void ShowGrowthMap();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +99,8 @@ class SpaceWindow final : public QDialog {
   void FillChart(const std::vector<RunNet>& runs);
   void ShowFolderMenu(const QPoint& at);
   void UpdateButtons();
+  void UpdateGrowthMap();
+  void OpenFolder(const std::string& folder);
 
   SpaceWindowServices services_;
   Drive drive_;
@@ -104,17 +113,21 @@ class SpaceWindow final : public QDialog {
   QBarSet* shrankBars_;
   QBarCategoryAxis* runAxis_;
   QValueAxis* netAxis_;
-  QComboBox* driveList_;      // SpaceDrive
-  QComboBox* periodList_;     // SpacePeriod
-  QCheckBox* diskBox_;        // SpaceOnDisk
-  QChartView* chartView_;     // SpaceChart
-  QLabel* summary_;           // SpaceSummary
-  QTreeView* tree_;           // SpaceTree
-  QLabel* linesCaption_;      // SpaceLinesCaption
-  QListView* lineList_;       // SpaceLines
-  QPushButton* showButton_;   // SpaceShowChanges
-  QPushButton* openButton_;   // SpaceOpenFolder
-  QPushButton* closeButton_;  // SpaceClose
+  QComboBox* driveList_;               // SpaceDrive
+  QComboBox* periodList_;              // SpacePeriod
+  QCheckBox* diskBox_;                 // SpaceOnDisk
+  QChartView* chartView_;              // SpaceChart
+  QLabel* summary_;                    // SpaceSummary
+  QTabWidget* tabs_;                   // SpaceTabs: the folders, the map
+  QTreeView* tree_;                    // SpaceTree
+  TreeMapView* map_;                   // SpaceMap
+  char mapDrive_ = 0;                  // the drive whose snapshot the map shows
+  std::vector<std::string> mapFiles_;  // the changes files its colours come from
+  QLabel* linesCaption_;               // SpaceLinesCaption
+  QListView* lineList_;                // SpaceLines
+  QPushButton* showButton_;            // SpaceShowChanges
+  QPushButton* openButton_;            // SpaceOpenFolder
+  QPushButton* closeButton_;           // SpaceClose
 };
 
 }  // namespace quarro

@@ -1,5 +1,7 @@
 #include "tree/folder_tree_model.h"
 
+#include <algorithm>
+
 namespace quarro {
 namespace {
 
@@ -13,6 +15,7 @@ void FolderTreeModel::Show(FolderTree tree, NumberSigns signs) {
   beginResetModel();
   tree_ = std::move(tree);
   signs_ = std::move(signs);
+  totals_.clear();
   const std::size_t count = tree_.Count();
   firstChild_.assign(count + 2, 0);
   children_.assign(count, 0);
@@ -28,7 +31,34 @@ void FolderTreeModel::Show(FolderTree tree, NumberSigns signs) {
     children_[static_cast<std::size_t>(slot)] = static_cast<int>(i + 1);
     row_[i] = row;
   }
+  if (largestFirst_) Order();
   endResetModel();
+}
+
+void FolderTreeModel::SetLargestFirst(bool largest) {
+  if (largest == largestFirst_) return;
+  beginResetModel();
+  largestFirst_ = largest;
+  Order();
+  endResetModel();
+}
+
+void FolderTreeModel::Order() {
+  if (largestFirst_ && totals_.size() != tree_.Count()) totals_ = NodeTotals(tree_);
+  for (std::size_t parent = 0; parent + 1 < firstChild_.size(); ++parent) {
+    const auto from = children_.begin() + firstChild_[parent];
+    const auto to = children_.begin() + firstChild_[parent + 1];
+    // Ties keep the order of addition, which the node numbers are.
+    if (largestFirst_) {
+      std::stable_sort(from, to, [this](int a, int b) {
+        return totals_[static_cast<std::size_t>(a - 1)] > totals_[static_cast<std::size_t>(b - 1)];
+      });
+    } else {
+      std::sort(from, to);
+    }
+    for (auto child = from; child != to; ++child)
+      row_[static_cast<std::size_t>(*child - 1)] = static_cast<int>(child - from);
+  }
 }
 
 QModelIndex FolderTreeModel::IndexOf(int number) const {

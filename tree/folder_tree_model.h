@@ -8,6 +8,7 @@
 #include <QIcon>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/api/regional_settings.h"
@@ -37,6 +38,10 @@ class FolderTreeModel final : public QAbstractItemModel {
   bool IsShownExpanded(int number) const { return tree_.Node(number).expanded; }
   void SetShownExpanded(const QModelIndex& index, bool expanded);
   bool HasChildren(int number) const { return ChildCount(number) > 0; }
+  // Each node's children the largest first, by the bytes below them, or
+  // (the first order) in the order of addition.
+  void SetLargestFirst(bool largest);
+  bool LargestFirst() const { return largestFirst_; }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -49,6 +54,8 @@ class FolderTreeModel final : public QAbstractItemModel {
  private:
   static int NumberOf(const QModelIndex& index) { return index.isValid() ? static_cast<int>(index.internalId()) : 0; }
   int ChildCount(int number) const;
+  // Puts each node's children in the order chosen.
+  void Order();
   const QIcon& PictureOf(const TreeNode& node) const;
 
   FolderTree tree_;
@@ -60,6 +67,8 @@ class FolderTreeModel final : public QAbstractItemModel {
   std::vector<int> firstChild_;
   std::vector<int> children_;
   std::vector<int> row_;
+  bool largestFirst_ = false;
+  std::vector<std::int64_t> totals_;  // NodeTotals, made when first asked for
 };
 
 }  // namespace quarro

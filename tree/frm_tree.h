@@ -1,8 +1,10 @@
 // The tree window frmTree: the space tree of one drive's snapshot in the tree
 // view TreeView1 over a FolderTreeModel, with the pictures of the image list
-// iml1. A click on a folder node remembers the folder; releasing the right
+// iml1, and beside it the map of the same snapshot, read once the window is
+// up. A click on a folder node remembers the folder; releasing the right
 // mouse button anywhere over the tree opens the remembered folder in the
-// desktop's file manager.
+// desktop's file manager. A folder chosen in the tree is outlined in the
+// map; a click in the map chooses the node the tree shows for its folder.
 #pragma once
 
 #include <QDialog>
@@ -16,9 +18,15 @@
 #include "platform/api/dialogs.h"
 #include "platform/api/program_launcher.h"
 #include "tree/folder_tree_model.h"
+#include "tree/map_link.h"
+#include "tree/map_view.h"
 #include "tree/tree_window.h"
 
+class QCheckBox;
 class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QSplitter;
 class QTreeView;
 
 namespace quarro {
@@ -44,6 +52,11 @@ class FrmTree final : public QDialog, public TreeWindow {
   void ShowModal() override;
 
   QTreeView* TreeView1() const { return tree_; }
+  // The tree and the map side by side, where the tree control stands.
+  QSplitter* TreeSplit() const { return split_; }
+  TreeMapView* Map() const { return map_; }
+  // Reads the map anew (after it was stopped); the window does it once it is shown.
+  void BuildMap();
   const FolderTreeModel& Model() const { return *model_; }
   // The model index of a node, by the node's number (from 1); invalid when there is none.
   QModelIndex NodeIndex(int number) const { return model_->IndexOf(number); }
@@ -58,13 +71,23 @@ class FrmTree final : public QDialog, public TreeWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void BuildPanes();
   void LoadPictures();
   void SizeFromOwner();
   void FillTree(FolderTree tree);
   void NodeClick(const QModelIndex& index);
   void MouseUp(Qt::MouseButton button);
+  // Opens a folder ("c:\a\") in the file manager; a drive's root is not opened.
+  void OpenFolder(const std::string& folder);
+  void ShowExpandedNodes();
+  void SetLargestFirst(bool largest);
+  void MapFolderClicked(const std::string& folder);
+  void ShowMapState();
   // Enter, the Menu key and Shift+F10 open the current node's folder, as
   // clicking it and releasing the right button does.
   bool KeyOpensFolder(const QKeyEvent* key);
@@ -72,8 +95,16 @@ class FrmTree final : public QDialog, public TreeWindow {
   TreeWindowRequest request_;
   ProgramLauncher& launcher_;
   Dialogs& dialogs_;
+  QSplitter* split_;
+  QCheckBox* largestFirst_;  // chkLargestFirst
   QTreeView* tree_;
   FolderTreeModel* model_;
+  QLabel* mapStatus_;    // lblMapStatus
+  QPushButton* mapRun_;  // cmdMap: Stop while the map is read, Draw Map after a stop
+  TreeMapView* map_;     // picMap
+  std::unique_ptr<TreeNodeFinder> finder_;
+  bool mapStarted_ = false;
+  bool fromMap_ = false;  // the tree's choice follows the map's
   FolderTreeModel::Pictures iml1_;
   std::string selPath_;
 };

@@ -1,5 +1,10 @@
 #include "tree/tree_nodes.h"
 
+#include <algorithm>
+#include <numeric>
+
+#include "engine/snapshot_record.h"
+
 namespace quarro {
 
 std::string_view PictureKey(NodePicture picture) {
@@ -102,6 +107,52 @@ FolderTree BuildTree(FolderEntries entries, std::string snapshotTime) {
   nodes[0].expanded = true;
   for (std::size_t n = 2; n < nodes.size(); ++n) nodes[n].expanded = true;
   return tree;
+}
+
+bool IsGroupNode(const FolderTree& tree, const TreeNode& node) {
+  const FolderEntry* entry = tree.EntryOf(node);
+  if (entry == nullptr || entry->kind == FolderKind::DriveRoot) return false;
+  const TreeNode& parent = tree.Node(node.parent);
+  const FolderEntry* above = tree.EntryOf(parent);
+  return parent.role == NodeRole::Heading || (above != nullptr && above->kind == FolderKind::DriveRoot);
+}
+
+std::vector<std::int64_t> NodeTotals(const FolderTree& tree) {
+  const FolderEntries& entries = tree.entries;
+  // The entries by path: a folder and everything below it stand together,
+  // from the folder's own path on, so one sum of a run gives its total.
+  std::vector<std::size_t> byPath(entries.size());
+  std::iota(byPath.begin(), byPath.end(), std::size_t{0});
+  std::sort(byPath.begin(), byPath.end(),
+            [&entries](std::size_t a, std::size_t b) { return entries[a].path < entries[b].path; });
+  std::vector<std::int64_t> sums(entries.size() + 1, 0);
+  for (std::size_t i = 0; i < byPath.size(); ++i) sums[i + 1] = AddBytes(sums[i], entries[byPath[i]].bytes);
+  auto below = [&](const std::string& path) {
+    const auto from = std::lower_bound(byPath.begin(), byPath.end(), path,
+                                       [&entries](std::size_t e, const std::string& p) { return entries[e].path < p; });
+    const auto to = std::partition_point(
+        from, byPath.end(), [&entries, &path](std::size_t e) { return entries[e].path.starts_with(path); });
+    return sums[static_cast<std::size_t>(to - byPath.begin())] - sums[static_cast<std::size_t>(from - byPath.begin())];
+  };
+
+  std::vector<std::int64_t> totals(tree.Count(), 0);
+  std::vector<bool> group(tree.Count() + 1, false);
+  for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+    const TreeNode& node = tree.nodes[n];
+    if (node.role == NodeRole::Heading) totals[n] = sums.back();
+    if (node.role != NodeRole::Folder) continue;
+    const FolderEntry& entry = entries[node.entry];
+    group[n + 1] = IsGroupNode(tree, node);
+    totals[n] = group[n + 1] ? entry.bytes : below(entry.path);
+  }
+  for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+    const TreeNode& node = tree.nodes[n];
+    if (node.role == NodeRole::Folder && group[static_cast<std::size_t>(node.parent)]) {
+      totals[static_cast<std::size_t>(node.parent) - 1] = AddBytes(totals[static_cast<std::size_t>(node.parent) - 1],
+                                                                   entries[node.entry].bytes);
+    }
+  }
+  return totals;
 }
 
 }  // namespace quarro

@@ -74,6 +74,16 @@ std::string FolderText(const FolderEntry& entry, const NumberSigns& signs);
 // backslash) or the rest of it (no closing one).
 std::string GroupKey(FolderKind kind, std::string_view label);
 
+// Whether a folder node opens a group: it stands for a top-level folder
+// (the folder itself, or the first folder of it that holds files).
+bool IsGroupNode(const FolderTree& tree, const TreeNode& node);
+
+// The bytes below each node (by number, from 1, at [number - 1]), for the
+// largest-first order: a folder node's folder with every folder below it, a
+// group node's top-level folder as its group holds it (its own folder's and
+// its children's), everything for the heading; 0 for the instruction line.
+std::vector<std::int64_t> NodeTotals(const FolderTree& tree);
+
 // Builds the nodes from the entries, read from the last stored down to the
 // first. `snapshotTime` is the snapshot's modified time in the general
 // date-time form.

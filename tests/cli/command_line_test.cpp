@@ -320,6 +320,23 @@ TEST_F(CommandLineUse, AWrongCommandLineIsNamedWithTheCommandsUsage) {
        "--top takes inches, such as 0.5, not abc",
        "[OPTION]... print"},
       {{"growth", "c:", "--depth", "x"}, true, "--depth takes a whole number from 0, not x", "[OPTION]... growth"},
+      {{"map", "c:"}, true, "map needs --png FILE or --svg FILE", "[OPTION]... map L:"},
+      {{"map", "c:", "--png", "m.png", "--svg", "m.svg"},
+       true,
+       "map writes --png or --svg, not both",
+       "[OPTION]... map"},
+      {{"map", "c:", "--png", "m.png", "--size", "10x10"},
+       true,
+       "--size takes a width and a height from 64 to 8192 pixels, such as 1600x1000, not 10x10",
+       "[OPTION]... map"},
+      {{"map", "c:", "--svg", "m.svg", "--size", "800"},
+       true,
+       "--size takes a width and a height from 64 to 8192 pixels, such as 1600x1000, not 800",
+       "[OPTION]... map"},
+      {{"map", "c:", "--svg", "m.svg", "--since", "soon"},
+       true,
+       "--since takes a span such as 7d, 12h or 2w, a date such as 2026-12-01 or an ISO time, not soon",
+       "[OPTION]... map"},
   };
   for (const auto& c : cases) {
     const CliResult r = RunCli(c.withFolders ? Args(c.words) : c.words);

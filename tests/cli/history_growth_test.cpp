@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -350,6 +353,85 @@ TEST_F(HistoryAndGrowth, AChangesFileThatIsAFifoIsRefusedNotWaitedOn) {
   EXPECT_FALSE(waited) << "quarro-cli waited on the FIFO given as its changes file";
   EXPECT_EQ(r.status, 2);  // no changes file: a wrong argument
   EXPECT_NE(r.err.find(fifo + ": it is not a regular file"), std::string::npos) << r.err;
+}
+
+// Each file's fill in an SVG map, by its path (the first line of its title).
+std::map<std::string, std::string> FileFills(const std::string& svg) {
+  static const std::regex file(R"re(<rect class="file"[^>]* fill="(#[0-9a-f]{6})"[^>]*><title>([^\n<]*))re");
+  std::map<std::string, std::string> fills;
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), file); m != std::sregex_iterator(); ++m) {
+    fills[(*m)[2]] = (*m)[1];
+  }
+  return fills;
+}
+
+// The width and height a PNG file's header gives.
+std::pair<int, int> PngSize(const std::string& png) {
+  auto number = [&png](std::size_t at) {
+    return (static_cast<unsigned char>(png.at(at)) << 24) | (static_cast<unsigned char>(png.at(at + 1)) << 16) |
+           (static_cast<unsigned char>(png.at(at + 2)) << 8) | static_cast<unsigned char>(png.at(at + 3));
+  };
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  return {number(16), number(20)};
+}
+
+// map draws the snapshot: a rectangle per file with a size; with --since,
+// red what grew and green what shrank in the runs since then, grey the rest.
+TEST_F(HistoryAndGrowth, MapDrawsEveryFileAndColoursWhatChangedSinceThen) {
+  const std::string svg = home.Path("out/map.svg");
+  const std::string png = home.Path("out/map.png");
+  std::filesystem::create_directory(home.Path("out"));
+  const CliResult none = RunCli(Args({"map", "c:", "--png", png}));
+  EXPECT_EQ(none.status, 3) << none.err;
+  EXPECT_NE(none.err.find("Quarro Has No Data File for c: ["), std::string::npos) << none.err;
+  EXPECT_FALSE(std::filesystem::exists(png));
+
+  ASSERT_NO_FATAL_FAILURE(ThreeRuns());
+  const std::vector<std::string> files = {"c:\\a\\b\\v", "c:\\a\\b\\w", "c:\\a\\b\\x", "c:\\a\\y"};
+  struct Case {
+    std::string since;               // empty: no --since
+    std::vector<std::string> fills;  // of v, w, x and y
+  };
+  // A file no run changed is grey, leaning to red in a folder that grew.
+  const std::string grew = "#c00000", shrank = "#008000", grey = "#d4d4d4", leaning = "#ce9494";
+  const Case cases[] = {
+      {"2026-12-01", {leaning, grew, grew, grew}},  // y: added at 1 K, then shrank to 0.5 K
+      {"2026-12-06", {grey, grey, grey, shrank}},   // the last run only
+      {"2026-12-11", {grey, grey, grey, grey}},     // no run since then
+  };
+  for (const Case& c : cases) {
+    const CliResult r = RunCli(Args({"map", "c:", "--svg", svg, "--since", c.since}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> fills = FileFills(test::ReadFileBytes(svg));
+    std::vector<std::string> got;
+    got.reserve(files.size());
+    for (const std::string& f : files) got.push_back(fills.count(f) == 1 ? fills.at(f) : "none");
+    EXPECT_EQ(got, c.fills) << c.since;
+    EXPECT_EQ(fills.size(), files.size());
+  }
+  // Without --since, by folder: one rectangle per file all the same.
+  ASSERT_EQ(RunCli(Args({"map", "c:", "--svg", svg})).status, 0);
+  EXPECT_EQ(FileFills(test::ReadFileBytes(svg)).size(), files.size());
+
+  const CliResult drawn = RunCli(Args({"map", "c:", "--png", png, "--size", "640x480"}));
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(PngSize(test::ReadFileBytes(png)), std::make_pair(640, 480));
+  ASSERT_EQ(RunCli(Args({"map", "c:", "--png", png})).status, 0);
+  EXPECT_EQ(PngSize(test::ReadFileBytes(png)), std::make_pair(1600, 1000));
+  // Written whole: nothing but the picture is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path("out")), {}), 2);
+
+  // Ctrl-C: no picture, not even part of one.
+  const CliResult stopped = RunCli(Args({"map", "c:", "--png", home.Path("out/stopped.png")}), SIGINT);
+  EXPECT_EQ(stopped.status, 130);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Path("out")), {}), 2);
+
+  // A picture never takes the place of a file the program keeps.
+  const std::string snapshot = test::ReadFileBytes(home.Path("DdfcXDir.ddf"));
+  const CliResult refused = RunCli(Args({"map", "c:", "--png", home.Path("DdfcXDir.ddf")}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("a PNG cannot replace Quarro's own file"), std::string::npos) << refused.err;
+  EXPECT_EQ(test::ReadFileBytes(home.Path("DdfcXDir.ddf")), snapshot);
 }
 
 }  // namespace

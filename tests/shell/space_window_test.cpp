@@ -20,6 +20,8 @@
 #include "shell/space_model.h"
 #include "shell/space_window.h"
 #include "tests/shell/window_fixture.h"
+#include "tree/map_painter.h"
+#include "tree/map_view.h"
 
 namespace quarro::test {
 namespace {
@@ -442,6 +444,79 @@ TEST_F(SpaceWindowTest, AFoldersLinesAreItsOwnAndThoseBelowItAndItOpensThroughTh
   EXPECT_EQ(help.requests, (std::vector<RecordingHelpViewer::Request>{{Home() + "quarro.hlp", kSpaceHelpContext}}));
   QTest::keyClick(&Tree(w), Qt::Key_Escape);
   EXPECT_FALSE(w.isVisible());
+}
+
+// The growth map: the drive as its snapshot has it, each file coloured by
+// what the period's runs did to it.
+TEST_F(SpaceWindowTest, TheGrowthMapColoursWhatGrewAndWhatShrankInThePeriod) {
+  const std::int64_t now = Now();
+  std::string snapshot;
+  for (const auto& [size, folder, name] :
+       std::vector<std::tuple<int, std::string, std::string>>{{30000, "d:\\b\\", "shrunk.bin"},
+                                                              {25000, "d:\\b\\", "kept.bin"},
+                                                              {40000, "d:\\a\\", "grown.bin"},
+                                                              {20000, "d:\\a\\", "same.txt"},
+                                                              {35000, "d:\\", "new.iso"}}) {
+    snapshot += std::to_string(size);
+    snapshot += ",\"1/5/98 3:04:05 PM   \",\"" + folder + "\",\"" + name + "\"\r\n";
+  }
+  WriteFileBytes(Snapshot(), snapshot);
+  WriteRun(HistoryFile(now - 10 * kDay),
+           {C("grew", "d:\\a\\", "grown.bin", 10000, 40000), C("shrunk", "d:\\b\\", "shrunk.bin", 90000, 30000),
+            C("deleted", "d:\\b\\", "gone.bin", 5000, 0), C("added", "d:\\", "new.iso", 0, 35000)},
+           now - 10 * kDay);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  w.SetPeriod(SpacePeriod::Last30Days);
+  w.ShowGrowthMap();
+  TreeMapView& map = w.GrowthMap();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return map.State() == MapState::Shown; })) << map.StatusText().toStdString();
+
+  // The colour painted in the middle of each file.
+  auto painted = [&map] {
+    const QImage shown = map.grab().toImage();
+    std::map<std::string, QColor> colours;
+    const TreeMap& files = *map.Map();
+    for (const MapTile& t : map.Layout().Tiles()) {
+      if (t.kind != TileKind::File) continue;
+      colours[std::string(files.Name(files.FileAt(t.file)))] = shown.pixelColor(
+          QPointF(t.x + t.w / 2, t.y + t.h / 2).toPoint());
+    }
+    return colours;
+  };
+  std::map<std::string, QColor> colours = painted();
+  ASSERT_EQ(colours.size(), 5u);
+  EXPECT_EQ(colours["grown.bin"], ToColor(kMapGrowthColour));
+  EXPECT_EQ(colours["new.iso"], ToColor(kMapGrowthColour));
+  EXPECT_EQ(colours["shrunk.bin"], ToColor(kMapShrinkColour));
+  // The files no run changed are grey, leaning to their folder's change: b
+  // lost more than it has left.
+  EXPECT_GT(colours["same.txt"].red(), colours["same.txt"].green());
+  EXPECT_GT(colours["kept.bin"].green(), colours["kept.bin"].red());
+
+  // A period without that run: nothing grew or shrank.
+  w.SetPeriod(SpacePeriod::Last7Days);
+  colours = painted();
+  for (const auto& [name, colour] : colours) {
+    EXPECT_TRUE(colour.red() == colour.green() && colour.green() == colour.blue()) << name;
+  }
+  // The right button opens the folder under the pointer.
+  const MapTile& grown = *std::find_if(
+      map.Layout().Tiles().begin(), map.Layout().Tiles().end(), [&map](const MapTile& t) {
+        return t.kind == TileKind::File && map.Map()->Name(map.Map()->FileAt(t.file)) == "grown.bin";
+      });
+  QTest::mouseClick(&map, Qt::RightButton, {}, QPointF(grown.x + grown.w / 2, grown.y + grown.h / 2).toPoint());
+  EXPECT_EQ(launcher.opened, std::vector<std::string>{drive.Root() + "/a"});
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SpaceWindowTest, TheGrowthMapOfADriveWithoutSnapshotSaysSo) {
+  WriteRun(HistoryFile(Now() - kDay), {C("added", "d:\\a\\", "x", 0, 2048)}, Now() - kDay);
+  Open();
+  SpaceWindow& w = OpenSpaceWindow();
+  w.ShowGrowthMap();
+  EXPECT_EQ(w.GrowthMap().State(), MapState::Failed);
+  EXPECT_EQ(w.GrowthMap().StatusText().toStdString(), "Quarro Has No Data File for d: [test] yet.");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // "busy" (in the middle of the walk), "cancelled" (after Exit during the
 // walk), "about" (the About box), "help" (the help viewer at topic 1) or
 // "space" ("Where Did the Space Go?" after two more updates, for
-// docs/space-window.png).
+// docs/space-window.png) or "spacemap" (its growth map, on a drive with more
+// files that did not change, for docs/space-window-map.png).
 // Three more are taken from the screen with the window's frame, under a
 // window manager (xvfb-run ... sh -c 'openbox & sleep 1; quarro_window_shot
 // OUT.png longpaths'): "longpaths" (after a run on folders with long
@@ -44,6 +45,7 @@
 #include "shell/space_model.h"
 #include "shell/space_window.h"
 #include "tests/support/temp_tree.h"
+#include "tree/map_view.h"
 
 namespace {
 
@@ -96,6 +98,21 @@ int main(int argc, char** argv) {
   space.File("data/projects/budget.xls", 48'640, kMay2024);
   space.File("data/projects/plan.doc", 31'232, kMay2024);
   space.File("data/setup.log", 920, kMay2024);
+  if (moment == "spacemap") {
+    // Files no run changes, in folders of their own.
+    for (int i = 1; i <= 12; ++i) {
+      space.File("data/music/album " + std::to_string(1 + i / 7) + "/track " + std::to_string(i) + ".mp3",
+                 900'000 + (i * 379'111) % 1'400'000, kMay2024);
+    }
+    for (int i = 1; i <= 40; ++i) {
+      space.File("data/projects/quarro/src/part" + std::to_string(i) + ".cpp", 4'000 + (i * 104'729) % 90'000,
+                 kMay2024);
+    }
+    for (int i = 1; i <= 9; ++i) {
+      space.File("data/photos/2023/img_" + std::to_string(4100 + i) + ".jpg", 700'000 + (i * 311'953) % 1'300'000,
+                 kMay2024);
+    }
+  }
 
   quarro::PosixFileSystem fs;
   quarro::FixedUsSettings regional;
@@ -223,7 +240,7 @@ int main(int argc, char** argv) {
   click("OkSelBut");
   Settle(700);
 
-  if (moment == "space") {
+  if (moment == "space" || moment == "spacemap") {
     // Two more updates, each in a second of its own so that each keeps a
     // history file of its own.
     int run = 0;
@@ -255,7 +272,13 @@ int main(int argc, char** argv) {
     tree->expandAll();
     const quarro::SpaceTreeModel& folders = spaceWindow->Folders();
     tree->setCurrentIndex(folders.IndexOfNode(folders.Tree().Find("d:\\photos\\")));
-    spaceWindow->ShowChangesOfCurrent();
+    if (moment == "spacemap") {
+      spaceWindow->resize(860, 640);
+      spaceWindow->ShowGrowthMap();
+      for (int i = 0; i < 100 && spaceWindow->GrowthMap().State() == quarro::MapState::Building; ++i) Settle(50);
+    } else {
+      spaceWindow->ShowChangesOfCurrent();
+    }
     Settle(500);
     shot = spaceWindow->grab();
     save();

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QSplitter>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -35,15 +36,7 @@ class TreeWindow : public ::testing::Test {
                               TreeLoadServices{fs, regional, host}};
     return std::make_unique<FrmTree>(&owner, std::move(request), launcher, dialogs);
   }
-  // Loads a window and shows it (not modally) with the heading expanded.
-  std::unique_ptr<FrmTree> Shown() {
-    auto frm = Make();
-    EXPECT_EQ(frm->Load().end, TreeLoadEnd::Built);
-    frm->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->TreeView1()->setExpanded(frm->NodeIndex(2), true);
-    return frm;
-  }
+  std::unique_ptr<FrmTree> Shown() { return LoadedAndShown(Make()); }
   static QPoint At(FrmTree& frm, int node) { return frm.TreeView1()->visualRect(frm.NodeIndex(node)).center(); }
   static void Click(FrmTree& frm, Qt::MouseButton button, int node) {
     QTest::mouseClick(frm.TreeView1()->viewport(), button, {}, At(frm, node));
@@ -186,10 +179,13 @@ TEST_F(TreeWindow, MissingOrUnreadablePicturesShowNoIcon) {
 TEST_F(TreeWindow, LoadSizesTheTreeControlFromTheMainWindow) {
   auto frm = Make();
   frm->Load();
-  // 96 dpi: 15 twips to the pixel. The tree stands at 120,180 twips, its size
-  // the main window's (900 x 700 pixels) less 540 twips across and 720 down.
+  // 96 dpi: 15 twips to the pixel. The tree with the map beside it stands
+  // at 120,180 twips, its size the main window's (900 x 700 pixels) less 540
+  // twips across and 720 down.
   EXPECT_EQ(frm->size(), QSize(900, 700));
-  EXPECT_EQ(frm->TreeView1()->geometry(), QRect(8, 12, 864, 652));
+  EXPECT_EQ(frm->TreeSplit()->geometry(), QRect(8, 12, 864, 652));
+  EXPECT_TRUE(frm->TreeSplit()->isAncestorOf(frm->TreeView1()));
+  EXPECT_TRUE(frm->TreeSplit()->isAncestorOf(frm->Map()));
 }
 
 TEST(TreeResizeRule, InTwips) {
@@ -210,7 +206,7 @@ TEST(TreeResizeRule, InTwips) {
 
 TEST_F(TreeWindow, ResizingFollowsTheRule) {
   auto frm = Shown();
-  QTreeView* tree = frm->TreeView1();
+  QWidget* tree = frm->TreeSplit();
   // The rule reads the window's outer size, frame included.
   const QSize frame = frm->frameGeometry().size() - frm->geometry().size();
   auto resizeOuter = [&](int width, int height) { frm->resize(QSize(width, height) - frame); };
@@ -232,7 +228,7 @@ TEST_F(TreeWindow, ShownModallyMaximizedAndSizedByTheRule) {
     modal = QApplication::activeModalWidget() == frm.get();
     maximized = frm->isMaximized();
     outer = frm->frameGeometry().size();
-    tree = frm->TreeView1()->size();
+    tree = frm->TreeSplit()->size();
     frm->close();
   });
   frm->ShowModal();
