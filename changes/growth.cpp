@@ -121,7 +121,8 @@ std::optional<RunSummary> GrowthTree::AddFile(const ChangesSource& file) {
 }
 
 std::optional<RunSummary> AddRun(GrowthTree& tree, const ChangesSource& file, LeftOutRuns& leftOut) {
-  return ReadTrustedRun(file, leftOut, [&tree, &file] { tree.AddFile(file); }, tree.Measure());
+  return ReadTrustedRun(
+      file, leftOut, [&tree, &file] { tree.AddFile(file); }, tree.Measure());
 }
 
 std::optional<RunSummary> ReadTrustedRun(const ChangesSource& file, LeftOutRuns& leftOut,
