@@ -145,9 +145,14 @@ std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const
 
 std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const DriveNames& names,
                                                            const FileFingerprint& snapshot) {
+  return ReadDiskTotalsAt(fs, DiskTotalsPath(names), snapshot);
+}
+
+std::optional<std::vector<FolderDiskTotal>> ReadDiskTotalsAt(FileSystem& fs, const std::string& path,
+                                                             const FileFingerprint& snapshot) {
   std::optional<DiskTotalsReader> reader;
   try {
-    reader.emplace(fs, DiskTotalsPath(names));
+    reader.emplace(fs, path);
   } catch (const SystemError&) {
     return std::nullopt;  // missing, or nothing the program may read as its own
   }

@@ -102,6 +102,9 @@ std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const
 // The same for a reader that took the snapshot's fingerprint as it read it.
 std::optional<std::vector<FolderDiskTotal>> ReadDiskTotals(FileSystem& fs, const DriveNames& names,
                                                            const FileFingerprint& snapshot);
+// The same for the totals file at `path`.
+std::optional<std::vector<FolderDiskTotal>> ReadDiskTotalsAt(FileSystem& fs, const std::string& path,
+                                                             const FileFingerprint& snapshot);
 
 // A folder whose space on the disk differs between two totals files; a
 // folder that one of them lacks has 0 bytes there.

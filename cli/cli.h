@@ -93,6 +93,7 @@ struct MapOptions {
   int width = kDefaultWidth;
   int height = kDefaultHeight;
   std::optional<std::string> since;  // as typed: read against the time the command runs
+  bool disk = false;                 // the areas by the space the folders take on the disk
 };
 
 struct HistoryOptions {

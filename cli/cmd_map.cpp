@@ -21,6 +21,7 @@
 #include "platform/qt_regional_settings.h"
 #include "platform/system_file_system.h"
 #include "runs/scan_run.h"
+#include "tree/map_disk.h"
 #include "tree/map_painter.h"
 #include "tree/map_svg.h"
 
@@ -76,9 +77,12 @@ ExitStatus RunMap(Context& ctx, const MapOptions& o) {
     RefuseOwnFileAsOutput(out, ctx.homePath, o.png ? "a PNG" : "an SVG");
     TreeMap map;
     TreeRead read;
+    std::optional<FileFingerprint> readSnapshot;
     {
       TextReader records(fs->OpenFile(path, FileUse::ReadOwn), path);
+      if (o.disk) records.TakeFingerprint();
       read = LoadMap(records, host, map);
+      readSnapshot = records.Fingerprint();
     }
     progress.EndProgress();
     if (read.end == TreeReadEnd::Cancelled) return CancelledExitStatus();
@@ -86,6 +90,15 @@ ExitStatus RunMap(Context& ctx, const MapOptions& o) {
       PutLine(stderr, "quarro-cli: record " + std::to_string(read.records + 1) + " of " + path +
                           " is damaged; no map is drawn");
       return ExitStatus::Failed;
+    }
+    if (o.disk) {
+      // The totals must belong to the snapshot just read.
+      const std::unique_ptr<FolderTotals> totals = ReadMapDiskTotals(*fs, path, *readSnapshot);
+      if (totals == nullptr) {
+        PutLine(stderr, "quarro-cli: " + NoDiskFiguresText(snapshot.drive->letter) + "; no map is drawn");
+        return ExitStatus::Failed;
+      }
+      map.Weigh(totals.get());
     }
 
     bool whole = true;

@@ -329,6 +329,9 @@ void CommandLine::DeclareCommands(PrintRunner printRun, MapRunner mapRun) {
          },
          "colours what grew and shrank in every run since then, as growth --since reads it")
         ->type_name("7d|2026-12-01|ISO");
+    c.add_flag("--disk", o->disk,
+               "each folder as large as the space its files take on the disk, as the last run found it, in place "
+               "of their sizes");
     // Said here, before quarro-cli hands the command on.
     c.final_callback([o] {
       if (!o->png && !o->svg) throw UsageProblem("map needs --png FILE or --svg FILE");

@@ -36,7 +36,7 @@ check runs/*.h -- runs/ changes/ engine/ platform/api/
 # as the drive map is, by the platform's Qt-free routine for such files.
 check runs/*.cpp -- runs/ changes/ engine/ platform/api/ platform/own_lines.h
 core_tree=(tree/folder_entries.* tree/folder_path.* tree/tree_launch.* tree/tree_load.* tree/tree_nodes.* tree/tree_window.h
-  tree/tree_geometry.h tree/treemap.* tree/map_layout.* tree/map_colours.* tree/map_svg.* tree/map_link.*)
+  tree/tree_geometry.h tree/treemap.* tree/map_layout.* tree/map_colours.* tree/map_svg.* tree/map_link.* tree/map_disk.*)
 # The map's growth colours read the changes files.
 check "${core_tree[@]}" -- tree/ runs/ changes/ engine/ platform/api/
 core_report=(report/print_rep.* report/print_commands.* report/margin_text.* report/printer.h)

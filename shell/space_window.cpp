@@ -36,6 +36,7 @@
 #include "shell/space_colours.h"
 #include "shell/space_model.h"
 #include "tree/folder_path.h"
+#include "tree/map_disk.h"
 #include "tree/map_view.h"
 
 namespace quarro {
@@ -342,15 +343,25 @@ void SpaceWindow::ShowGrowthMap() { tabs_->setCurrentWidget(map_); }
 
 void SpaceWindow::UpdateGrowthMap() {
   if (tabs_->currentWidget() != map_) return;
-  // The snapshot is read once a drive; the colours follow the period.
-  if (mapDrive_ != drive_.letter || map_->State() == MapState::Failed || map_->State() == MapState::Stopped) {
+  // The snapshot is read once a drive and measure; the colours follow the
+  // period, and stay the files' changes on the disk too.
+  if (mapDrive_ != drive_.letter || mapOnDisk_ != OnDisk() || map_->State() == MapState::Failed ||
+      map_->State() == MapState::Stopped) {
     mapDrive_ = drive_.letter;
+    mapOnDisk_ = OnDisk();
     const std::string snapshot = DriveNamesOf(drive_.text, services_.homePath).snapshotPath;
     try {
       if (!services_.fs->ModifiedTime(snapshot)) {
         map_->Fail(NoDataFileText(drive_.text));
-      } else {
+      } else if (!mapOnDisk_) {
         map_->Build(services_.fs->OpenFile(snapshot, FileUse::ReadOwn), snapshot);
+      } else {
+        map_->Build(
+            services_.fs->OpenFile(snapshot, FileUse::ReadOwn), snapshot,
+            [fs = services_.fs, snapshot](const FileFingerprint& read) {
+              return ReadMapDiskTotals(*fs, snapshot, read);
+            },
+            NoDiskFiguresText(drive_.letter));
       }
     } catch (const SystemError& e) {
       map_->Fail(e.Description());

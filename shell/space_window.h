@@ -122,6 +122,7 @@ class SpaceWindow final : public QDialog {
   QTreeView* tree_;                    // SpaceTree
   TreeMapView* map_;                   // SpaceMap
   char mapDrive_ = 0;                  // the drive whose snapshot the map shows
+  bool mapOnDisk_ = false;             // and whether by the space on the disk
   std::vector<std::string> mapFiles_;  // the changes files its colours come from
   QLabel* linesCaption_;               // SpaceLinesCaption
   QListView* lineList_;                // SpaceLines

@@ -20,6 +20,7 @@
 
 #include "platform/api/error.h"
 #include "tree/folder_path.h"
+#include "tree/map_disk.h"
 #include "tree/tree_geometry.h"
 
 namespace quarro {
@@ -51,6 +52,7 @@ FrmTree::FrmTree(QWidget* owner, TreeWindowRequest request, ProgramLauncher& lau
       tree_(new QTreeView),
       model_(new FolderTreeModel(this)),
       mapStatus_(new QLabel),
+      mapOnDisk_(new QCheckBox(QStringLiteral("Size on &Disk"))),
       mapRun_(new QPushButton),
       map_(new TreeMapView(request_.services.regional)) {
   setObjectName("frmTree");
@@ -107,7 +109,11 @@ void FrmTree::BuildPanes() {
   mapStatus_->setTextFormat(Qt::PlainText);
   mapRun_->setObjectName("cmdMap");
   mapRun_->setAutoDefault(false);
+  mapOnDisk_->setObjectName("chkMapOnDisk");
+  mapOnDisk_->setToolTip(
+      QStringLiteral("Sizes the map's folders by the space they take on the disk, as the last run found it"));
   mapRow->addWidget(mapStatus_, 1);
+  mapRow->addWidget(mapOnDisk_);
   mapRow->addWidget(mapRun_);
   map_->setObjectName("picMap");
   mapColumn->addLayout(mapRow);
@@ -117,6 +123,10 @@ void FrmTree::BuildPanes() {
   split_->setStretchFactor(1, 1);  // a larger window widens the map
 
   connect(largestFirst_, &QCheckBox::toggled, this, [this](bool on) { SetLargestFirst(on); });
+  // The other measure is read anew, once the first read is under way.
+  connect(mapOnDisk_, &QCheckBox::toggled, this, [this] {
+    if (mapStarted_) BuildMap();
+  });
   connect(mapRun_, &QPushButton::clicked, this, [this] {
     if (map_->State() == MapState::Building) {
       map_->Stop();
@@ -167,7 +177,16 @@ void FrmTree::BuildMap() {
     map_->Fail(e.Description());
     return;
   }
-  map_->Build(snapshot, request_.treePath);
+  if (!mapOnDisk_->isChecked()) {
+    map_->Build(snapshot, request_.treePath);
+    return;
+  }
+  map_->Build(
+      snapshot, request_.treePath,
+      [&fs = request_.services.fs, path = request_.treePath](const FileFingerprint& read) {
+        return ReadMapDiskTotals(fs, path, read);
+      },
+      NoDiskFiguresText(request_.drive.letter));
 }
 
 void FrmTree::ShowMapState() {

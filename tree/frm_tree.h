@@ -99,9 +99,10 @@ class FrmTree final : public QDialog, public TreeWindow {
   QCheckBox* largestFirst_;  // chkLargestFirst
   QTreeView* tree_;
   FolderTreeModel* model_;
-  QLabel* mapStatus_;    // lblMapStatus
-  QPushButton* mapRun_;  // cmdMap: Stop while the map is read, Draw Map after a stop
-  TreeMapView* map_;     // picMap
+  QLabel* mapStatus_;     // lblMapStatus
+  QCheckBox* mapOnDisk_;  // chkMapOnDisk: the map by the space on the disk
+  QPushButton* mapRun_;   // cmdMap: Stop while the map is read, Draw Map after a stop
+  TreeMapView* map_;      // picMap
   std::unique_ptr<TreeNodeFinder> finder_;
   bool mapStarted_ = false;
   bool fromMap_ = false;  // the tree's choice follows the map's

@@ -60,9 +60,10 @@ DrawnMap DrawMapFor(const TreeMap& map, std::uint32_t top, QSize size, qreal rat
   return drawn;
 }
 
-MapBuild::MapBuild(std::FILE* snapshot, std::string path, Progress progress, Draw draw, Done done) {
+MapBuild::MapBuild(std::FILE* snapshot, std::string path, Progress progress, Draw draw, Done done, MapWeights weights,
+                   std::string noWeights) {
   thread_ = std::thread([this, snapshot, path = std::move(path), progress = std::move(progress), draw = std::move(draw),
-                         done = std::move(done)] {
+                         done = std::move(done), weights = std::move(weights), noWeights = std::move(noWeights)] {
     auto map = std::make_unique<TreeMap>();
     std::unique_ptr<DrawnMap> drawn;
     TreeRead read;
@@ -70,8 +71,15 @@ MapBuild::MapBuild(std::FILE* snapshot, std::string path, Progress progress, Dra
     try {
       {
         TextReader reader(snapshot, path);
+        if (weights) reader.TakeFingerprint();
         BuildHost host(stop_, progress);
         read = LoadMap(reader, host, *map);
+        // The figures must be of this snapshot, read whole.
+        if (weights && read.end == TreeReadEnd::Finished && !stop_.load()) {
+          const std::unique_ptr<FolderTotals> totals = weights(*reader.Fingerprint());
+          if (totals == nullptr) throw SystemError(std::errc::no_such_file_or_directory, noWeights);
+          map->Weigh(totals.get());
+        }
       }
       // The first picture too, so that the window's thread only shows it.
       if (read.end != TreeReadEnd::Cancelled && !stop_.load()) drawn = std::make_unique<DrawnMap>(draw(*map));
@@ -114,7 +122,7 @@ void TreeMapView::SetState(MapState state, QString status) {
   Changed();
 }
 
-void TreeMapView::Build(std::FILE* file, const std::string& path) {
+void TreeMapView::Build(std::FILE* file, const std::string& path, MapWeights weights, std::string noWeights) {
   build_.reset();
   drawn_ = DrawnMap{};
   map_.reset();
@@ -150,7 +158,8 @@ void TreeMapView::Build(std::FILE* file, const std::string& path) {
         },
         Qt::QueuedConnection);
   };
-  build_ = std::make_unique<MapBuild>(file, path, std::move(progress), std::move(draw), std::move(done));
+  build_ = std::make_unique<MapBuild>(file, path, std::move(progress), std::move(draw), std::move(done),
+                                      std::move(weights), std::move(noWeights));
 }
 
 void TreeMapView::Built(std::shared_ptr<TreeMap> map, const std::shared_ptr<DrawnMap>& drawn, TreeRead read,

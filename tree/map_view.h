@@ -42,6 +42,10 @@ struct DrawnMap {
 DrawnMap DrawMapFor(const TreeMap& map, std::uint32_t top, QSize size, qreal ratio, const QColor& background,
                     MapColouring colouring, const MapChanges* changes);
 
+// Figures per folder to weigh a map by, for the snapshot of a fingerprint;
+// none when there are none for it.
+using MapWeights = std::function<std::unique_ptr<FolderTotals>(const FileFingerprint& snapshot)>;
+
 // The read of a snapshot into a map, on a thread of its own, and its first
 // picture painted there too. The owner is told of progress and of the end
 // through the callbacks, on that thread.
@@ -54,8 +58,12 @@ class MapBuild {
   using Done = std::function<void(std::unique_ptr<TreeMap> map, std::unique_ptr<DrawnMap> drawn, TreeRead read,
                                   std::string failure)>;
 
-  // Reads the open `snapshot` (which it then owns), named `path`.
-  MapBuild(std::FILE* snapshot, std::string path, Progress progress, Draw draw, Done done);
+  // Reads the open `snapshot` (which it then owns), named `path`. With
+  // `weights`, a whole read is weighed by the folder figures it gives for
+  // the snapshot read (its fingerprint); none from it fails the map with
+  // `noWeights`.
+  MapBuild(std::FILE* snapshot, std::string path, Progress progress, Draw draw, Done done, MapWeights weights = {},
+           std::string noWeights = {});
   ~MapBuild();  // stops the read and waits for its thread
   MapBuild(const MapBuild&) = delete;
   MapBuild& operator=(const MapBuild&) = delete;
@@ -75,8 +83,9 @@ class TreeMapView final : public QWidget {
   ~TreeMapView() override;
 
   // Reads the open snapshot `file` (which the view then owns) in place of
-  // the map shown; the map shows its whole drive.
-  void Build(std::FILE* file, const std::string& path);
+  // the map shown; the map shows its whole drive, weighed by `weights`
+  // where given (or failed with `noWeights` when they have none for it).
+  void Build(std::FILE* file, const std::string& path, MapWeights weights = {}, std::string noWeights = {});
   // Shows `map` at once, as a read would have made it.
   void Show(std::shared_ptr<const TreeMap> map);
   // Stops a read under way; the view then says so.

@@ -434,5 +434,45 @@ TEST_F(HistoryAndGrowth, MapDrawsEveryFileAndColoursWhatChangedSinceThen) {
   EXPECT_EQ(test::ReadFileBytes(home.Path("DdfcXDir.ddf")), snapshot);
 }
 
+// Each file's area in an SVG map, by its path.
+std::map<std::string, double> FileAreas(const std::string& svg) {
+  static const std::regex file(
+      R"re(<rect class="file" x="[^"]*" y="[^"]*" width="([^"]*)" height="([^"]*)"[^>]*><title>([^\n<]*))re");
+  std::map<std::string, double> areas;
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), file); m != std::sregex_iterator(); ++m) {
+    areas[(*m)[3]] = std::stod((*m)[1]) * std::stod((*m)[2]);
+  }
+  return areas;
+}
+
+// --disk sizes the map by the space on the disk the run found: a sparse
+// image of 8 MB holding 4 K takes less room than a file of 64 K, where by
+// their sizes it takes far more. Totals that are not the snapshot's draw no map.
+TEST_F(HistoryAndGrowth, MapOnTheDiskSizesFoldersByTheirSpaceThere) {
+  drive.File("dense/data", 64 * 1024);
+  drive.File("sparse/image", 4096);
+  std::filesystem::resize_file(drive.Path("sparse/image"), 8 * 1024 * 1024);
+  ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
+  const std::string svg = home.Path("map.svg");
+
+  ASSERT_EQ(RunCli(Args({"map", "c:", "--svg", svg})).status, 0);
+  std::map<std::string, double> areas = FileAreas(test::ReadFileBytes(svg));
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_GT(areas.at("c:\\sparse\\image"), 50 * areas.at("c:\\dense\\data"));
+
+  const CliResult disk = RunCli(Args({"map", "c:", "--svg", svg, "--disk"}));
+  ASSERT_EQ(disk.status, 0) << disk.err;
+  areas = FileAreas(test::ReadFileBytes(svg));
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_LT(areas.at("c:\\sparse\\image"), areas.at("c:\\dense\\data") / 4);
+
+  std::filesystem::remove(home.Path("DdfcXDir.ddf.disk"));
+  std::filesystem::remove(svg);
+  const CliResult none = RunCli(Args({"map", "c:", "--svg", svg, "--disk"}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("The snapshot of c: has no on-disk figures yet"), std::string::npos) << none.err;
+  EXPECT_FALSE(std::filesystem::exists(svg));
+}
+
 }  // namespace
 }  // namespace quarro

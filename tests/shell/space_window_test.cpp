@@ -508,6 +508,14 @@ TEST_F(SpaceWindowTest, TheGrowthMapColoursWhatGrewAndWhatShrankInThePeriod) {
   QTest::mouseClick(&map, Qt::RightButton, {}, QPointF(grown.x + grown.w / 2, grown.y + grown.h / 2).toPoint());
   EXPECT_EQ(launcher.opened, std::vector<std::string>{drive.Root() + "/a"});
   EXPECT_TRUE(dialogs.messages.empty());
+  // Size on disk reads the map again by the totals kept beside the
+  // snapshot; this one has none.
+  w.SetOnDisk(true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return map.State() == MapState::Failed; }));
+  EXPECT_EQ(map.StatusText().toStdString(),
+            "The snapshot of d: has no on-disk figures yet; the next Find Changes keeps them (quarro-cli update d:)");
+  w.SetOnDisk(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return map.State() == MapState::Shown; })) << map.StatusText().toStdString();
 }
 
 TEST_F(SpaceWindowTest, TheGrowthMapOfADriveWithoutSnapshotSaysSo) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <set>
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "changes/history.h"
 #include "platform/fixed_us_settings.h"
 #include "platform/posix_file_system.h"
 #include "tests/support/forwarding_file_system.h"
@@ -240,6 +242,46 @@ TEST_F(MapWindow, TheReadCanBeStopped) {
   auto frm = Shown();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frm->Map()->State() == MapState::Shown; }));
   EXPECT_EQ(frm->Map()->Map()->FileCount(), 6u);
+}
+
+// Size on Disk reads the map again with each folder as large as the totals
+// kept beside the snapshot give it; without totals of this snapshot the map
+// says there are none.
+TEST_F(MapWindow, SizeOnDiskWeighsTheFoldersByTheTotalsOfTheSnapshot) {
+  auto frm = Mapped();
+  auto* onDisk = frm->findChild<QCheckBox*>("chkMapOnDisk");
+  ASSERT_NE(onDisk, nullptr);
+  const auto weightOf = [&frm](const char* folder) {
+    const TreeMap& map = *frm->Map()->Map();
+    return map.FolderAt(map.FindFolder(folder)).weight;
+  };
+  EXPECT_EQ(weightOf("c:\\b\\"), 70000);
+
+  onDisk->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frm->Map()->State() == MapState::Failed; }));
+  EXPECT_EQ(frm->findChild<QLabel*>("lblMapStatus")->text().toStdString(),
+            "The snapshot of c: has no on-disk figures yet; the next Find Changes keeps them (quarro-cli update c:)");
+
+  // Totals of this snapshot, in the walk's order: b holds sparse files.
+  const std::optional<FileFingerprint> snapshot = FingerprintOf(real, home + "/DdfcXDir.ddf");
+  ASSERT_TRUE(snapshot.has_value());
+  char header[96];
+  std::snprintf(header, sizeof header, "Quarro disk totals 1,%020llu,%016llx,0000000000000000\r\n",
+                static_cast<unsigned long long>(snapshot->size), static_cast<unsigned long long>(snapshot->hash));
+  WriteFileBytes(home + "/DdfcXDir.ddf.disk", std::string(header) +
+                                                  "2,70000,4096,\"c:\\b\\\"\r\n"
+                                                  "1,20000,20480,\"c:\\a\\x\\\"\r\n"
+                                                  "1,35000,36864,\"c:\\a\\\"\r\n"
+                                                  "2,35000,36864,\"c:\\\"\r\n");
+  frm->findChild<QPushButton*>("cmdMap")->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frm->Map()->State() == MapState::Shown; }))
+      << frm->Map()->StatusText().toStdString();
+  EXPECT_EQ(weightOf("c:\\b\\"), 4096);
+  EXPECT_EQ(weightOf("c:\\a\\"), 36864 + 20480);
+  EXPECT_EQ(weightOf("c:\\"), 4096 + 36864 + 20480 + 36864);
+
+  onDisk->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frm->Map()->State() == MapState::Shown && weightOf("c:\\b\\") == 70000; }));
 }
 
 TEST_F(MapWindow, TheTreeShowsTheLargestFirstWhenAskedAndTheFirstOrderAgain) {
