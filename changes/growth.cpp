@@ -85,9 +85,11 @@ void GrowthTree::Add(const DiskChange& change) {
 void GrowthTree::Add(const ChangeRecord& change) {
   if (change.kind == ChangeKind::Moved) {
     // The bytes leave the old folder and arrive in the new one, as its
-    // Deleted and Added lines in the report say.
-    AddFigures(change.oldFolder, GrowthFigures{.shrankBytes = change.oldSize, .filesDeleted = 1});
-    AddFigures(change.folder, GrowthFigures{.grewBytes = change.newSize, .filesAdded = 1});
+    // Deleted and Added lines in the report say. On the disk the folders'
+    // own lines hold the move already.
+    const bool sizes = measure_ == GrowthMeasure::Sizes;
+    AddFigures(change.oldFolder, GrowthFigures{.shrankBytes = sizes ? change.oldSize : 0, .filesDeleted = 1});
+    AddFigures(change.folder, GrowthFigures{.grewBytes = sizes ? change.newSize : 0, .filesAdded = 1});
     return;
   }
   GrowthFigures delta;

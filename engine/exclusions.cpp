@@ -54,7 +54,9 @@ bool FoldedEqual(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
-bool AllStars(std::string_view text) { return text.find_first_not_of('*') == std::string_view::npos; }
+// Names of every kind a drive's root may hold: a name that all of them
+// match matches every entry there ("*", "?*").
+constexpr std::string_view kProbeNames[] = {"a", "x", "Z", "0", "_", "~", ".x", "a b", "readme.txt", "\xc3\xa9"};
 
 }  // namespace
 
@@ -124,7 +126,6 @@ std::string Exclusions::Compile(std::string_view text, Pattern& out) const {
   out.segments.clear();
   if (!anchored) out.segments.emplace_back().form = Segment::Form::AnyNames;
   std::size_t names = 0;  // the segments that are not **
-  bool onlyStars = true;  // and each of them is * alone
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t end = std::min(text.find('/', start), text.size());
     const std::string_view name = text.substr(start, end - start);
@@ -140,12 +141,19 @@ std::string Exclusions::Compile(std::string_view text, Pattern& out) const {
       if (std::string why = CompileSegment(name, segment); !why.empty()) return why;
       out.segments.push_back(std::move(segment));
       ++names;
-      onlyStars = onlyStars && AllStars(name);
     }
     start = end + 1;
   }
-  // "*", "**", "/*": every entry of the root would go, and the drive with it.
-  if (!out.foldersOnly && names <= 1 && onlyStars) return "it would leave out the whole drive";
+  // "*", "**", "/*", "?*": every entry of the root would go, and the drive
+  // with it.
+  if (!out.foldersOnly && names <= 1) {
+    const auto one = std::find_if(out.segments.begin(), out.segments.end(),
+                                  [](const Segment& s) { return s.form != Segment::Form::AnyNames; });
+    if (one == out.segments.end() || std::all_of(std::begin(kProbeNames), std::end(kProbeNames),
+                                                 [&](std::string_view n) { return SegmentMatches(*one, n); })) {
+      return "it would leave out the whole drive";
+    }
+  }
   out.nameOnly = out.segments.size() == 2 && out.segments[0].form == Segment::Form::AnyNames &&
                  out.segments[1].form != Segment::Form::AnyNames;
   return {};

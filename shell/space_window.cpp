@@ -219,7 +219,9 @@ void SpaceWindow::BuildControls() {
   setTabOrder(periodList_, diskBox_);
   setTabOrder(diskBox_, tabs_);
   setTabOrder(tabs_, tree_);
-  setTabOrder(tree_, lineList_);
+  // The tab shown holds one of the two; Tab passes over the hidden one.
+  setTabOrder(tree_, map_);
+  setTabOrder(map_, lineList_);
   setTabOrder(lineList_, showButton_);
   setTabOrder(showButton_, openButton_);
   setTabOrder(openButton_, closeButton_);
@@ -425,7 +427,7 @@ void SpaceWindow::FillChart(const std::vector<RunNet>& runs) {
   runAxis_->append(RunLabels(runs));
   runAxis_->setLabelsVisible(runs.size() <= kMaxLabelledRuns);
   runAxis_->setLabelsAngle(runs.size() > 5 ? -30 : 0);
-  netAxis_->setTitleText((OnDisk() ? QStringLiteral("Change on disk (%1)") : QStringLiteral("Net change (%1)"))
+  netAxis_->setTitleText((OnDisk() ? QStringLiteral("Disk change (%1)") : QStringLiteral("Net change (%1)"))
                              .arg(QString::fromLatin1(unit.name)));
   if (top == bottom) top = 1;
   netAxis_->setRange(bottom, top);

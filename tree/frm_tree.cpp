@@ -123,6 +123,7 @@ void FrmTree::BuildPanes() {
   split_->setStretchFactor(1, 1);  // a larger window widens the map
 
   connect(largestFirst_, &QCheckBox::toggled, this, [this](bool on) { SetLargestFirst(on); });
+  connect(split_, &QSplitter::splitterMoved, this, [this] { splitMoved_ = true; });
   // The other measure is read anew, once the first read is under way.
   connect(mapOnDisk_, &QCheckBox::toggled, this, [this] {
     if (mapStarted_) BuildMap();
@@ -145,9 +146,7 @@ void FrmTree::showEvent(QShowEvent* event) {
   // The map is read once the tree is on the screen.
   if (!mapStarted_) {
     mapStarted_ = true;
-    // Two fifths for the tree, the rest for the map.
-    const int across = split_->width();
-    split_->setSizes({across * 2 / 5, across - across * 2 / 5});
+    ShareSplit();
     QTimer::singleShot(0, this, [this] {
       if (isVisible()) BuildMap();  // not for a window closed at once
     });
@@ -263,6 +262,15 @@ void FrmTree::resizeEvent(QResizeEvent* event) {
   // A dimension the rule leaves alone keeps its pixels exactly.
   split_->resize(after.width == before.width ? split_->width() : ToPixels(after.width, dx),
                  after.height == before.height ? split_->height() : ToPixels(after.height, dy));
+  // Until the user moves the bar, the tree keeps its share of a window
+  // that grows (a maximised window grows after it is first shown).
+  if (mapStarted_ && !splitMoved_) ShareSplit();
+}
+
+void FrmTree::ShareSplit() {
+  // Two fifths for the tree, the rest for the map.
+  const int across = split_->width();
+  split_->setSizes({across * 2 / 5, across - across * 2 / 5});
 }
 
 QIcon FrmTree::Picture(NodePicture picture) const {

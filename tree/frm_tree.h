@@ -88,6 +88,7 @@ class FrmTree final : public QDialog, public TreeWindow {
   void SetLargestFirst(bool largest);
   void MapFolderClicked(const std::string& folder);
   void ShowMapState();
+  void ShareSplit();
   // Enter, the Menu key and Shift+F10 open the current node's folder, as
   // clicking it and releasing the right button does.
   bool KeyOpensFolder(const QKeyEvent* key);
@@ -105,7 +106,8 @@ class FrmTree final : public QDialog, public TreeWindow {
   TreeMapView* map_;      // picMap
   std::unique_ptr<TreeNodeFinder> finder_;
   bool mapStarted_ = false;
-  bool fromMap_ = false;  // the tree's choice follows the map's
+  bool splitMoved_ = false;  // the user moved the bar between the tree and the map
+  bool fromMap_ = false;     // the tree's choice follows the map's
   FolderTreeModel::Pictures iml1_;
   std::string selPath_;
 };

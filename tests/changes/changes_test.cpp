@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
@@ -730,6 +731,20 @@ TEST(UpdateRunChanges, AMovedFileIsOneChangeWhileTheReportKeepsItsTwoLines) {
         << node.folder;
   }
   EXPECT_EQ(fromMove.Nodes()[static_cast<std::size_t>(fromMove.Find("c:\\a\\"))].figures.NetBytes(), -1536);
+
+  // On the disk the folders' own lines give the bytes; the move adds its
+  // file counts alone.
+  std::map<std::string, std::int64_t> diskNet;
+  ReadChangeSizes(
+      mine, [](const ChangeRecord&) {}, [&diskNet](const DiskChange& c) { diskNet[c.folder] = c.NetBytes(); });
+  ASSERT_EQ(diskNet.size(), 2u);
+  GrowthTree onDisk(GrowthMeasure::Disk);
+  onDisk.AddFile(mine);
+  for (const auto& [folder, net] : diskNet) {
+    const GrowthFigures& f = onDisk.Nodes()[static_cast<std::size_t>(onDisk.Find(folder))].figures;
+    EXPECT_EQ(f.NetBytes(), net) << folder;
+    EXPECT_EQ(f.filesAdded + f.filesDeleted, 1) << folder;
+  }
 }
 
 TEST(UpdateRunChanges, WithoutHistoryOnlyTheUsersFileIsWritten) {

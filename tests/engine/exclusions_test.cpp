@@ -142,7 +142,11 @@ TEST(Exclusions, APatternThatCannotBeTakenSaysWhy) {
       {"**", "it would leave out the whole drive"},
       {"/*", "it would leave out the whole drive"},
       {"**/*", "it would leave out the whole drive"},
-      {"*/", ""},  // the root's own files stay
+      {"?*", "it would leave out the whole drive"},
+      {"/*?**", "it would leave out the whole drive"},
+      {"[!x]*", ""},  // names that begin with x stay
+      {"??*", ""},    // names of one character stay
+      {"*/", ""},     // the root's own files stay
       {"*/*", ""},
       {"  *.tmp  ", ""},  // the blanks around a pattern are not part of it
   };

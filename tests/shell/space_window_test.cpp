@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
 
@@ -508,6 +509,12 @@ TEST_F(SpaceWindowTest, TheGrowthMapColoursWhatGrewAndWhatShrankInThePeriod) {
   QTest::mouseClick(&map, Qt::RightButton, {}, QPointF(grown.x + grown.w / 2, grown.y + grown.h / 2).toPoint());
   EXPECT_EQ(launcher.opened, std::vector<std::string>{drive.Root() + "/a"});
   EXPECT_TRUE(dialogs.messages.empty());
+  // Tab goes from the tabs into the map, whose keys then zoom.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  w.findChild<QTabWidget*>("SpaceTabs")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &map);
+
   // Size on disk reads the map again by the totals kept beside the
   // snapshot; this one has none.
   w.SetOnDisk(true);
