@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   services->SetDialogOwner(window.get());
-  // SIGTERM and SIGHUP are the Exit click: the run is cancelled, then the window closes.
-  const quarro::QuitSignals quitSignals([&window] { window->close(); });
+  // SIGTERM and SIGHUP are the Exit click: the run is cancelled, then the
+  // window closes, and any window over it before.
+  const quarro::QuitSignals quitSignals([&window] { quarro::CloseFromTheTop(*window); });
   window->show();
   return QApplication::exec();
 }

@@ -1,6 +1,9 @@
 #include "shell/quit_signals.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 
 #include <utility>
 
@@ -13,6 +16,17 @@
 #endif
 
 namespace quarro {
+
+void CloseFromTheTop(QWidget& window) {
+  QWidget* over = QApplication::activeModalWidget();
+  if (over == nullptr || over == &window) {
+    window.close();
+    return;
+  }
+  over->close();
+  // Once its loop has ended (a window that first winds work down takes a while).
+  QTimer::singleShot(50, &window, [&window] { CloseFromTheTop(window); });
+}
 
 #if !defined(_WIN32)
 namespace {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QSocketNotifier;
+class QWidget;
 
 namespace quarro {
 
@@ -27,5 +28,10 @@ class QuitSignals final : public QObject {
   std::function<void()> onQuit_;
   QSocketNotifier* notifier_ = nullptr;
 };
+
+// Closes `window` as its Exit would, once every window over it (the tree
+// window, a question, a file dialog) is closed as its own Close would: a
+// window shown modally runs a loop of its own, which must end first.
+void CloseFromTheTop(QWidget& window);
 
 }  // namespace quarro

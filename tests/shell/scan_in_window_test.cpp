@@ -5,9 +5,11 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -759,7 +761,7 @@ TEST_F(ScanInWindow, AStopPressHeldPastTheRunsEndNeitherStopsNorEndsTheProgram) 
 TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
   frmDriveInfo& w = ShownWithAChangedDrive();
   const std::string snapshot = ReadFileBytes(Snapshot());
-  const QuitSignals quit([&w] { w.close(); });
+  const QuitSignals quit([&w] { CloseFromTheTop(w); });
 
   pump.pauses = 0;
   pump.actAtPause = 2;
@@ -773,6 +775,31 @@ TEST_F(ScanInWindow, SigtermDuringARunIsTheExitClickThenTheWindowCloses) {
   EXPECT_EQ(ActionLabel().text(), "Canceled");
   EXPECT_EQ(ReadFileBytes(Snapshot()), snapshot);
   ExpectClosedOnceIdle(w);
+}
+
+// A window shown over the main one (the tree window, a question) runs a
+// loop of its own: SIGTERM closes it first, then the main window.
+TEST(QuitSignal, ClosesTheWindowsOverTheMainOneFirst) {
+  QWidget main;
+  main.show();
+  QDialog over(&main);
+  QDialog overThat(&over);
+  const QuitSignals quit([&main] { CloseFromTheTop(main); });
+  QTimer::singleShot(0, &over, [&overThat] {
+    QTimer::singleShot(0, &overThat, [] { ::raise(SIGTERM); });
+    overThat.exec();
+  });
+  // Should the signal leave them open, the test ends all the same, and fails.
+  bool leftOpen = false;
+  QTimer::singleShot(10000, &main, [&] {
+    leftOpen = over.isVisible();
+    overThat.close();
+    over.close();
+  });
+  EXPECT_EQ(over.exec(), QDialog::Rejected);
+  EXPECT_FALSE(leftOpen);
+  EXPECT_FALSE(overThat.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&main] { return !main.isVisible(); }));
 }
 
 }  // namespace
