@@ -34,4 +34,7 @@ fi
 
 cmake --preset windows-core >/dev/null
 cmake --build --preset windows-core -j2
-ctest --preset windows-core
+# Under wine a test process now and then ends before it has started (no
+# output at all, in a few hundredths of a second); such a test runs once
+# more. The same tests run natively, and under the sanitizers, without it.
+ctest --preset windows-core --repeat until-pass:2

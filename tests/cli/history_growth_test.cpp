@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -449,9 +450,9 @@ std::map<std::string, double> FileAreas(const std::string& svg) {
 // image of 8 MB holding 4 K takes less room than a file of 64 K, where by
 // their sizes it takes far more. Totals that are not the snapshot's draw no map.
 TEST_F(HistoryAndGrowth, MapOnTheDiskSizesFoldersByTheirSpaceThere) {
-  drive.File("dense/data", 64 * 1024);
+  drive.File("dense/data", 64 << 10);
   drive.File("sparse/image", 4096);
-  std::filesystem::resize_file(drive.Path("sparse/image"), 8 * 1024 * 1024);
+  std::filesystem::resize_file(drive.Path("sparse/image"), std::uintmax_t{8} << 20);
   ASSERT_EQ(RunCli(Args({"init", "c:"})).status, 0);
   const std::string svg = home.Path("map.svg");
 

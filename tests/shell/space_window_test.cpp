@@ -459,7 +459,7 @@ TEST_F(SpaceWindowTest, TheGrowthMapColoursWhatGrewAndWhatShrankInThePeriod) {
                                                               {20000, "d:\\a\\", "same.txt"},
                                                               {35000, "d:\\", "new.iso"}}) {
     snapshot += std::to_string(size);
-    snapshot += ",\"1/5/98 3:04:05 PM   \",\"" + folder + "\",\"" + name + "\"\r\n";
+    snapshot.append(",\"1/5/98 3:04:05 PM   \",\"").append(folder).append("\",\"").append(name).append("\"\r\n");
   }
   WriteFileBytes(Snapshot(), snapshot);
   WriteRun(HistoryFile(now - 10 * kDay),
