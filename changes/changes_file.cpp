@@ -81,12 +81,6 @@ void AppendKey(std::string& out, std::string_view key) {
   out += "\":";
 }
 
-void AppendInteger(std::string& out, std::int64_t value) {
-  char digits[24];
-  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
-  out.append(digits, error == std::errc() ? end : digits);
-}
-
 // A time in the file, quoted.
 void AppendQuotedIsoUtc(std::string& out, std::int64_t epochSeconds) {
   out += '"';

@@ -17,12 +17,6 @@ constexpr std::string_view kHeaderWord = "Quarro disk totals 1";
 constexpr int kSizeDigits = 20;
 constexpr int kHashDigits = 16;
 
-void AppendNumber(std::string& out, std::int64_t value) {
-  char digits[24];
-  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
-  out.append(digits, error == std::errc() ? end : digits);
-}
-
 // A number in `width` digits of `base`, with leading zeros.
 void AppendPadded(std::string& out, std::uint64_t value, int width, int base) {
   char digits[24];
@@ -70,11 +64,11 @@ DiskTotalsWriter::DiskTotalsWriter(FileSystem& fs, std::string partPath, std::ui
 void DiskTotalsWriter::FolderWalked(const FolderSpace& space) {
   std::string& line = line_;
   line.clear();
-  AppendNumber(line, space.files);
+  AppendInteger(line, space.files);
   line += ',';
-  AppendNumber(line, space.bytes);
+  AppendInteger(line, space.bytes);
   line += ',';
-  AppendNumber(line, space.diskBytes);
+  AppendInteger(line, space.diskBytes);
   line += ",\"";
   line += space.folder;
   line += '"';

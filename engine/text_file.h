@@ -4,6 +4,7 @@
 // printing, report lines.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,13 @@
 #include "engine/fingerprint.h"
 
 namespace quarro {
+
+// A whole number in decimal, as the program's text files write it.
+inline void AppendInteger(std::string& out, std::int64_t value) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value);
+  out.append(digits, error == std::errc() ? end : digits);
+}
 
 class TextWriter {
  public:
